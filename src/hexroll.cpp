@@ -1,0 +1,232 @@
+// hexroll: turns a hex listing such as "0x3f, 0x40, ..." into C source that places
+// the values in __hugeflash program memory for IAR's C compiler for AVR.
+//
+//   hexroll infile outfile
+//
+// main -> read_file (listing -> byte list) -> write_file (byte list -> C source).
+// The input is read whole and closed before the output is opened, so both names
+// may be the same file, and a listing that fails to read never touches the output.
+
+#include <array>
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <iostream>
+#include <stdexcept>
+#include <string>
+#include <system_error>
+#include <vector>
+
+namespace {
+
+// Files are opened in binary mode and line ends written explicitly: the same bytes as
+// text mode, without the runtime translating every character on Windows.
+#ifdef _WIN32
+constexpr char line_end[] = "\r\n";
+#else
+constexpr char line_end[] = "\n";
+#endif
+constexpr std::size_t line_end_size = sizeof line_end - 1;
+
+constexpr std::size_t block_size = std::size_t{1} << 20;  // one read or write
+
+// Reader's byte classes: a hex digit's value (0-15), whitespace, or anything else.
+constexpr unsigned char space = 16;
+constexpr unsigned char other = 17;
+constexpr auto byte_class = [] {
+    std::array<unsigned char, 256> table{};
+    for (auto& entry : table) entry = other;
+    for (unsigned char c = 0; c < 10; ++c) table['0' + c] = c;
+    for (unsigned char c = 0; c < 6; ++c) table['a' + c] = table['A' + c] = 10 + c;
+    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[static_cast<unsigned char>(c)] = space;
+    return table;
+}();
+
+// "0x00" to "0xff": the writer's notation for every value a two-digit field gives.
+constexpr auto hex_form = [] {
+    constexpr char digits[] = "0123456789abcdef";
+    std::array<std::array<char, 4>, 256> table{};
+    for (std::size_t v = 0; v < 256; ++v) table[v] = {'0', 'x', digits[v >> 4], digits[v & 15]};
+    return table;
+}();
+
+}  // namespace
+
+// Appends one value per whitespace-separated token of the listing. A value is read
+// from the token's third and fourth characters: an optional sign, then one or two
+// hex digits; the first two characters are skipped unchecked and the rest ignored.
+void read_file(std::string name, std::vector<std::int32_t>& bytes) {
+    std::ifstream in;
+    in.rdbuf()->pubsetbuf(nullptr, 0);  // blocks are read straight into `block`
+    errno = 0;
+    in.open(name, std::ios::binary);
+    if (!in.is_open()) throw std::system_error(errno, std::generic_category(), "cannot open input \"" + name + "\"");
+
+    // A token with a value takes at least three characters and a separator, so the
+    // file's size bounds the count; the list is reserved once, after the first read
+    // has shown that the name is a readable file (a folder reports a bogus size).
+    std::streamoff size = in.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
+    if (size > 0) in.rdbuf()->pubseekoff(0, std::ios::beg, std::ios::in);
+
+    std::array<unsigned char, 24> head{};  // the first characters of the current token
+    std::size_t token_size = 0;            // counts up to head.size() + 1, "longer than head"
+    std::uint64_t line = 1;
+    std::uint64_t token_line = 1;
+
+    const auto finish_token = [&] {
+        const std::size_t field_size = (token_size < 4 ? token_size : 4) - (token_size < 2 ? token_size : 2);
+        const unsigned char* field = head.data() + 2;
+        const bool negative = field_size > 0 && field[0] == '-';
+        std::size_t at = field_size > 0 && (field[0] == '-' || field[0] == '+') ? 1 : 0;
+        std::int32_t value = 0;
+        const std::size_t first_digit = at;
+        for (; at < field_size && byte_class[field[at]] < 16; ++at) value = value * 16 + byte_class[field[at]];
+        const bool bare_prefix = field_size == 2 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X');
+        if (token_size >= 2 && at > first_digit && !bare_prefix) {
+            bytes.push_back(negative ? -value : value);
+            return;
+        }
+        std::string shown;
+        for (std::size_t i = 0; i < token_size && i < head.size(); ++i) {
+            const unsigned char c = head[i];
+            if (c >= 0x20 && c < 0x7f) {
+                shown += static_cast<char>(c);
+            } else {  // keep the message one printable line
+                shown += "\\x";
+                shown += "0123456789abcdef"[c >> 4];
+                shown += "0123456789abcdef"[c & 15];
+            }
+        }
+        if (token_size > head.size()) shown += "...";
+        const std::string text = name + ":" + std::to_string(token_line) + ": token \"" + shown +
+                                 (token_size < 2 ? "\" is too short" : "\" has no value") +
+                                 ": a value is one or two hex digits after a two-character prefix, as in 0x3f";
+        if (token_size < 2) throw std::out_of_range(text);
+        throw std::invalid_argument(text);
+    };
+
+    std::vector<char> block(block_size);
+    for (;;) {
+        in.read(block.data(), static_cast<std::streamsize>(block.size()));
+        if (in.bad()) throw std::system_error(errno, std::generic_category(), "cannot read input \"" + name + "\"");
+        const auto* p = reinterpret_cast<const unsigned char*>(block.data());
+        const auto* const end = p + in.gcount();
+        if (p == end) break;
+        if (size > 0) {
+            bytes.reserve(bytes.size() + static_cast<std::size_t>(size / 4 + 1));
+            size = 0;
+        }
+        while (p < end) {
+            const unsigned char c = *p;
+            if (byte_class[c] == space) {
+                if (token_size != 0) finish_token();
+                token_size = 0;
+                line += c == '\n';
+                ++p;
+                continue;
+            }
+            // The usual token, "0x3f" with at most one more character such as a comma,
+            // converted without being collected.
+            if (token_size == 0 && end - p >= 6 && byte_class[p[1]] != space && byte_class[p[2]] < 16 &&
+                byte_class[p[3]] < 16) {
+                const std::size_t length = byte_class[p[4]] == space ? 4 : byte_class[p[5]] == space ? 5 : 0;
+                if (length != 0) {
+                    bytes.push_back(byte_class[p[2]] * 16 + byte_class[p[3]]);
+                    p += length;
+                    continue;
+                }
+            }
+            if (token_size == 0) token_line = line;
+            if (token_size < head.size()) head[token_size] = c;
+            if (token_size <= head.size()) ++token_size;
+            ++p;
+        }
+    }
+    if (token_size != 0) finish_token();
+}
+
+// Writes the byte list as C source: a size comment, the array `packed_` between the
+// two memory pragmas with eight values to a line, and the flash pointer `packed`.
+void write_file(std::string name, const std::vector<std::int32_t>& bytes) {
+    std::ofstream out;
+    out.rdbuf()->pubsetbuf(nullptr, 0);  // `block` is the only buffer
+    errno = 0;
+    out.open(name, std::ios::binary | std::ios::trunc);
+    if (!out.is_open()) throw std::system_error(errno, std::generic_category(), "cannot create output \"" + name + "\"");
+
+    std::vector<char> block(block_size);
+    char* pos = block.data();
+    const auto put = [&](const char* text) {
+        const std::size_t length = std::strlen(text);
+        std::memcpy(pos, text, length);
+        pos += length;
+    };
+    const auto flush = [&] {
+        out.write(block.data(), pos - block.data());
+        if (!out) throw std::system_error(errno, std::generic_category(), "cannot write output \"" + name + "\"");
+        pos = block.data();
+    };
+
+    put(("/* Array size: " + std::to_string(bytes.size()) + " bytes. */").c_str());
+    put(line_end);
+    put("#pragma memory = __hugeflash");
+    put(line_end);
+    put("char packed_ [] = {");
+    put(line_end);
+
+    const std::size_t count = bytes.size();
+    int column = 0;
+    for (std::size_t i = 0; i < count; ++i) {
+        if (block.data() + block.size() - pos < 32) flush();
+        const std::int32_t value = bytes[i];
+        if (value >= 0 && value <= 255) {
+            std::memcpy(pos, hex_form[value].data(), 4);
+            pos += 4;
+        } else {  // two's complement in as many digits as it takes: -1 is 0xffffffff
+            const auto bits = static_cast<std::uint32_t>(value);
+            int shift = 28;
+            while (shift > 4 && (bits >> shift) == 0) shift -= 4;
+            *pos++ = '0';
+            *pos++ = 'x';
+            for (; shift >= 0; shift -= 4) *pos++ = "0123456789abcdef"[(bits >> shift) & 15];
+        }
+        if (i + 1 != count) *pos++ = ',';
+        *pos++ = ' ';
+        if (++column == 8) {
+            column = 0;
+            std::memcpy(pos, line_end, line_end_size);
+            pos += line_end_size;
+        }
+    }
+
+    flush();
+    put("};");
+    put(line_end);
+    put("#pragma memory = default");
+    put(line_end);
+    put("char __hugeflash *packed = packed_;");
+    put(line_end);
+    flush();
+    out.close();
+    if (!out) throw std::system_error(errno, std::generic_category(), "cannot write output \"" + name + "\"");
+}
+
+int main(int argc, char* argv[]) {
+    if (argc != 3) {
+        std::cerr << "Syntax: hexroll [infile] [outfile]" << std::endl;
+        return -1;
+    }
+    const std::string input_name = argv[1];
+    const std::string output_name = argv[2];
+    std::vector<std::int32_t> bytes;
+    try {
+        read_file(input_name, bytes);
+        write_file(output_name, bytes);
+    } catch (const std::exception& error) {
+        std::cerr << "An exception occured: " << error.what() << std::endl;
+        return -1;
+    }
+    std::cout << "Size: " << bytes.size() << " bytes." << std::endl;
+    return 0;
+}

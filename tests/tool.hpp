@@ -1,0 +1,141 @@
+// Shared by the black-box tests: runs the built hexroll as a user would, in a folder
+// of its own, and captures its status, standard output and standard error.
+#pragma once
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace fs = std::filesystem;
+
+// The tool under test: HEXROLL names the executable, HEXROLL_RUNNER an optional
+// launcher (wine for the Windows build), HEXROLL_WINDOWS=1 the Windows expectations.
+inline std::string tool_path() {
+    const char* path = std::getenv("HEXROLL");
+    if (path == nullptr) throw std::runtime_error("HEXROLL is not set");
+    return path;
+}
+inline bool windows_tool() {
+    const char* flag = std::getenv("HEXROLL_WINDOWS");
+    return flag != nullptr && std::string(flag) == "1";
+}
+// What the tool ends every line with.
+inline std::string nl() { return windows_tool() ? "\r\n" : "\n"; }
+inline std::string lines(const std::string& text) {  // "\n" in text -> nl()
+    std::string result;
+    for (const char c : text) result += c == '\n' ? nl() : std::string(1, c);
+    return result;
+}
+
+inline std::string read_text(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+inline void write_text(const fs::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+struct Result {
+    int status = -1;  // exit status, or 1000 + signal
+    std::string out;
+    std::string err;
+};
+
+struct Options {
+    std::vector<std::string> env;  // extra NAME=VALUE entries
+    std::string input;             // fed on standard input
+    bool unprivileged = false;     // as root, drop to nobody so that permissions hold
+    std::optional<long> address_space;  // RLIMIT_AS in bytes
+};
+
+// A fresh folder, removed with everything in it when the test ends.
+struct TempDir {
+    fs::path path;
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "hexroll-test-XXXXXX").string();
+        if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path = pattern;
+        fs::permissions(path, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                                  fs::perms::others_read | fs::perms::others_exec);
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::permissions(path, fs::perms::owner_all, fs::perm_options::add, ignored);
+        fs::remove_all(path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+    fs::path operator/(const std::string& name) const { return path / name; }
+    std::vector<std::string> entries() const {
+        std::vector<std::string> names;
+        for (const auto& entry : fs::directory_iterator(path)) names.push_back(entry.path().filename().string());
+        return names;
+    }
+};
+
+inline bool is_root() { return geteuid() == 0; }
+
+// Runs `hexroll args...` with `dir` as its working folder.
+inline Result run_tool(const fs::path& dir, const std::vector<std::string>& args, const Options& options = {}) {
+    std::vector<std::string> argv;
+    if (options.unprivileged && is_root())
+        argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    if (const char* runner = std::getenv("HEXROLL_RUNNER"); runner != nullptr && *runner != '\0')
+        argv.emplace_back(runner);
+    argv.push_back(tool_path());
+    argv.insert(argv.end(), args.begin(), args.end());
+
+    char out_name[] = "/tmp/hexroll-out-XXXXXX";
+    char err_name[] = "/tmp/hexroll-err-XXXXXX";
+    char in_name[] = "/tmp/hexroll-in-XXXXXX";
+    const int out_fd = mkstemp(out_name);
+    const int err_fd = mkstemp(err_name);
+    const int in_fd = mkstemp(in_name);
+    if (out_fd < 0 || err_fd < 0 || in_fd < 0) throw std::runtime_error("mkstemp failed");
+    write_text(in_name, options.input);
+
+    const pid_t pid = fork();
+    if (pid == 0) {
+        if (chdir(dir.c_str()) != 0) _exit(126);
+        dup2(in_fd, 0);
+        dup2(out_fd, 1);
+        dup2(err_fd, 2);
+        for (const auto& entry : options.env) putenv(const_cast<char*>(entry.c_str()));
+        if (options.address_space) {
+            const rlimit limit{static_cast<rlim_t>(*options.address_space), static_cast<rlim_t>(*options.address_space)};
+            setrlimit(RLIMIT_AS, &limit);
+        }
+        std::vector<char*> raw;
+        for (auto& arg : argv) raw.push_back(arg.data());
+        raw.push_back(nullptr);
+        execvp(raw[0], raw.data());
+        _exit(127);
+    }
+    int status = 0;
+    waitpid(pid, &status, 0);
+    Result result;
+    result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
+    result.out = read_text(out_name);
+    result.err = read_text(err_name);
+    for (const int fd : {out_fd, err_fd, in_fd}) close(fd);
+    for (const char* name : {out_name, err_name, in_name}) unlink(name);
+    return result;
+}
+
+inline std::string shown(const Result& r) {
+    std::ostringstream text;
+    text << "status " << r.status << "\nstdout: " << r.out << "\nstderr: " << r.err;
+    return text.str();
+}
