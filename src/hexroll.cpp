@@ -29,7 +29,10 @@ constexpr char line_end[] = "\n";
 #endif
 constexpr std::size_t line_end_size = sizeof line_end - 1;
 
-constexpr std::size_t block_size = std::size_t{1} << 20;  // one read or write
+// Block sizes measured best: a read block that stays in cache, a write block large
+// enough to keep system calls rare.
+constexpr std::size_t read_block_size = std::size_t{1} << 16;
+constexpr std::size_t write_block_size = std::size_t{1} << 18;
 
 // Reader's byte classes: a hex digit's value (0-15), whitespace, or anything else.
 constexpr unsigned char space = 16;
@@ -43,11 +46,12 @@ constexpr auto byte_class = [] {
     return table;
 }();
 
-// "0x00" to "0xff": the writer's notation for every value a two-digit field gives.
-constexpr auto hex_form = [] {
+// "0x00, " to "0xff, ", padded to eight bytes: the writer's notation for every value
+// a two-digit field gives, with the separator that follows all values but the last.
+constexpr auto value_form = [] {
     constexpr char digits[] = "0123456789abcdef";
-    std::array<std::array<char, 4>, 256> table{};
-    for (std::size_t v = 0; v < 256; ++v) table[v] = {'0', 'x', digits[v >> 4], digits[v & 15]};
+    std::array<std::array<char, 8>, 256> table{};
+    for (std::size_t v = 0; v < 256; ++v) table[v] = {'0', 'x', digits[v >> 4], digits[v & 15], ',', ' ', 0, 0};
     return table;
 }();
 
@@ -56,16 +60,17 @@ constexpr auto hex_form = [] {
 // Appends one value per whitespace-separated token of the listing. A value is read
 // from the token's third and fourth characters: an optional sign, then one or two
 // hex digits; the first two characters are skipped unchecked and the rest ignored.
-void read_file(std::string name, std::vector<std::int32_t>& bytes) {
+// Every value this gives (-15 to 255) fits in 16 bits, half the memory of an int.
+void read_file(std::string name, std::vector<std::int16_t>& bytes) {
     std::ifstream in;
     in.rdbuf()->pubsetbuf(nullptr, 0);  // blocks are read straight into `block`
     errno = 0;
     in.open(name, std::ios::binary);
     if (!in.is_open()) throw std::system_error(errno, std::generic_category(), "cannot open input \"" + name + "\"");
 
-    // A token with a value takes at least three characters and a separator, so the
-    // file's size bounds the count; the list is reserved once, after the first read
-    // has shown that the name is a readable file (a folder reports a bogus size).
+    // A token with a value takes at least three characters and a separator, so a
+    // quarter of the file's size bounds the count. The list is reserved once, after
+    // the first read has shown a readable file (a folder reports a bogus size).
     std::streamoff size = in.rdbuf()->pubseekoff(0, std::ios::end, std::ios::in);
     if (size > 0) in.rdbuf()->pubseekoff(0, std::ios::beg, std::ios::in);
 
@@ -74,17 +79,28 @@ void read_file(std::string name, std::vector<std::int32_t>& bytes) {
     std::uint64_t line = 1;
     std::uint64_t token_line = 1;
 
+    // The fast path's values from one block, appended to the list together. Each of
+    // them takes at least five bytes of the block.
+    std::vector<std::int16_t> staged(read_block_size / 5 + 1);
+    std::int16_t* staged_end = staged.data();
+    const auto append_staged = [&] {
+        bytes.insert(bytes.end(), staged.data(), staged_end);
+        staged_end = staged.data();
+    };
+
+    // Converts a token that the fast path below did not take, or reports it.
     const auto finish_token = [&] {
-        const std::size_t field_size = (token_size < 4 ? token_size : 4) - (token_size < 2 ? token_size : 2);
+        append_staged();
         const unsigned char* field = head.data() + 2;
-        const bool negative = field_size > 0 && field[0] == '-';
-        std::size_t at = field_size > 0 && (field[0] == '-' || field[0] == '+') ? 1 : 0;
-        std::int32_t value = 0;
-        const std::size_t first_digit = at;
-        for (; at < field_size && byte_class[field[at]] < 16; ++at) value = value * 16 + byte_class[field[at]];
+        const std::size_t field_size = token_size < 2 ? 0 : (token_size < 4 ? token_size : 4) - 2;
+        const bool has_sign = field_size > 0 && (field[0] == '-' || field[0] == '+');
         const bool bare_prefix = field_size == 2 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X');
-        if (token_size >= 2 && at > first_digit && !bare_prefix) {
-            bytes.push_back(negative ? -value : value);
+        int value = 0;
+        int digits = 0;
+        for (std::size_t at = has_sign ? 1 : 0; at < field_size && byte_class[field[at]] < 16; ++at, ++digits)
+            value = value * 16 + byte_class[field[at]];
+        if (digits > 0 && !bare_prefix) {
+            bytes.push_back(static_cast<std::int16_t>(field[0] == '-' ? -value : value));
             return;
         }
         std::string shown;
@@ -106,7 +122,7 @@ void read_file(std::string name, std::vector<std::int32_t>& bytes) {
         throw std::invalid_argument(text);
     };
 
-    std::vector<char> block(block_size);
+    std::vector<char> block(read_block_size);
     for (;;) {
         in.read(block.data(), static_cast<std::streamsize>(block.size()));
         if (in.bad()) throw std::system_error(errno, std::generic_category(), "cannot read input \"" + name + "\"");
@@ -118,44 +134,61 @@ void read_file(std::string name, std::vector<std::int32_t>& bytes) {
             size = 0;
         }
         while (p < end) {
-            const unsigned char c = *p;
+            // Between tokens, the usual ones ("0x3f" and at most one more character such
+            // as a comma) are converted together with the whitespace after them, without
+            // being collected.
+            if (token_size == 0) {
+                std::int16_t* next = staged_end;  // a local, so that it stays in a register
+                while (end - p >= 6) {
+                    if (byte_class[p[0]] == space) {
+                        line += p[0] == '\n';
+                        ++p;
+                        continue;
+                    }
+                    const unsigned high = byte_class[p[2]];
+                    const unsigned low = byte_class[p[3]];
+                    if (byte_class[p[1]] == space || (high | low) > 15) break;
+                    // Fixed steps rather than a computed length keep the loop predictable.
+                    if (byte_class[p[4]] != space && byte_class[p[5]] == space) {
+                        line += p[5] == '\n';
+                        p += 6;
+                    } else if (byte_class[p[4]] == space) {
+                        line += p[4] == '\n';
+                        p += 5;
+                    } else {
+                        break;
+                    }
+                    *next++ = static_cast<std::int16_t>(high * 16 + low);
+                }
+                staged_end = next;
+                if (p == end) break;
+            }
+            const unsigned char c = *p++;
             if (byte_class[c] == space) {
                 if (token_size != 0) finish_token();
                 token_size = 0;
                 line += c == '\n';
-                ++p;
                 continue;
-            }
-            // The usual token, "0x3f" with at most one more character such as a comma,
-            // converted without being collected.
-            if (token_size == 0 && end - p >= 6 && byte_class[p[1]] != space && byte_class[p[2]] < 16 &&
-                byte_class[p[3]] < 16) {
-                const std::size_t length = byte_class[p[4]] == space ? 4 : byte_class[p[5]] == space ? 5 : 0;
-                if (length != 0) {
-                    bytes.push_back(byte_class[p[2]] * 16 + byte_class[p[3]]);
-                    p += length;
-                    continue;
-                }
             }
             if (token_size == 0) token_line = line;
             if (token_size < head.size()) head[token_size] = c;
             if (token_size <= head.size()) ++token_size;
-            ++p;
         }
+        append_staged();
     }
     if (token_size != 0) finish_token();
 }
 
 // Writes the byte list as C source: a size comment, the array `packed_` between the
 // two memory pragmas with eight values to a line, and the flash pointer `packed`.
-void write_file(std::string name, const std::vector<std::int32_t>& bytes) {
+void write_file(std::string name, const std::vector<std::int16_t>& bytes) {
     std::ofstream out;
     out.rdbuf()->pubsetbuf(nullptr, 0);  // `block` is the only buffer
     errno = 0;
     out.open(name, std::ios::binary | std::ios::trunc);
     if (!out.is_open()) throw std::system_error(errno, std::generic_category(), "cannot create output \"" + name + "\"");
 
-    std::vector<char> block(block_size);
+    std::vector<char> block(write_block_size);
     char* pos = block.data();
     const auto put = [&](const char* text) {
         const std::size_t length = std::strlen(text);
@@ -175,15 +208,13 @@ void write_file(std::string name, const std::vector<std::int32_t>& bytes) {
     put("char packed_ [] = {");
     put(line_end);
 
-    const std::size_t count = bytes.size();
-    int column = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        if (block.data() + block.size() - pos < 32) flush();
-        const std::int32_t value = bytes[i];
+    // "0x" and the value in at least two lower-case hex digits; negative values in
+    // their 32-bit two's complement (-1 is 0xffffffff), as the listing may hold 0x-1.
+    const auto put_value = [&](int value, const char* separator) {
         if (value >= 0 && value <= 255) {
-            std::memcpy(pos, hex_form[value].data(), 4);
+            std::memcpy(pos, value_form[value].data(), 4);
             pos += 4;
-        } else {  // two's complement in as many digits as it takes: -1 is 0xffffffff
+        } else {
             const auto bits = static_cast<std::uint32_t>(value);
             int shift = 28;
             while (shift > 4 && (bits >> shift) == 0) shift -= 4;
@@ -191,14 +222,31 @@ void write_file(std::string name, const std::vector<std::int32_t>& bytes) {
             *pos++ = 'x';
             for (; shift >= 0; shift -= 4) *pos++ = "0123456789abcdef"[(bits >> shift) & 15];
         }
-        if (i + 1 != count) *pos++ = ',';
-        *pos++ = ' ';
-        if (++column == 8) {
-            column = 0;
-            std::memcpy(pos, line_end, line_end_size);
-            pos += line_end_size;
+        put(separator);
+    };
+    constexpr std::ptrdiff_t line_room = 8 * 14;  // eight values at their longest and a line end
+    const auto room = [&] { return block.data() + static_cast<std::ptrdiff_t>(block.size()) - pos; };
+
+    // Every line but the one with the last value holds eight values, each with ", ".
+    const std::size_t count = bytes.size();
+    const std::size_t whole_lines = count == 0 ? 0 : (count - 1) / 8;
+    const std::int16_t* value = bytes.data();
+    for (std::size_t line = 0; line < whole_lines; ++line) {
+        if (room() < line_room) flush();
+        for (int column = 0; column < 8; ++column, ++value) {
+            if (*value >= 0 && *value <= 255) {
+                std::memcpy(pos, value_form[*value].data(), 8);  // one move; the two bytes past "0xNN, " are overwritten next
+                pos += 6;
+            } else {
+                put_value(*value, ", ");
+            }
         }
+        put(line_end);
     }
+    // The last line: one to eight values, the last followed by a space alone.
+    if (room() < line_room) flush();
+    for (std::size_t i = whole_lines * 8; i < count; ++i) put_value(bytes[i], i + 1 < count ? ", " : " ");
+    if (count != 0 && count % 8 == 0) put(line_end);
 
     flush();
     put("};");
@@ -219,7 +267,7 @@ int main(int argc, char* argv[]) {
     }
     const std::string input_name = argv[1];
     const std::string output_name = argv[2];
-    std::vector<std::int32_t> bytes;
+    std::vector<std::int16_t> bytes;
     try {
         read_file(input_name, bytes);
         write_file(output_name, bytes);

@@ -1,0 +1,134 @@
+#!/usr/bin/env python3
+"""Benchmarks hexroll against the I/O floor (cat) and the converters users reach for
+instead (xxd -i, and srec_cat where installed), and checks hexroll's output byte for
+byte at every size.
+
+    python3 bench/run.py                       # N = 1M, 10M, 50M, 5 timed runs each
+    python3 bench/run.py --sizes 10k --runs 1  # quick check of the output only
+
+Each command runs alternately with the others after one warm-up run; the table gives
+medians of wall time, and hexroll's peak resident memory as the kernel accounts it for
+the child process (wait4's ru_maxrss). Output files are removed before every run, so
+no tool pays for truncating an earlier one."""
+import argparse
+import filecmp
+import os
+import platform
+import shutil
+import statistics
+import subprocess
+import sys
+import time
+
+ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from generate import generate  # noqa: E402
+
+
+def count(text):
+    scale = {"k": 10**3, "m": 10**6}
+    return int(text[:-1]) * scale[text[-1].lower()] if text[-1].lower() in scale else int(text)
+
+
+def build(build_dir):
+    subprocess.run(["cmake", "-S", ROOT, "-B", build_dir, "-DCMAKE_BUILD_TYPE=Release", "-DBUILD_TESTING=OFF"],
+                   check=True, stdout=subprocess.DEVNULL)
+    subprocess.run(["cmake", "--build", build_dir, "--target", "hexroll"], check=True, stdout=subprocess.DEVNULL)
+    return os.path.join(build_dir, "hexroll")
+
+
+def timed(argv, stdout_path, output_path):
+    """Wall seconds and peak resident KiB of one run; the output is removed first."""
+    if os.path.exists(output_path):
+        os.unlink(output_path)
+    with open(stdout_path, "wb") as stdout:
+        start = time.perf_counter()
+        child = subprocess.Popen(argv, stdout=stdout, stderr=subprocess.DEVNULL)
+        _, status, usage = os.wait4(child.pid, 0)
+        wall = time.perf_counter() - start
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"failed: {' '.join(argv)}")
+    return wall, usage.ru_maxrss
+
+
+def machine():
+    model = platform.processor() or "unknown CPU"
+    try:
+        with open("/proc/cpuinfo") as info:
+            model = next(line.split(":", 1)[1].strip() for line in info if line.startswith("model name"))
+    except (OSError, StopIteration):
+        pass
+    return f"{os.cpu_count()} cores, {model}, {platform.system()} {platform.release()}"
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--sizes", default="1M,10M,50M", help="value counts, comma-separated (k and M allowed)")
+    parser.add_argument("--runs", type=int, default=5, help="timed runs of each command per size")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--work", default=os.path.join(ROOT, "build-bench", "data"), help="folder for the files")
+    args = parser.parse_args()
+
+    hexroll = build(os.path.join(ROOT, "build-bench"))
+    os.makedirs(args.work, exist_ok=True)
+    have_srec = shutil.which("srec_cat") is not None
+    if shutil.which("xxd") is None:
+        sys.exit("xxd is missing (Debian: apt-get install xxd)")
+
+    rows = []
+    ok = True
+    for size in [count(s) for s in args.sizes.split(",")]:
+        folder = os.path.join(args.work, f"n{size}-s{args.seed}")
+        if not os.path.exists(os.path.join(folder, "expected.c")):
+            generate(size, args.seed, folder)
+        f = lambda name: os.path.join(folder, name)  # noqa: E731
+        commands = {
+            "hexroll": ([hexroll, f("listing.hex"), f("hexroll.c")], f("hexroll.stdout"), f("hexroll.c")),
+            "cat": (["cat", f("listing.hex")], f("cat.out"), f("cat.out")),
+            "xxd -i": (["xxd", "-i", f("data.bin"), f("xxd.c")], f("xxd.stdout"), f("xxd.c")),
+        }
+        if have_srec:
+            commands["srec_cat"] = (["srec_cat", f("data.bin"), "-binary", "-o", f("srec.c"), "-C-Array", "packed"],
+                                    f("srec.stdout"), f("srec.c"))
+        times = {name: [] for name in commands}
+        rss = []
+        names = list(commands)
+        for round_ in range(args.runs + 1):
+            for name in names[round_ % len(names):] + names[:round_ % len(names)]:
+                wall, peak = timed(*commands[name])
+                if round_ > 0:  # round 0 is the warm-up
+                    times[name].append(wall)
+                    if name == "hexroll":
+                        rss.append(peak)
+        match = filecmp.cmp(f("hexroll.c"), f("expected.c"), shallow=False)
+        ok = ok and match
+        listing = os.path.getsize(f("listing.hex"))
+        median = {name: statistics.median(t) for name, t in times.items()} if args.runs else {}
+        peak = max(rss) * 1024 if rss else 0
+        rows.append((size, listing, median, peak, match))
+
+    print(f"machine: {machine()}")
+    header = ["N", "listing MB"] + [f"{n} ms" for n in names] + ["x cat", "x xxd -i", "peak MiB", "B/value",
+                                                                  "x listing", "output"]
+    print("| " + " | ".join(header) + " |")
+    print("|" + "---|" * len(header))
+    for size, listing, median, peak, match in rows:
+        cells = [f"{size:,}", f"{listing / 1e6:.0f}"]
+        if median:
+            cells += [f"{median[n] * 1000:.0f}" for n in names]
+            cells += [f"{median['hexroll'] / median['cat']:.2f}", f"{median['hexroll'] / median['xxd -i']:.3f}"]
+        else:
+            cells += ["-"] * (len(names) + 2)
+        cells += [f"{peak / 2**20:.1f}", f"{peak / max(size, 1):.2f}", f"{peak / max(listing, 1):.2f}",
+                  "matches" if match else "DIFFERS"]
+        print("| " + " | ".join(cells) + " |")
+
+    timed_rows = [r for r in rows if r[2]]
+    for size, _, median, _, _ in timed_rows:
+        print(f"per value at N={size:,}: {median['hexroll'] / size * 1e9:.2f} ns")
+    if not ok:
+        sys.exit("hexroll's output differs from the expected file")
+
+
+if __name__ == "__main__":
+    main()
