@@ -8,7 +8,7 @@ byte at every size.
 
 Each command runs alternately with the others after one warm-up run; the table gives
 medians of wall time, and hexroll's peak resident memory as the kernel accounts it for
-the child process (wait4's ru_maxrss). Output files are removed before every run, so
+the child process (GNU time's maximum resident set size). Output files are removed before every run, so
 no tool pays for truncating an earlier one."""
 import argparse
 import filecmp
@@ -20,6 +20,7 @@ import subprocess
 import sys
 import time
 
+TIME = "/usr/bin/time"  # GNU time (Debian: apt-get install time)
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from generate import generate  # noqa: E402
@@ -38,17 +39,27 @@ def build(build_dir):
 
 
 def timed(argv, stdout_path, output_path):
-    """Wall seconds and peak resident KiB of one run; the output is removed first."""
+    """Wall seconds of one run; the output is removed first."""
     if os.path.exists(output_path):
         os.unlink(output_path)
     with open(stdout_path, "wb") as stdout:
         start = time.perf_counter()
         child = subprocess.Popen(argv, stdout=stdout, stderr=subprocess.DEVNULL)
-        _, status, usage = os.wait4(child.pid, 0)
+        status = child.wait()
         wall = time.perf_counter() - start
-    if os.waitstatus_to_exitcode(status) != 0:
+    if status != 0:
         sys.exit(f"failed: {' '.join(argv)}")
-    return wall, usage.ru_maxrss
+    return wall
+
+
+def peak_kib(argv, output_path):
+    """Peak resident KiB of one run of argv, from GNU time's account of its child:
+    a child of this Python process would report Python's own pages from before exec."""
+    if os.path.exists(output_path):
+        os.unlink(output_path)
+    result = subprocess.run([TIME, "-f", "%M", *argv], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                            text=True, check=True)
+    return int(result.stderr.strip().splitlines()[-1])
 
 
 def machine():
@@ -74,6 +85,8 @@ def main():
     have_srec = shutil.which("srec_cat") is not None
     if shutil.which("xxd") is None:
         sys.exit("xxd is missing (Debian: apt-get install xxd)")
+    if not os.access(TIME, os.X_OK):
+        sys.exit("GNU time is missing (Debian: apt-get install time)")
 
     rows = []
     ok = True
@@ -91,20 +104,18 @@ def main():
             commands["srec_cat"] = (["srec_cat", f("data.bin"), "-binary", "-o", f("srec.c"), "-C-Array", "packed"],
                                     f("srec.stdout"), f("srec.c"))
         times = {name: [] for name in commands}
-        rss = []
         names = list(commands)
         for round_ in range(args.runs + 1):
             for name in names[round_ % len(names):] + names[:round_ % len(names)]:
-                wall, peak = timed(*commands[name])
+                wall = timed(*commands[name])
                 if round_ > 0:  # round 0 is the warm-up
                     times[name].append(wall)
-                    if name == "hexroll":
-                        rss.append(peak)
+        argv, _, output = commands["hexroll"]
+        peak = peak_kib(argv, output) * 1024
         match = filecmp.cmp(f("hexroll.c"), f("expected.c"), shallow=False)
         ok = ok and match
         listing = os.path.getsize(f("listing.hex"))
         median = {name: statistics.median(t) for name, t in times.items()} if args.runs else {}
-        peak = max(rss) * 1024 if rss else 0
         rows.append((size, listing, median, peak, match))
 
     print(f"machine: {machine()}")
