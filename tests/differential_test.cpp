@@ -1,0 +1,88 @@
+// Seeded random listings, mixing every token form and separator, run through the tool
+// and compared with the plain model of the rules. HEXROLL_SEED and HEXROLL_CASES
+// override the fixed seed and the count; a failure prints the seed and the listing.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "model.hpp"
+#include "tool.hpp"
+
+namespace {
+
+std::string random_listing(std::mt19937& rng) {
+    static const std::vector<std::string> usual = {"0x3f,", "0x00,", "0xff", "0xA5,", "0x7e", "0xa", "0x7,"};
+    static const std::vector<std::string> odd = {"0x3fff", "0x1g", "ab12", "0x-1", "0x+f", "0x-f", "$$0a", "0X+0",
+                                                 "0x10garbage,,,", "\x80\xff" "12", std::string("\0\0" "9", 3)};
+    static const std::vector<std::string> too_short = {",", "7", "x", "\x80"};
+    static const std::vector<std::string> no_value = {"0xzz", "0x", "0x0x", "0X0X", "A0", "ff", "3f,", "0x+", "0x-,",
+                                                      "0xg1"};
+    static const std::vector<std::string> separators = {" ", " ", "\n", "\r\n", "\t", "\v", "\f", "\r", "  "};
+    static const std::string alphabet = std::string("0123456789abcdefABCDEFxXgz+-,;$") + '\0' + "\x80\xff";
+
+    const auto pick = [&](const std::vector<std::string>& from) {
+        return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
+    };
+    const auto percent = [&] { return std::uniform_int_distribution<int>(0, 99)(rng); };
+
+    std::string listing;
+    if (percent() < 20) listing += pick(separators);
+    const int tokens = std::uniform_int_distribution<int>(0, 40)(rng);
+    for (int i = 0; i < tokens; ++i) {
+        const int kind = percent();
+        if (kind < 55) {
+            listing += pick(usual);
+        } else if (kind < 75) {
+            listing += pick(odd);
+        } else if (kind < 97) {  // any characters, any length
+            const int length = std::uniform_int_distribution<int>(percent() < 10 ? 1 : 3, 30)(rng);
+            for (int k = 0; k < length; ++k)
+                listing += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
+        } else {  // a short token followed by a bare pair looks like one usual token to a careless reader
+            listing += pick(percent() < 50 ? too_short : no_value) + (percent() < 50 ? " 3f," : "");
+        }
+        if (i + 1 < tokens || percent() < 60) {  // sometimes no line end after the last token
+            const int count = std::uniform_int_distribution<int>(1, 3)(rng);
+            for (int k = 0; k < count; ++k) listing += pick(separators);
+        }
+    }
+    return listing;
+}
+
+class Differential : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(Differential, ToolAgreesWithModel) {
+    const char* seed_text = std::getenv("HEXROLL_SEED");
+    const char* cases_text = std::getenv("HEXROLL_CASES");
+    const unsigned seed = seed_text != nullptr ? static_cast<unsigned>(std::stoul(seed_text)) : GetParam();
+    const int cases = cases_text != nullptr ? std::stoi(cases_text) : 700;
+    std::mt19937 rng(seed);
+    TempDir dir;
+    int succeeded = 0;
+    for (int index = 0; index < cases; ++index) {
+        const std::string listing = random_listing(rng);
+        const Conversion expected = model_read(listing, "in.txt");
+        write_text(dir / "in.txt", listing);
+        write_text(dir / "out.c", "previous output\n");
+        const Result r = run_tool(dir.path, {"in.txt", "out.c"});
+        const std::string output = read_text(dir / "out.c");
+
+        const bool agrees =
+            expected.ok ? r.status == 0 && r.err.empty() &&
+                              r.out == "Size: " + std::to_string(expected.values.size()) + " bytes." + nl() &&
+                              output == model_write(expected.values, nl())
+                        : r.status == 255 && r.out.empty() && output == "previous output\n" &&
+                              r.err == "An exception occured: " + lines(expected.error + "\n");
+        succeeded += expected.ok;
+        ASSERT_TRUE(agrees) << "seed " << seed << ", case " << index << "\nlisting: " << escaped(listing)
+                            << "\nexpected: " << (expected.ok ? "success" : expected.error) << "\n"
+                            << shown(r) << "\noutput: " << escaped(output);
+    }
+    // Both outcomes must be well represented, or the test checks little.
+    EXPECT_GT(succeeded, cases / 5);
+    EXPECT_LT(succeeded, cases - cases / 5);
+}
+
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, Differential, ::testing::Values(1u, 2u, 3u, 4u));
+
+}  // namespace
