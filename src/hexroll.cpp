@@ -27,7 +27,6 @@ constexpr char line_end[] = "\r\n";
 #else
 constexpr char line_end[] = "\n";
 #endif
-constexpr std::size_t line_end_size = sizeof line_end - 1;
 
 // Block sizes measured best: a read block that stays in cache, a write block large
 // enough to keep system calls rare.

@@ -49,6 +49,7 @@ inline void write_text(const fs::path& path, const std::string& text) {
 
 struct Result {
     int status = -1;  // exit status, or 1000 + signal
+    long peak_kib = 0;  // peak resident memory, counting the pages shared with this process at the fork
     std::string out;
     std::string err;
 };
@@ -58,6 +59,7 @@ struct Options {
     std::string input;             // fed on standard input
     bool unprivileged = false;     // as root, drop to nobody so that permissions hold
     std::optional<long> address_space;  // RLIMIT_AS in bytes
+    bool stdout_pipe = false;      // standard output a pipe rather than a file
 };
 
 // A fresh folder, removed with everything in it when the test ends.
@@ -106,11 +108,13 @@ inline Result run_tool(const fs::path& dir, const std::vector<std::string>& args
     if (out_fd < 0 || err_fd < 0 || in_fd < 0) throw std::runtime_error("mkstemp failed");
     write_text(in_name, options.input);
 
+    int pipe_fds[2] = {-1, -1};
+    if (options.stdout_pipe && pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
         dup2(in_fd, 0);
-        dup2(out_fd, 1);
+        dup2(options.stdout_pipe ? pipe_fds[1] : out_fd, 1);
         dup2(err_fd, 2);
         for (const auto& entry : options.env) putenv(const_cast<char*>(entry.c_str()));
         if (options.address_space) {
@@ -123,11 +127,20 @@ inline Result run_tool(const fs::path& dir, const std::vector<std::string>& args
         execvp(raw[0], raw.data());
         _exit(127);
     }
+    std::string piped;
+    if (options.stdout_pipe) {
+        close(pipe_fds[1]);
+        char chunk[4096];
+        for (ssize_t got; (got = read(pipe_fds[0], chunk, sizeof chunk)) > 0;) piped.append(chunk, static_cast<std::size_t>(got));
+        close(pipe_fds[0]);
+    }
     int status = 0;
-    waitpid(pid, &status, 0);
+    rusage usage{};
+    wait4(pid, &status, 0, &usage);
     Result result;
+    result.peak_kib = usage.ru_maxrss;
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
-    result.out = read_text(out_name);
+    result.out = options.stdout_pipe ? piped : read_text(out_name);
     result.err = read_text(err_name);
     for (const int fd : {out_fd, err_fd, in_fd}) close(fd);
     for (const char* name : {out_name, err_name, in_name}) unlink(name);

@@ -1,0 +1,78 @@
+// Test-only library, preloaded into hexroll: makes the system's read calls fail with
+// EIO once HEXROLL_FAIL_READ_AFTER bytes have been read, or its write and writev calls
+// fail with ENOSPC once HEXROLL_FAIL_WRITE_AFTER bytes have been written. The call
+// that crosses the limit is cut short at it, as a real device would. Only file
+// descriptors above 2 count, so the tool's own messages still get out.
+#include <dlfcn.h>
+#include <sys/uio.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+
+namespace {
+
+long long limit(const char* name) {
+    const char* value = std::getenv(name);
+    return value != nullptr ? std::atoll(value) : -1;
+}
+
+template <typename Function>
+Function next(const char* name) {
+    return reinterpret_cast<Function>(dlsym(RTLD_NEXT, name));
+}
+
+long long bytes_read = 0;
+long long bytes_written = 0;
+
+// How many of `count` bytes may pass before the limit; -1 when none may.
+long long allowed(long long limit, long long done, std::size_t count) {
+    if (limit < 0) return static_cast<long long>(count);
+    if (done >= limit) return -1;
+    return limit - done < static_cast<long long>(count) ? limit - done : static_cast<long long>(count);
+}
+
+}  // namespace
+
+extern "C" ssize_t read(int fd, void* buffer, std::size_t count) {
+    static const auto real = next<ssize_t (*)(int, void*, std::size_t)>("read");
+    static const long long read_limit = limit("HEXROLL_FAIL_READ_AFTER");
+    if (fd <= 2) return real(fd, buffer, count);
+    const long long may = allowed(read_limit, bytes_read, count);
+    if (may < 0) {
+        errno = EIO;
+        return -1;
+    }
+    const ssize_t got = real(fd, buffer, static_cast<std::size_t>(may));
+    if (got > 0) bytes_read += got;
+    return got;
+}
+
+extern "C" ssize_t write(int fd, const void* buffer, std::size_t count) {
+    static const auto real = next<ssize_t (*)(int, const void*, std::size_t)>("write");
+    static const long long write_limit = limit("HEXROLL_FAIL_WRITE_AFTER");
+    if (fd <= 2) return real(fd, buffer, count);
+    const long long may = allowed(write_limit, bytes_written, count);
+    if (may < 0) {
+        errno = ENOSPC;
+        return -1;
+    }
+    const ssize_t put = real(fd, buffer, static_cast<std::size_t>(may));
+    if (put > 0) bytes_written += put;
+    return put;
+}
+
+extern "C" ssize_t writev(int fd, const iovec* parts, int part_count) {
+    static const auto real = next<ssize_t (*)(int, const iovec*, int)>("writev");
+    static const long long write_limit = limit("HEXROLL_FAIL_WRITE_AFTER");
+    if (fd <= 2 || write_limit < 0) return real(fd, parts, part_count);
+    // Written part by part, so that the cut falls where the limit says.
+    ssize_t total = 0;
+    for (int i = 0; i < part_count; ++i) {
+        const ssize_t put = write(fd, parts[i].iov_base, parts[i].iov_len);
+        if (put < 0) return total > 0 ? total : -1;
+        total += put;
+        if (static_cast<std::size_t>(put) < parts[i].iov_len) break;
+    }
+    return total;
+}

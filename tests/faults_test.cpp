@@ -1,0 +1,67 @@
+// Failing I/O at every byte: a preloaded library makes the tool's reads fail with EIO,
+// or its writes fail with ENOSPC, once N bytes have passed, for every N. Every run
+// must end with status -1 and one error line, never the summary; after a failed read
+// an existing output file must be untouched.
+#include <gtest/gtest.h>
+
+#include "model.hpp"
+#include "tool.hpp"
+
+namespace {
+
+std::string injector() {
+#ifdef HEXROLL_INJECT_IO
+    return windows_tool() ? "" : HEXROLL_INJECT_IO;
+#else
+    return "";
+#endif
+}
+
+std::string listing_of(int count) {
+    std::string listing;
+    for (int i = 0; i < count; ++i) listing += "0x" + std::string(1, "0123456789abcdef"[i * 7 % 16]) + "f," + (i % 16 == 15 ? "\n" : " ");
+    return listing;
+}
+
+TEST(FailingIo, ReadFailsAfterEveryByteCount) {
+    if (injector().empty()) GTEST_SKIP() << "no injection library in this build";
+    TempDir dir;
+    const std::string listing = listing_of(300);
+    write_text(dir / "in.txt", listing);
+    // Sanity: with the library loaded but no limit, the run succeeds.
+    ASSERT_EQ(run_tool(dir.path, {"in.txt", "out.c"}, {.env = {"LD_PRELOAD=" + injector()}}).status, 0);
+    for (std::size_t after = 0; after <= listing.size(); ++after) {
+        write_text(dir / "out.c", "previous output\n");
+        const Result r = run_tool(dir.path, {"in.txt", "out.c"},
+                                  {.env = {"LD_PRELOAD=" + injector(), "HEXROLL_FAIL_READ_AFTER=" + std::to_string(after)}});
+        ASSERT_EQ(r.status, 255) << "read fails after " << after << " bytes\n" << shown(r);
+        ASSERT_EQ(r.out, "");
+        ASSERT_EQ(r.err, "An exception occured: cannot read input \"in.txt\": Input/output error\n") << after;
+        ASSERT_EQ(read_text(dir / "out.c"), "previous output\n") << after;
+    }
+}
+
+TEST(FailingIo, WriteFailsAfterEveryByteCount) {
+    if (injector().empty()) GTEST_SKIP() << "no injection library in this build";
+    TempDir dir;
+    const std::string listing = listing_of(300);
+    write_text(dir / "in.txt", listing);
+    const std::string expected = model_write(model_read(listing, "in.txt").values);
+    for (std::size_t after = 0; after < expected.size(); ++after) {
+        const Result r = run_tool(dir.path, {"in.txt", "out.c"},
+                                  {.env = {"LD_PRELOAD=" + injector(), "HEXROLL_FAIL_WRITE_AFTER=" + std::to_string(after)}});
+        ASSERT_EQ(r.status, 255) << "write fails after " << after << " bytes\n" << shown(r);
+        ASSERT_EQ(r.out, "");
+        ASSERT_EQ(r.err, "An exception occured: cannot write output \"out.c\": No space left on device\n") << after;
+        // What did get written is the start of the right file, never anything else.
+        const std::string partial = read_text(dir / "out.c");
+        ASSERT_EQ(partial, expected.substr(0, partial.size())) << after;
+    }
+    // And with room for every byte, the whole file.
+    const Result r = run_tool(dir.path, {"in.txt", "out.c"},
+                              {.env = {"LD_PRELOAD=" + injector(), "HEXROLL_FAIL_WRITE_AFTER=" + std::to_string(expected.size())}});
+    EXPECT_EQ(r.status, 0) << shown(r);
+    EXPECT_EQ(read_text(dir / "out.c"), expected);
+}
+
+}  // namespace

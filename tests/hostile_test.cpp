@@ -1,0 +1,125 @@
+// Hostile shapes and places: exhausted memory, huge tokens and lines, a FIFO as input,
+// devices as output.
+#include <gtest/gtest.h>
+
+#include <thread>
+
+#include "model.hpp"
+#include "tool.hpp"
+
+namespace {
+
+#ifdef HEXROLL_SANITIZED
+constexpr bool sanitized = true;
+#else
+constexpr bool sanitized = false;
+#endif
+
+// Writes `count` repetitions of `piece` without holding them all in memory.
+void write_repeated(const fs::path& path, const std::string& head, const std::string& piece, std::size_t count) {
+    std::ofstream out(path, std::ios::binary);
+    out << head;
+    std::string block;
+    for (int i = 0; i < 4096; ++i) block += piece;
+    for (std::size_t done = 0; done < count; done += 4096) {
+        out << (count - done >= 4096 ? block : block.substr(0, (count - done) * piece.size()));
+    }
+}
+
+// The smallest address-space limit (in steps of 4 MiB) under which a small listing converts.
+long smallest_working_limit(const TempDir& dir) {
+    write_text(dir / "small.txt", "0x01, 0x02\n");
+    for (long limit = 8L << 20; limit <= (1L << 30); limit += 4L << 20)
+        if (run_tool(dir.path, {"small.txt", "small.c"}, {.address_space = limit}).status == 0) return limit;
+    return -1;
+}
+
+TEST(Hostile, ExhaustedMemoryIsReportedNotCrashed) {
+    if (sanitized) GTEST_SKIP() << "the sanitizers reserve address space of their own";
+    TempDir dir;
+    const long base = smallest_working_limit(dir);
+    ASSERT_GT(base, 0) << "hexroll does not run under any address-space limit up to 1 GiB";
+    const long limit = base + (16L << 20);
+    // 60 MB of listing: 10 million values need more than the 16 MiB above the base.
+    write_repeated(dir / "big.txt", "", "0x3f, ", 10'000'000);
+
+    write_text(dir / "out.c", "previous output\n");
+    const Result from_file = run_tool(dir.path, {"big.txt", "out.c"}, {.address_space = limit});
+    EXPECT_EQ(from_file.status, 255) << shown(from_file);
+    EXPECT_EQ(from_file.out, "");
+    EXPECT_EQ(from_file.err, "An exception occured: std::bad_alloc\n");
+    EXPECT_EQ(read_text(dir / "out.c"), "previous output\n");
+
+    // From a pipe the size is not known beforehand and the list grows until it cannot.
+    std::ifstream listing(dir / "big.txt", std::ios::binary);
+    const Result from_pipe = run_tool(dir.path, {"/dev/stdin", "out.c"},
+                                      {.input = std::string(std::istreambuf_iterator<char>(listing), {}), .address_space = limit});
+    EXPECT_EQ(from_pipe.status, 255) << shown(from_pipe);
+    EXPECT_EQ(from_pipe.err, "An exception occured: std::bad_alloc\n");
+    EXPECT_EQ(read_text(dir / "out.c"), "previous output\n");
+}
+
+TEST(Hostile, HundredMegabyteTokenTakesNoMemory) {
+    TempDir dir;
+    write_repeated(dir / "in.txt", "0x41", std::string(1024, 'z'), 100 * 1024);  // one token of 100 MiB
+    const Result r = run_tool(dir.path, {"in.txt", "out.c"});
+    ASSERT_EQ(r.status, 0) << shown(r);
+    EXPECT_EQ(read_text(dir / "out.c"), model_write({0x41}));
+    if (!sanitized) EXPECT_LT(r.peak_kib, 24 * 1024) << "peak resident KiB";
+
+    // The same token without a value is reported, shortened to its first characters.
+    write_repeated(dir / "bad.txt", "0x", std::string(1024, 'z'), 100 * 1024);
+    const Result bad = run_tool(dir.path, {"bad.txt", "bad.c"});
+    EXPECT_EQ(bad.status, 255);
+    EXPECT_EQ(bad.err, "An exception occured: bad.txt:1: token \"0x" + std::string(22, 'z') +
+                           "...\" has no value: a value is one or two hex digits after a two-character prefix, as in 0x3f\n");
+}
+
+TEST(Hostile, HundredMegabyteLine) {
+    TempDir dir;
+    std::string cycle;
+    std::vector<int> values;
+    for (int v = 0; v < 256; ++v) {
+        cycle += "0x" + std::string(1, "0123456789abcdef"[v >> 4]) + "0123456789abcdef"[v & 15] + ", ";
+        values.push_back(v);
+    }
+    const std::size_t cycles = 100'000'000 / cycle.size() + 1;  // no line end anywhere
+    write_repeated(dir / "in.txt", "", cycle, cycles);
+    const Result r = run_tool(dir.path, {"in.txt", "out.c"});
+    ASSERT_EQ(r.status, 0) << shown(r);
+    EXPECT_EQ(r.out, "Size: " + std::to_string(cycles * 256) + " bytes.\n");
+    std::vector<int> all;
+    all.reserve(cycles * 256);
+    for (std::size_t i = 0; i < cycles; ++i) all.insert(all.end(), values.begin(), values.end());
+    EXPECT_TRUE(read_text(dir / "out.c") == model_write(all)) << "output differs";
+}
+
+TEST(Hostile, FifoAsInput) {
+    TempDir dir;
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::string listing;
+    std::vector<int> values;
+    for (int i = 0; i < 200'000; ++i) {
+        listing += "0x" + std::string(1, "0123456789abcdef"[i % 16]) + "0,\n";
+        values.push_back((i % 16) * 16);
+    }
+    std::thread writer([&] { std::ofstream(dir / "pipe", std::ios::binary) << listing; });
+    const Result r = run_tool(dir.path, {"pipe", "out.c"});
+    writer.join();
+    EXPECT_EQ(r.status, 0) << shown(r);
+    EXPECT_EQ(read_text(dir / "out.c"), model_write(values));
+}
+
+TEST(Hostile, DevicesAsOutput) {
+    TempDir dir;
+    write_text(dir / "in.txt", "0x01, 0x02, 0x03\n");
+    const Result to_null = run_tool(dir.path, {"in.txt", "/dev/null"});
+    EXPECT_EQ(to_null.status, 0) << shown(to_null);
+    EXPECT_EQ(to_null.out, "Size: 3 bytes.\n");
+
+    const Result to_stdout = run_tool(dir.path, {"in.txt", "/dev/stdout"}, {.stdout_pipe = true});
+    EXPECT_EQ(to_stdout.status, 0) << shown(to_stdout);
+    EXPECT_EQ(to_stdout.out, model_write({1, 2, 3}) + "Size: 3 bytes.\n");
+}
+
+}  // namespace
