@@ -75,7 +75,7 @@ def machine():
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     parser.add_argument("--sizes", default="1M,10M,50M", help="value counts, comma-separated (k and M allowed)")
-    parser.add_argument("--runs", type=int, default=5, help="timed runs of each command per size")
+    parser.add_argument("--runs", type=int, default=5, help="timed runs of each command per size (0: check only)")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--work", default=os.path.join(ROOT, "build-bench", "data"), help="folder for the files")
     args = parser.parse_args()

@@ -7,6 +7,7 @@
 // The input is read whole and closed before the output is opened, so both names
 // may be the same file, and a listing that fails to read never touches the output.
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstdint>
@@ -185,15 +186,12 @@ void write_file(std::string name, const std::vector<std::int16_t>& bytes) {
     out.rdbuf()->pubsetbuf(nullptr, 0);  // `block` is the only buffer
     errno = 0;
     out.open(name, std::ios::binary | std::ios::trunc);
-    if (!out.is_open()) throw std::system_error(errno, std::generic_category(), "cannot create output \"" + name + "\"");
+    if (!out.is_open())
+        throw std::system_error(errno, std::generic_category(), "cannot create output \"" + name + "\"");
 
     std::vector<char> block(write_block_size);
     char* pos = block.data();
-    const auto put = [&](const char* text) {
-        const std::size_t length = std::strlen(text);
-        std::memcpy(pos, text, length);
-        pos += length;
-    };
+    const auto put = [&](const char* text) { pos = std::copy(text, text + std::strlen(text), pos); };
     const auto flush = [&] {
         out.write(block.data(), pos - block.data());
         if (!out) throw std::system_error(errno, std::generic_category(), "cannot write output \"" + name + "\"");
@@ -223,7 +221,7 @@ void write_file(std::string name, const std::vector<std::int16_t>& bytes) {
         }
         put(separator);
     };
-    constexpr std::ptrdiff_t line_room = 8 * 14;  // eight values at their longest and a line end
+    constexpr std::ptrdiff_t line_room = std::ptrdiff_t{8} * 14;  // eight values at their longest and a line end
     const auto room = [&] { return block.data() + static_cast<std::ptrdiff_t>(block.size()) - pos; };
 
     // Every line but the one with the last value holds eight values, each with ", ".
@@ -234,7 +232,8 @@ void write_file(std::string name, const std::vector<std::int16_t>& bytes) {
         if (room() < line_room) flush();
         for (int column = 0; column < 8; ++column, ++value) {
             if (*value >= 0 && *value <= 255) {
-                std::memcpy(pos, value_form[*value].data(), 8);  // one move; the two bytes past "0xNN, " are overwritten next
+                // One move of eight bytes; the two past "0xNN, " are overwritten next.
+                std::memcpy(pos, value_form[*value].data(), 8);
                 pos += 6;
             } else {
                 put_value(*value, ", ");
@@ -259,6 +258,7 @@ void write_file(std::string name, const std::vector<std::int16_t>& bytes) {
     if (!out) throw std::system_error(errno, std::generic_category(), "cannot write output \"" + name + "\"");
 }
 
+// cppcheck-suppress constParameter ; main's signature is fixed by the language
 int main(int argc, char* argv[]) {
     if (argc != 3) {
         std::cerr << "Syntax: hexroll [infile] [outfile]" << std::endl;

@@ -12,7 +12,9 @@ const std::string usage = "Syntax: hexroll [infile] [outfile]";
 const std::string rule = ": a value is one or two hex digits after a two-character prefix, as in 0x3f";
 constexpr int failed = 255;  // main's -1 as the shell sees it
 
-fs::path golden_dir() { return fs::path(HEXROLL_SOURCE_DIR) / "tests" / "golden"; }
+fs::path golden_dir() {
+    return fs::path(HEXROLL_SOURCE_DIR) / "tests" / "golden";
+}
 
 // The values of a generated file, as the text between the array head and "};".
 std::string values_of(const std::string& source) {
@@ -21,7 +23,8 @@ std::string values_of(const std::string& source) {
     const auto end = source.find("};");
     if (begin == std::string::npos || end == std::string::npos) return "<no array in: " + source + ">";
     std::string values = source.substr(begin + head.size(), end - begin - head.size());
-    for (auto at = values.find(nl()); at != std::string::npos; at = values.find(nl())) values.replace(at, nl().size(), "");
+    for (auto at = values.find(nl()); at != std::string::npos; at = values.find(nl()))
+        values.replace(at, nl().size(), "");
     while (!values.empty() && values.back() == ' ') values.pop_back();
     return values;
 }
@@ -58,8 +61,14 @@ TEST(Conversion, TokenForms) {
         {"0x3fff 0x1g ab12", "0x3f, 0x01, 0x12"},
         {"0x-1 0x+f 0x-f 0x+0 0x-0", "0xffffffff, 0x0f, 0xfffffff1, 0x00, 0x00"},
         {"0x5 0x5, 0xf\n", "0x05, 0x05, 0x0f"},
-        {"\xff\xfe" "10 \x80\x81" "20", "0x10, 0x20"},   // bytes of 0x80 and above are not whitespace
-        {std::string("\0\0" "30", 4), "0x30"},              // nor is NUL
+        {"\xff\xfe"
+         "10 \x80\x81"
+         "20",
+         "0x10, 0x20"},  // bytes of 0x80 and above are not whitespace
+        {std::string("\0\0"
+                     "30",
+                     4),
+         "0x30"},  // nor is NUL
         {"0x01\r\n0x02\r\n", "0x01, 0x02"},
         {"0x" + std::string(5000, 'f') + " 0x02", "0xff, 0x02"},  // a token of any length
         {std::string(100000, ' ') + "0x07" + std::string(100000, '\t'), "0x07"},
@@ -124,7 +133,9 @@ void expect_refused(const std::string& input, const std::string& error_pattern) 
     }
 }
 
-std::string quoted(const std::string& text) { return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)"); }
+std::string quoted(const std::string& text) {
+    return std::regex_replace(text, std::regex(R"([.^$|()\[\]{}*+?\\])"), R"(\$&)");
+}
 
 TEST(BadInput, TokensWithoutAValueNameTokenAndLine) {
     const struct {
@@ -156,7 +167,8 @@ TEST(BadInput, InputThatCannotBeRead) {
         const Result r = run_tool(dir.path, {"missing.txt", "out.c"});
         EXPECT_EQ(r.status, failed);
         EXPECT_EQ(r.out, "");
-        EXPECT_TRUE(std::regex_match(r.err, std::regex("An exception occured: cannot open input \"missing\\.txt\"" + any_reason)))
+        EXPECT_TRUE(std::regex_match(
+            r.err, std::regex("An exception occured: cannot open input \"missing\\.txt\"" + any_reason)))
             << r.err;
         EXPECT_EQ(dir.entries(), std::vector<std::string>{});
     }
@@ -168,7 +180,8 @@ TEST(BadInput, InputThatCannotBeRead) {
         const Result r = run_tool(dir.path, {name, "out.c"});
         EXPECT_EQ(r.status, failed);
         EXPECT_EQ(r.out, "");
-        EXPECT_TRUE(std::regex_match(r.err, std::regex("An exception occured: cannot (open|read) input \"" + name + "\"" + any_reason)))
+        EXPECT_TRUE(std::regex_match(
+            r.err, std::regex("An exception occured: cannot (open|read) input \"" + name + "\"" + any_reason)))
             << r.err;
         EXPECT_EQ(read_text(dir / "out.c"), "old content\n");
     }
@@ -211,8 +224,8 @@ TEST(BadOutput, OutputFolderWithoutWritePermission) {
     if (windows_tool()) GTEST_SKIP() << "permission bits do not apply";
     TempDir dir;
     fs::create_directory(dir / "locked");
-    fs::permissions(dir / "locked", fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read |
-                                        fs::perms::others_exec);
+    fs::permissions(dir / "locked",
+                    fs::perms::owner_read | fs::perms::owner_exec | fs::perms::others_read | fs::perms::others_exec);
     write_text(dir / "in.txt", "0x01\n");
     const Result r = run_tool(dir.path, {"in.txt", "locked/out.c"}, {.unprivileged = true});
     EXPECT_EQ(r.status, failed);

@@ -12,11 +12,23 @@ namespace {
 
 std::string random_listing(std::mt19937& rng) {
     static const std::vector<std::string> usual = {"0x3f,", "0x00,", "0xff", "0xA5,", "0x7e", "0xa", "0x7,"};
-    static const std::vector<std::string> odd = {"0x3fff", "0x1g", "ab12", "0x-1", "0x+f", "0x-f", "$$0a", "0X+0",
-                                                 "0x10garbage,,,", "\x80\xff" "12", std::string("\0\0" "9", 3)};
+    static const std::vector<std::string> odd = {"0x3fff",
+                                                 "0x1g",
+                                                 "ab12",
+                                                 "0x-1",
+                                                 "0x+f",
+                                                 "0x-f",
+                                                 "$$0a",
+                                                 "0X+0",
+                                                 "0x10garbage,,,",
+                                                 "\x80\xff"
+                                                 "12",
+                                                 std::string("\0\0"
+                                                             "9",
+                                                             3)};
     static const std::vector<std::string> too_short = {",", "7", "x", "\x80"};
-    static const std::vector<std::string> no_value = {"0xzz", "0x", "0x0x", "0X0X", "A0", "ff", "3f,", "0x+", "0x-,",
-                                                      "0xg1"};
+    static const std::vector<std::string> no_value = {"0xzz", "0x",  "0x0x", "0X0X", "A0",
+                                                      "ff",   "3f,", "0x+",  "0x-,", "0xg1"};
     static const std::vector<std::string> separators = {" ", " ", "\n", "\r\n", "\t", "\v", "\f", "\r", "  "};
     static const std::string alphabet = std::string("0123456789abcdefABCDEFxXgz+-,;$") + '\0' + "\x80\xff";
 
@@ -67,12 +79,12 @@ TEST_P(Differential, ToolAgreesWithModel) {
         const Result r = run_tool(dir.path, {"in.txt", "out.c"});
         const std::string output = read_text(dir / "out.c");
 
-        const bool agrees =
-            expected.ok ? r.status == 0 && r.err.empty() &&
-                              r.out == "Size: " + std::to_string(expected.values.size()) + " bytes." + nl() &&
-                              output == model_write(expected.values, nl())
-                        : r.status == 255 && r.out.empty() && output == "previous output\n" &&
-                              r.err == "An exception occured: " + lines(expected.error + "\n");
+        const bool agrees = expected.ok
+                                ? r.status == 0 && r.err.empty() &&
+                                      r.out == "Size: " + std::to_string(expected.values.size()) + " bytes." + nl() &&
+                                      output == model_write(expected.values, nl())
+                                : r.status == 255 && r.out.empty() && output == "previous output\n" &&
+                                      r.err == "An exception occured: " + lines(expected.error + "\n");
         succeeded += expected.ok;
         ASSERT_TRUE(agrees) << "seed " << seed << ", case " << index << "\nlisting: " << escaped(listing)
                             << "\nexpected: " << (expected.ok ? "success" : expected.error) << "\n"

@@ -19,7 +19,8 @@ std::string injector() {
 
 std::string listing_of(int count) {
     std::string listing;
-    for (int i = 0; i < count; ++i) listing += "0x" + std::string(1, "0123456789abcdef"[i * 7 % 16]) + "f," + (i % 16 == 15 ? "\n" : " ");
+    for (int i = 0; i < count; ++i)
+        listing += "0x" + std::string(1, "0123456789abcdef"[i * 7 % 16]) + "f," + (i % 16 == 15 ? "\n" : " ");
     return listing;
 }
 
@@ -32,8 +33,9 @@ TEST(FailingIo, ReadFailsAfterEveryByteCount) {
     ASSERT_EQ(run_tool(dir.path, {"in.txt", "out.c"}, {.env = {"LD_PRELOAD=" + injector()}}).status, 0);
     for (std::size_t after = 0; after <= listing.size(); ++after) {
         write_text(dir / "out.c", "previous output\n");
-        const Result r = run_tool(dir.path, {"in.txt", "out.c"},
-                                  {.env = {"LD_PRELOAD=" + injector(), "HEXROLL_FAIL_READ_AFTER=" + std::to_string(after)}});
+        const Result r =
+            run_tool(dir.path, {"in.txt", "out.c"},
+                     {.env = {"LD_PRELOAD=" + injector(), "HEXROLL_FAIL_READ_AFTER=" + std::to_string(after)}});
         ASSERT_EQ(r.status, 255) << "read fails after " << after << " bytes\n" << shown(r);
         ASSERT_EQ(r.out, "");
         ASSERT_EQ(r.err, "An exception occured: cannot read input \"in.txt\": Input/output error\n") << after;
@@ -48,8 +50,9 @@ TEST(FailingIo, WriteFailsAfterEveryByteCount) {
     write_text(dir / "in.txt", listing);
     const std::string expected = model_write(model_read(listing, "in.txt").values);
     for (std::size_t after = 0; after < expected.size(); ++after) {
-        const Result r = run_tool(dir.path, {"in.txt", "out.c"},
-                                  {.env = {"LD_PRELOAD=" + injector(), "HEXROLL_FAIL_WRITE_AFTER=" + std::to_string(after)}});
+        const Result r =
+            run_tool(dir.path, {"in.txt", "out.c"},
+                     {.env = {"LD_PRELOAD=" + injector(), "HEXROLL_FAIL_WRITE_AFTER=" + std::to_string(after)}});
         ASSERT_EQ(r.status, 255) << "write fails after " << after << " bytes\n" << shown(r);
         ASSERT_EQ(r.out, "");
         ASSERT_EQ(r.err, "An exception occured: cannot write output \"out.c\": No space left on device\n") << after;
@@ -58,8 +61,9 @@ TEST(FailingIo, WriteFailsAfterEveryByteCount) {
         ASSERT_EQ(partial, expected.substr(0, partial.size())) << after;
     }
     // And with room for every byte, the whole file.
-    const Result r = run_tool(dir.path, {"in.txt", "out.c"},
-                              {.env = {"LD_PRELOAD=" + injector(), "HEXROLL_FAIL_WRITE_AFTER=" + std::to_string(expected.size())}});
+    const Result r =
+        run_tool(dir.path, {"in.txt", "out.c"},
+                 {.env = {"LD_PRELOAD=" + injector(), "HEXROLL_FAIL_WRITE_AFTER=" + std::to_string(expected.size())}});
     EXPECT_EQ(r.status, 0) << shown(r);
     EXPECT_EQ(read_text(dir / "out.c"), expected);
 }

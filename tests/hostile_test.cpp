@@ -52,8 +52,9 @@ TEST(Hostile, ExhaustedMemoryIsReportedNotCrashed) {
 
     // From a pipe the size is not known beforehand and the list grows until it cannot.
     std::ifstream listing(dir / "big.txt", std::ios::binary);
-    const Result from_pipe = run_tool(dir.path, {"/dev/stdin", "out.c"},
-                                      {.input = std::string(std::istreambuf_iterator<char>(listing), {}), .address_space = limit});
+    const Result from_pipe =
+        run_tool(dir.path, {"/dev/stdin", "out.c"},
+                 {.input = std::string(std::istreambuf_iterator<char>(listing), {}), .address_space = limit});
     EXPECT_EQ(from_pipe.status, 255) << shown(from_pipe);
     EXPECT_EQ(from_pipe.err, "An exception occured: std::bad_alloc\n");
     EXPECT_EQ(read_text(dir / "out.c"), "previous output\n");
@@ -65,14 +66,17 @@ TEST(Hostile, HundredMegabyteTokenTakesNoMemory) {
     const Result r = run_tool(dir.path, {"in.txt", "out.c"});
     ASSERT_EQ(r.status, 0) << shown(r);
     EXPECT_EQ(read_text(dir / "out.c"), model_write({0x41}));
-    if (!sanitized) EXPECT_LT(r.peak_kib, 24 * 1024) << "peak resident KiB";
+    if (!sanitized) {
+        EXPECT_LT(r.peak_kib, 24 * 1024) << "peak resident KiB";
+    }
 
     // The same token without a value is reported, shortened to its first characters.
     write_repeated(dir / "bad.txt", "0x", std::string(1024, 'z'), 100 * 1024);
     const Result bad = run_tool(dir.path, {"bad.txt", "bad.c"});
     EXPECT_EQ(bad.status, 255);
-    EXPECT_EQ(bad.err, "An exception occured: bad.txt:1: token \"0x" + std::string(22, 'z') +
-                           "...\" has no value: a value is one or two hex digits after a two-character prefix, as in 0x3f\n");
+    EXPECT_EQ(bad.err,
+              "An exception occured: bad.txt:1: token \"0x" + std::string(22, 'z') +
+                  "...\" has no value: a value is one or two hex digits after a two-character prefix, as in 0x3f\n");
 }
 
 TEST(Hostile, HundredMegabyteLine) {

@@ -32,7 +32,9 @@ inline bool windows_tool() {
     return flag != nullptr && std::string(flag) == "1";
 }
 // What the tool ends every line with.
-inline std::string nl() { return windows_tool() ? "\r\n" : "\n"; }
+inline std::string nl() {
+    return windows_tool() ? "\r\n" : "\n";
+}
 inline std::string lines(const std::string& text) {  // "\n" in text -> nl()
     std::string result;
     for (const char c : text) result += c == '\n' ? nl() : std::string(1, c);
@@ -48,18 +50,18 @@ inline void write_text(const fs::path& path, const std::string& text) {
 }
 
 struct Result {
-    int status = -1;  // exit status, or 1000 + signal
+    int status = -1;    // exit status, or 1000 + signal
     long peak_kib = 0;  // peak resident memory, counting the pages shared with this process at the fork
     std::string out;
     std::string err;
 };
 
 struct Options {
-    std::vector<std::string> env;  // extra NAME=VALUE entries
-    std::string input;             // fed on standard input
-    bool unprivileged = false;     // as root, drop to nobody so that permissions hold
+    std::vector<std::string> env;       // extra NAME=VALUE entries
+    std::string input;                  // fed on standard input
+    bool unprivileged = false;          // as root, drop to nobody so that permissions hold
     std::optional<long> address_space;  // RLIMIT_AS in bytes
-    bool stdout_pipe = false;      // standard output a pipe rather than a file
+    bool stdout_pipe = false;           // standard output a pipe rather than a file
 };
 
 // A fresh folder, removed with everything in it when the test ends.
@@ -87,13 +89,14 @@ struct TempDir {
     }
 };
 
-inline bool is_root() { return geteuid() == 0; }
+inline bool is_root() {
+    return geteuid() == 0;
+}
 
 // Runs `hexroll args...` with `dir` as its working folder.
 inline Result run_tool(const fs::path& dir, const std::vector<std::string>& args, const Options& options = {}) {
     std::vector<std::string> argv;
-    if (options.unprivileged && is_root())
-        argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    if (options.unprivileged && is_root()) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
     if (const char* runner = std::getenv("HEXROLL_RUNNER"); runner != nullptr && *runner != '\0')
         argv.emplace_back(runner);
     argv.push_back(tool_path());
@@ -118,7 +121,8 @@ inline Result run_tool(const fs::path& dir, const std::vector<std::string>& args
         dup2(err_fd, 2);
         for (const auto& entry : options.env) putenv(const_cast<char*>(entry.c_str()));
         if (options.address_space) {
-            const rlimit limit{static_cast<rlim_t>(*options.address_space), static_cast<rlim_t>(*options.address_space)};
+            const rlimit limit{static_cast<rlim_t>(*options.address_space),
+                               static_cast<rlim_t>(*options.address_space)};
             setrlimit(RLIMIT_AS, &limit);
         }
         std::vector<char*> raw;
@@ -131,7 +135,8 @@ inline Result run_tool(const fs::path& dir, const std::vector<std::string>& args
     if (options.stdout_pipe) {
         close(pipe_fds[1]);
         char chunk[4096];
-        for (ssize_t got; (got = read(pipe_fds[0], chunk, sizeof chunk)) > 0;) piped.append(chunk, static_cast<std::size_t>(got));
+        for (ssize_t got; (got = read(pipe_fds[0], chunk, sizeof chunk)) > 0;)
+            piped.append(chunk, static_cast<std::size_t>(got));
         close(pipe_fds[0]);
     }
     int status = 0;

@@ -1,11 +1,27 @@
 #!/usr/bin/env bash
-# Builds hexroll and runs every test: what CI runs, and what a developer runs before a push.
+# Builds hexroll and runs every check: what CI runs, and what a developer runs before a
+# push. Installs missing Debian packages first (see tools/install-deps.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-
 bash tools/install-deps.sh
 jobs=$(nproc 2>/dev/null || echo 2)
+step() { printf '\n== %s\n' "$*"; }
 
+step "format and static analysis"
+clang-format --dry-run --Werror src/hexroll.cpp tests/*.cpp tests/*.hpp tests/fuzz/*.cpp tests/faults/*.cpp
+clang-tidy --quiet src/hexroll.cpp -- -std=c++17
+cppcheck --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 --std=c++17 --quiet src/
+
+step "release build and the whole test suite"
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release
 cmake --build build -j "$jobs"
 ctest --test-dir build --output-on-failure -j "$jobs"
+
+step "AddressSanitizer and UndefinedBehaviorSanitizer build, the suite again, and a bounded fuzzing run"
+CXX=clang++ cmake -S . -B build-sanitize -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DHEXROLL_SANITIZE=ON -DHEXROLL_FUZZ=ON -DHEXROLL_FUZZ_SECONDS="${HEXROLL_FUZZ_SECONDS:-45}"
+cmake --build build-sanitize -j "$jobs"
+ctest --test-dir build-sanitize --output-on-failure -j "$jobs"
+
+step "benchmark smoke run (output check only)"
+python3 bench/run.py --sizes 10k,100k --runs 0

@@ -1,9 +1,15 @@
 #!/usr/bin/env bash
 # Installs the Debian packages that building and testing hexroll needs, only those
-# that are missing. Needs root (or sudo) only when something is missing.
+# that are missing. Needs root (or password-less sudo) only when something is missing.
 set -euo pipefail
 
-packages=(cmake g++ make libgtest-dev libgmock-dev)
+packages=(
+  cmake g++ make libgtest-dev libgmock-dev python3   # build and tests
+  clang clang-tidy clang-format cppcheck              # sanitizers, fuzzer, static analysis
+  xxd time                                            # benchmark peers and memory accounting
+  g++-mingw-w64-x86-64 wine64 wine                    # the Windows build and running it
+  groff-base                                          # checking the man page
+)
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")

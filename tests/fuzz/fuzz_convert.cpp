@@ -40,7 +40,8 @@ void write_all(const std::filesystem::path& path, const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const auto base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    const auto base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                          : std::filesystem::temp_directory_path();
     std::string pattern = (base / "hexroll-fuzz-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     work_dir = pattern;
@@ -73,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         bool same = decoded.size() == expected.values.size();
         for (std::size_t i = 0; same && i < decoded.size(); ++i)
             same = decoded[i] == static_cast<long long>(static_cast<std::uint32_t>(expected.values[i]));
-        if (!same || written != model_write(expected.values)) broken("output differs from the values", listing, written);
+        if (!same || written != model_write(expected.values))
+            broken("output differs from the values", listing, written);
         if (messages.str() != "Size: " + std::to_string(expected.values.size()) + " bytes.\n")
             broken("wrong summary", listing, messages.str());
     } else {
