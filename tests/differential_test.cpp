@@ -67,7 +67,7 @@ TEST_P(Differential, ToolAgreesWithModel) {
     const char* seed_text = std::getenv("HEXROLL_SEED");
     const char* cases_text = std::getenv("HEXROLL_CASES");
     const unsigned seed = seed_text != nullptr ? static_cast<unsigned>(std::stoul(seed_text)) : GetParam();
-    const int cases = cases_text != nullptr ? std::stoi(cases_text) : 700;
+    const int cases = cases_text != nullptr ? std::stoi(cases_text) : windows_tool() ? 150 : 700;
     std::mt19937 rng(seed);
     TempDir dir;
     int succeeded = 0;

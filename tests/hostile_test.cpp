@@ -36,6 +36,7 @@ long smallest_working_limit(const TempDir& dir) {
 
 TEST(Hostile, ExhaustedMemoryIsReportedNotCrashed) {
     if (sanitized) GTEST_SKIP() << "the sanitizers reserve address space of their own";
+    if (windows_tool()) GTEST_SKIP() << "Wine reserves address space of its own";
     TempDir dir;
     const long base = smallest_working_limit(dir);
     ASSERT_GT(base, 0) << "hexroll does not run under any address-space limit up to 1 GiB";
@@ -65,8 +66,8 @@ TEST(Hostile, HundredMegabyteTokenTakesNoMemory) {
     write_repeated(dir / "in.txt", "0x41", std::string(1024, 'z'), 100 * 1024);  // one token of 100 MiB
     const Result r = run_tool(dir.path, {"in.txt", "out.c"});
     ASSERT_EQ(r.status, 0) << shown(r);
-    EXPECT_EQ(read_text(dir / "out.c"), model_write({0x41}));
-    if (!sanitized) {
+    EXPECT_EQ(read_text(dir / "out.c"), model_write({0x41}, nl()));
+    if (!sanitized && !windows_tool()) {  // Wine's own memory would count too
         EXPECT_LT(r.peak_kib, 24 * 1024) << "peak resident KiB";
     }
 
@@ -74,9 +75,9 @@ TEST(Hostile, HundredMegabyteTokenTakesNoMemory) {
     write_repeated(dir / "bad.txt", "0x", std::string(1024, 'z'), 100 * 1024);
     const Result bad = run_tool(dir.path, {"bad.txt", "bad.c"});
     EXPECT_EQ(bad.status, 255);
-    EXPECT_EQ(bad.err,
-              "An exception occured: bad.txt:1: token \"0x" + std::string(22, 'z') +
-                  "...\" has no value: a value is one or two hex digits after a two-character prefix, as in 0x3f\n");
+    EXPECT_EQ(bad.err, lines("An exception occured: bad.txt:1: token \"0x" + std::string(22, 'z') +
+                             "...\" has no value: a value is one or two hex digits after a two-character prefix, "
+                             "as in 0x3f\n"));
 }
 
 TEST(Hostile, HundredMegabyteLine) {
@@ -91,14 +92,15 @@ TEST(Hostile, HundredMegabyteLine) {
     write_repeated(dir / "in.txt", "", cycle, cycles);
     const Result r = run_tool(dir.path, {"in.txt", "out.c"});
     ASSERT_EQ(r.status, 0) << shown(r);
-    EXPECT_EQ(r.out, "Size: " + std::to_string(cycles * 256) + " bytes.\n");
+    EXPECT_EQ(r.out, lines("Size: " + std::to_string(cycles * 256) + " bytes.\n"));
     std::vector<int> all;
     all.reserve(cycles * 256);
     for (std::size_t i = 0; i < cycles; ++i) all.insert(all.end(), values.begin(), values.end());
-    EXPECT_TRUE(read_text(dir / "out.c") == model_write(all)) << "output differs";
+    EXPECT_TRUE(read_text(dir / "out.c") == model_write(all, nl())) << "output differs";
 }
 
 TEST(Hostile, FifoAsInput) {
+    if (windows_tool()) GTEST_SKIP() << "a Unix FIFO";
     TempDir dir;
     ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     std::string listing;
@@ -117,9 +119,11 @@ TEST(Hostile, FifoAsInput) {
 TEST(Hostile, DevicesAsOutput) {
     TempDir dir;
     write_text(dir / "in.txt", "0x01, 0x02, 0x03\n");
-    const Result to_null = run_tool(dir.path, {"in.txt", "/dev/null"});
+    const Result to_null = run_tool(dir.path, {"in.txt", windows_tool() ? "NUL" : "/dev/null"});
     EXPECT_EQ(to_null.status, 0) << shown(to_null);
-    EXPECT_EQ(to_null.out, "Size: 3 bytes.\n");
+    EXPECT_EQ(to_null.out, lines("Size: 3 bytes.\n"));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+    if (windows_tool()) return;  // what follows is Unix devices
 
     const Result to_stdout = run_tool(dir.path, {"in.txt", "/dev/stdout"}, {.stdout_pipe = true});
     EXPECT_EQ(to_stdout.status, 0) << shown(to_stdout);

@@ -20,16 +20,16 @@
 
 namespace fs = std::filesystem;
 
-// The tool under test: HEXROLL names the executable, HEXROLL_RUNNER an optional
-// launcher (wine for the Windows build), HEXROLL_WINDOWS=1 the Windows expectations.
+// The tool under test: HEXROLL names the executable. A Windows build (hexroll.exe)
+// runs under Wine and is held to a Windows host's expectations.
 inline std::string tool_path() {
     const char* path = std::getenv("HEXROLL");
     if (path == nullptr) throw std::runtime_error("HEXROLL is not set");
     return path;
 }
 inline bool windows_tool() {
-    const char* flag = std::getenv("HEXROLL_WINDOWS");
-    return flag != nullptr && std::string(flag) == "1";
+    const std::string path = tool_path();
+    return path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
 }
 // What the tool ends every line with.
 inline std::string nl() {
@@ -97,8 +97,15 @@ inline bool is_root() {
 inline Result run_tool(const fs::path& dir, const std::vector<std::string>& args, const Options& options = {}) {
     std::vector<std::string> argv;
     if (options.unprivileged && is_root()) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-    if (const char* runner = std::getenv("HEXROLL_RUNNER"); runner != nullptr && *runner != '\0')
-        argv.emplace_back(runner);
+    std::vector<std::string> env = options.env;
+    if (windows_tool()) {
+#ifdef HEXROLL_WINE
+        argv.emplace_back(HEXROLL_WINE);
+        env.insert(env.end(), {"WINEPREFIX=" HEXROLL_WINEPREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
+#else
+        throw std::runtime_error("this test build has no Wine to run hexroll.exe");
+#endif
+    }
     argv.push_back(tool_path());
     argv.insert(argv.end(), args.begin(), args.end());
 
@@ -119,7 +126,7 @@ inline Result run_tool(const fs::path& dir, const std::vector<std::string>& args
         dup2(in_fd, 0);
         dup2(options.stdout_pipe ? pipe_fds[1] : out_fd, 1);
         dup2(err_fd, 2);
-        for (const auto& entry : options.env) putenv(const_cast<char*>(entry.c_str()));
+        for (const auto& entry : env) putenv(const_cast<char*>(entry.c_str()));
         if (options.address_space) {
             const rlimit limit{static_cast<rlim_t>(*options.address_space),
                                static_cast<rlim_t>(*options.address_space)};
