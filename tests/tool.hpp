@@ -93,22 +93,9 @@ inline bool is_root() {
     return geteuid() == 0;
 }
 
-// Runs `hexroll args...` with `dir` as its working folder.
-inline Result run_tool(const fs::path& dir, const std::vector<std::string>& args, const Options& options = {}) {
-    std::vector<std::string> argv;
-    if (options.unprivileged && is_root()) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-    std::vector<std::string> env = options.env;
-    if (windows_tool()) {
-#ifdef HEXROLL_WINE
-        argv.emplace_back(HEXROLL_WINE);
-        env.insert(env.end(), {"WINEPREFIX=" HEXROLL_WINEPREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
-#else
-        throw std::runtime_error("this test build has no Wine to run hexroll.exe");
-#endif
-    }
-    argv.push_back(tool_path());
-    argv.insert(argv.end(), args.begin(), args.end());
-
+// Runs any command, with `dir` as its working folder.
+inline Result run_process(const fs::path& dir, std::vector<std::string> argv, const Options& options = {}) {
+    const std::vector<std::string>& env = options.env;
     char out_name[] = "/tmp/hexroll-out-XXXXXX";
     char err_name[] = "/tmp/hexroll-err-XXXXXX";
     char in_name[] = "/tmp/hexroll-in-XXXXXX";
@@ -157,6 +144,26 @@ inline Result run_tool(const fs::path& dir, const std::vector<std::string>& args
     for (const int fd : {out_fd, err_fd, in_fd}) close(fd);
     for (const char* name : {out_name, err_name, in_name}) unlink(name);
     return result;
+}
+
+// Runs `hexroll args...` with `dir` as its working folder.
+inline Result run_tool(const fs::path& dir, const std::vector<std::string>& args, const Options& options = {}) {
+    std::vector<std::string> argv;
+    if (options.unprivileged && is_root()) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
+    std::vector<std::string> env = options.env;
+    if (windows_tool()) {
+#ifdef HEXROLL_WINE
+        argv.emplace_back(HEXROLL_WINE);
+        env.insert(env.end(), {"WINEPREFIX=" HEXROLL_WINEPREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
+#else
+        throw std::runtime_error("this test build has no Wine to run hexroll.exe");
+#endif
+    }
+    argv.push_back(tool_path());
+    argv.insert(argv.end(), args.begin(), args.end());
+    Options with_env = options;
+    with_env.env = env;
+    return run_process(dir, argv, with_env);
 }
 
 inline std::string shown(const Result& r) {

@@ -1,0 +1,28 @@
+#!/usr/bin/env bash
+# Installs a build into a fresh prefix and runs the installed tool on the example;
+# checks that the installed man page renders without a warning.
+#   install_test.sh BUILD_DIR SOURCE_DIR
+set -euo pipefail
+build=$1 source=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+test -x "$work/prefix/bin/hexroll" || { echo "bin/hexroll not installed"; exit 1; }
+man="$work/prefix/share/man/man1/hexroll.1"
+test -f "$man" || { echo "share/man/man1/hexroll.1 not installed"; exit 1; }
+
+(cd "$work" && "$work/prefix/bin/hexroll" "$source/examples/glyphs.hex" glyphs.c) > "$work/stdout"
+cmp "$work/glyphs.c" "$source/examples/glyphs.c"
+test "$(cat "$work/stdout")" = "Size: 32 bytes."
+
+if command -v groff >/dev/null; then
+  groff -man -ww -z "$man" 2> "$work/groff.err"
+  if [ -s "$work/groff.err" ]; then echo "man page warnings:"; cat "$work/groff.err"; exit 1; fi
+  for section in NAME SYNOPSIS DESCRIPTION "INPUT FORMAT" OUTPUT "EXIT STATUS" DIAGNOSTICS EXAMPLE; do
+    grep -q "^\.SH \"\?$section\"\?$" "$man" || { echo "man page lacks $section"; exit 1; }
+  done
+else
+  echo "groff missing: man page not rendered"
+fi
+echo "installed and ran $work/prefix/bin/hexroll"
