@@ -24,18 +24,21 @@ std::string listing_of(int count) {
     return listing;
 }
 
+// Runs the tool on in.txt with the library preloaded and `setting` in its environment.
+Result run_injected(const TempDir& dir, const std::string& setting) {
+    return run_tool(dir.path, {"in.txt", "out.c"}, {.env = {"LD_PRELOAD=" + injector(), setting}});
+}
+
 TEST(FailingIo, ReadFailsAfterEveryByteCount) {
     if (injector().empty()) GTEST_SKIP() << "no injection library in this build";
     TempDir dir;
     const std::string listing = listing_of(300);
     write_text(dir / "in.txt", listing);
     // Sanity: with the library loaded but no limit, the run succeeds.
-    ASSERT_EQ(run_tool(dir.path, {"in.txt", "out.c"}, {.env = {"LD_PRELOAD=" + injector()}}).status, 0);
+    ASSERT_EQ(run_injected(dir, "HEXROLL_FAIL_READ_AFTER=-1").status, 0);
     for (std::size_t after = 0; after <= listing.size(); ++after) {
         write_text(dir / "out.c", "previous output\n");
-        const Result r =
-            run_tool(dir.path, {"in.txt", "out.c"},
-                     {.env = {"LD_PRELOAD=" + injector(), "HEXROLL_FAIL_READ_AFTER=" + std::to_string(after)}});
+        const Result r = run_injected(dir, "HEXROLL_FAIL_READ_AFTER=" + std::to_string(after));
         ASSERT_EQ(r.status, 255) << "read fails after " << after << " bytes\n" << shown(r);
         ASSERT_EQ(r.out, "");
         ASSERT_EQ(r.err, "An exception occured: cannot read input \"in.txt\": Input/output error\n") << after;
@@ -50,9 +53,7 @@ TEST(FailingIo, WriteFailsAfterEveryByteCount) {
     write_text(dir / "in.txt", listing);
     const std::string expected = model_write(model_read(listing, "in.txt").values);
     for (std::size_t after = 0; after < expected.size(); ++after) {
-        const Result r =
-            run_tool(dir.path, {"in.txt", "out.c"},
-                     {.env = {"LD_PRELOAD=" + injector(), "HEXROLL_FAIL_WRITE_AFTER=" + std::to_string(after)}});
+        const Result r = run_injected(dir, "HEXROLL_FAIL_WRITE_AFTER=" + std::to_string(after));
         ASSERT_EQ(r.status, 255) << "write fails after " << after << " bytes\n" << shown(r);
         ASSERT_EQ(r.out, "");
         ASSERT_EQ(r.err, "An exception occured: cannot write output \"out.c\": No space left on device\n") << after;
@@ -61,9 +62,7 @@ TEST(FailingIo, WriteFailsAfterEveryByteCount) {
         ASSERT_EQ(partial, expected.substr(0, partial.size())) << after;
     }
     // And with room for every byte, the whole file.
-    const Result r =
-        run_tool(dir.path, {"in.txt", "out.c"},
-                 {.env = {"LD_PRELOAD=" + injector(), "HEXROLL_FAIL_WRITE_AFTER=" + std::to_string(expected.size())}});
+    const Result r = run_injected(dir, "HEXROLL_FAIL_WRITE_AFTER=" + std::to_string(expected.size()));
     EXPECT_EQ(r.status, 0) << shown(r);
     EXPECT_EQ(read_text(dir / "out.c"), expected);
 }

@@ -32,34 +32,33 @@ long long allowed(long long limit, long long done, std::size_t count) {
     return limit - done < static_cast<long long>(count) ? limit - done : static_cast<long long>(count);
 }
 
+// One call moving `count` bytes: passed through, cut short at the limit, or failed
+// with `error` once the limit is reached.
+template <typename Move>
+ssize_t limited(int fd, std::size_t count, long long limit, long long& done, int error, Move move) {
+    if (fd <= 2) return move(count);
+    const long long may = allowed(limit, done, count);
+    if (may < 0) {
+        errno = error;
+        return -1;
+    }
+    const ssize_t moved = move(static_cast<std::size_t>(may));
+    if (moved > 0) done += moved;
+    return moved;
+}
+
 }  // namespace
 
 extern "C" ssize_t read(int fd, void* buffer, std::size_t count) {
     static const auto real = next<ssize_t (*)(int, void*, std::size_t)>("read");
     static const long long read_limit = limit("HEXROLL_FAIL_READ_AFTER");
-    if (fd <= 2) return real(fd, buffer, count);
-    const long long may = allowed(read_limit, bytes_read, count);
-    if (may < 0) {
-        errno = EIO;
-        return -1;
-    }
-    const ssize_t got = real(fd, buffer, static_cast<std::size_t>(may));
-    if (got > 0) bytes_read += got;
-    return got;
+    return limited(fd, count, read_limit, bytes_read, EIO, [&](std::size_t n) { return real(fd, buffer, n); });
 }
 
 extern "C" ssize_t write(int fd, const void* buffer, std::size_t count) {
     static const auto real = next<ssize_t (*)(int, const void*, std::size_t)>("write");
     static const long long write_limit = limit("HEXROLL_FAIL_WRITE_AFTER");
-    if (fd <= 2) return real(fd, buffer, count);
-    const long long may = allowed(write_limit, bytes_written, count);
-    if (may < 0) {
-        errno = ENOSPC;
-        return -1;
-    }
-    const ssize_t put = real(fd, buffer, static_cast<std::size_t>(may));
-    if (put > 0) bytes_written += put;
-    return put;
+    return limited(fd, count, write_limit, bytes_written, ENOSPC, [&](std::size_t n) { return real(fd, buffer, n); });
 }
 
 extern "C" ssize_t writev(int fd, const iovec* parts, int part_count) {
