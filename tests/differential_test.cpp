@@ -97,4 +97,33 @@ TEST_P(Differential, ToolAgreesWithModel) {
 
 INSTANTIATE_TEST_SUITE_P(FixedSeeds, Differential, ::testing::Values(1u, 2u, 3u, 4u));
 
+// The tool reads in blocks of 64 KiB: listings of several blocks, from valid random
+// pieces, so that odd tokens straddle block ends; then the same with a bad token
+// at the end, whose line number must count every line before it.
+TEST(Differential, ListingsAcrossReadBlocks) {
+    std::mt19937 rng(7);
+    for (int round = 0; round < 3; ++round) {
+        std::string listing;
+        while (listing.size() < 300'000) {
+            const std::string piece = random_listing(rng);
+            if (model_read(piece, "in.txt").ok) listing += piece + "\n";
+        }
+        for (const std::string& tail : {std::string(), std::string("0x01 0xzz\n")}) {
+            const std::string whole = listing + tail;
+            const Conversion expected = model_read(whole, "in.txt");
+            TempDir dir;
+            write_text(dir / "in.txt", whole);
+            const Result r = run_tool(dir.path, {"in.txt", "out.c"});
+            if (expected.ok) {
+                EXPECT_EQ(r.status, 0) << shown(r);
+                EXPECT_TRUE(read_text(dir / "out.c") == model_write(expected.values, nl())) << "round " << round;
+            } else {
+                EXPECT_EQ(r.status, 255);
+                EXPECT_EQ(r.err, "An exception occured: " + lines(expected.error + "\n")) << "round " << round;
+                EXPECT_FALSE(fs::exists(dir / "out.c"));
+            }
+        }
+    }
+}
+
 }  // namespace
