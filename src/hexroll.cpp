@@ -192,9 +192,12 @@ void write_file(std::string name, const std::vector<std::int16_t>& bytes) {
     std::vector<char> block(write_block_size);
     char* pos = block.data();
     const auto put = [&](const char* text) { pos = std::copy(text, text + std::strlen(text), pos); };
+    const auto check_written = [&] {
+        if (!out) throw std::system_error(errno, std::generic_category(), "cannot write output \"" + name + "\"");
+    };
     const auto flush = [&] {
         out.write(block.data(), pos - block.data());
-        if (!out) throw std::system_error(errno, std::generic_category(), "cannot write output \"" + name + "\"");
+        check_written();
         pos = block.data();
     };
 
@@ -246,7 +249,7 @@ void write_file(std::string name, const std::vector<std::int16_t>& bytes) {
     for (std::size_t i = whole_lines * 8; i < count; ++i) put_value(bytes[i], i + 1 < count ? ", " : " ");
     if (count != 0 && count % 8 == 0) put(line_end);
 
-    flush();
+    if (room() < line_room) flush();
     put("};");
     put(line_end);
     put("#pragma memory = default");
@@ -254,8 +257,8 @@ void write_file(std::string name, const std::vector<std::int16_t>& bytes) {
     put("char __hugeflash *packed = packed_;");
     put(line_end);
     flush();
-    out.close();
-    if (!out) throw std::system_error(errno, std::generic_category(), "cannot write output \"" + name + "\"");
+    out.close();  // a failure to write what the system still held shows here
+    check_written();
 }
 
 // cppcheck-suppress constParameter ; main's signature is fixed by the language
