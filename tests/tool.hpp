@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -163,7 +164,16 @@ inline Result run_tool(const fs::path& dir, const std::vector<std::string>& args
     argv.insert(argv.end(), args.begin(), args.end());
     Options with_env = options;
     with_env.env = env;
-    return run_process(dir, argv, with_env);
+    Result result = run_process(dir, argv, with_env);
+    // Under load, Wine now and then fails to start a program: status 1 and not a word.
+    // hexroll itself only ever ends with 0 or 255, and never silently, so such a run
+    // is the launcher's failure and is tried again.
+    for (int retry = 0; windows_tool() && retry < 3 && result.status == 1 && result.out.empty() && result.err.empty();
+         ++retry) {
+        std::fprintf(stderr, "note: Wine did not start hexroll.exe; trying again\n");
+        result = run_process(dir, argv, with_env);
+    }
+    return result;
 }
 
 inline std::string shown(const Result& r) {
