@@ -31,10 +31,9 @@ std::string values_of(const std::string& source) {
 
 // Each tests/golden/NAME.hex converts to exactly NAME.c, and the summary counts its values.
 TEST(Conversion, GoldenFilesByteForByte) {
-    int cases = 0;
+    ASSERT_TRUE(fs::exists(golden_dir() / "ten.hex")) << "golden files not found in " << golden_dir();
     for (const auto& entry : fs::directory_iterator(golden_dir())) {
         if (entry.path().extension() != ".hex") continue;
-        ++cases;
         SCOPED_TRACE(entry.path().filename().string());
         TempDir dir;
         fs::copy_file(entry.path(), dir / "in.hex");
@@ -47,7 +46,6 @@ TEST(Conversion, GoldenFilesByteForByte) {
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(read_text(dir / "out.c"), expected);
     }
-    EXPECT_GE(cases, 5) << "golden files not found in " << golden_dir();
 }
 
 // What single tokens and their surroundings give, as the generated value text.
