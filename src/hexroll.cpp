@@ -46,12 +46,13 @@ constexpr auto byte_class = [] {
     return table;
 }();
 
+constexpr char hex_digits[] = "0123456789abcdef";
+
 // "0x00, " to "0xff, ", padded to eight bytes: the writer's notation for every value
 // a two-digit field gives, with the separator that follows all values but the last.
 constexpr auto value_form = [] {
-    constexpr char digits[] = "0123456789abcdef";
     std::array<std::array<char, 8>, 256> table{};
-    for (std::size_t v = 0; v < 256; ++v) table[v] = {'0', 'x', digits[v >> 4], digits[v & 15], ',', ' ', 0, 0};
+    for (std::size_t v = 0; v < 256; ++v) table[v] = {'0', 'x', hex_digits[v >> 4], hex_digits[v & 15], ',', ' ', 0, 0};
     return table;
 }();
 
@@ -110,8 +111,8 @@ void read_file(std::string name, std::vector<std::int16_t>& bytes) {
                 shown += static_cast<char>(c);
             } else {  // keep the message one printable line
                 shown += "\\x";
-                shown += "0123456789abcdef"[c >> 4];
-                shown += "0123456789abcdef"[c & 15];
+                shown += hex_digits[c >> 4];
+                shown += hex_digits[c & 15];
             }
         }
         if (token_size > head.size()) shown += "...";
@@ -220,7 +221,7 @@ void write_file(std::string name, const std::vector<std::int16_t>& bytes) {
             while (shift > 4 && (bits >> shift) == 0) shift -= 4;
             *pos++ = '0';
             *pos++ = 'x';
-            for (; shift >= 0; shift -= 4) *pos++ = "0123456789abcdef"[(bits >> shift) & 15];
+            for (; shift >= 0; shift -= 4) *pos++ = hex_digits[(bits >> shift) & 15];
         }
         put(separator);
     };
@@ -257,7 +258,7 @@ void write_file(std::string name, const std::vector<std::int16_t>& bytes) {
     put("char __hugeflash *packed = packed_;");
     put(line_end);
     flush();
-    out.close();  // a failure to write what the system still held shows here
+    out.close();  // closing can still report a failed write
     check_written();
 }
 
