@@ -6,6 +6,7 @@
 
 #include <regex>
 
+#include "model.hpp"
 #include "tool.hpp"
 
 namespace {
@@ -21,8 +22,7 @@ TEST(GeneratedC, CompilesAsC99AndHoldsEveryValue) {
         for (int i = 0; i < count; ++i) {
             const int value = (i * 37 + i / 256) % 256;
             bytes += static_cast<char>(value);
-            listing += "0x" + std::string(1, "0123456789abcdef"[value >> 4]) + "0123456789abcdef"[value & 15] +
-                       (i % 16 == 15 ? ",\n" : ", ");
+            listing += hex_token(value) + (i % 16 == 15 ? ",\n" : ", ");
         }
         write_text(dir / "data.hex", listing);
         write_text(dir / "expected.bin", bytes);

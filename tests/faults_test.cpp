@@ -19,8 +19,7 @@ std::string injector() {
 
 std::string listing_of(int count) {
     std::string listing;
-    for (int i = 0; i < count; ++i)
-        listing += "0x" + std::string(1, "0123456789abcdef"[i * 7 % 16]) + "f," + (i % 16 == 15 ? "\n" : " ");
+    for (int i = 0; i < count; ++i) listing += hex_token(i * 7 % 16 * 16 + 15) + "," + (i % 16 == 15 ? "\n" : " ");
     return listing;
 }
 

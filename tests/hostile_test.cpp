@@ -85,7 +85,7 @@ TEST(Hostile, HundredMegabyteLine) {
     std::string cycle;
     std::vector<int> values;
     for (int v = 0; v < 256; ++v) {
-        cycle += "0x" + std::string(1, "0123456789abcdef"[v >> 4]) + "0123456789abcdef"[v & 15] + ", ";
+        cycle += hex_token(v) + ", ";
         values.push_back(v);
     }
     const std::size_t cycles = 100'000'000 / cycle.size() + 1;  // no line end anywhere
@@ -106,7 +106,7 @@ TEST(Hostile, FifoAsInput) {
     std::string listing;
     std::vector<int> values;
     for (int i = 0; i < 200'000; ++i) {
-        listing += "0x" + std::string(1, "0123456789abcdef"[i % 16]) + "0,\n";
+        listing += hex_token(i % 16 * 16) + ",\n";
         values.push_back((i % 16) * 16);
     }
     std::thread writer([&] { std::ofstream(dir / "pipe", std::ios::binary) << listing; });

@@ -16,6 +16,13 @@ struct Conversion {
     std::string error;  // what follows "An exception occured: " when !ok
 };
 
+// "0x" and two lower-case hex digits: the usual token for a value of 0 to 255.
+inline std::string hex_token(int value) {
+    std::ostringstream out;
+    out << "0x" << std::hex << std::setw(2) << std::setfill('0') << value;
+    return out.str();
+}
+
 inline std::string model_shown_token(const std::string& token) {
     std::string shown;
     for (std::size_t i = 0; i < token.size() && i < 24; ++i) {

@@ -96,7 +96,6 @@ inline bool is_root() {
 
 // Runs any command, with `dir` as its working folder.
 inline Result run_process(const fs::path& dir, std::vector<std::string> argv, const Options& options = {}) {
-    const std::vector<std::string>& env = options.env;
     char out_name[] = "/tmp/hexroll-out-XXXXXX";
     char err_name[] = "/tmp/hexroll-err-XXXXXX";
     char in_name[] = "/tmp/hexroll-in-XXXXXX";
@@ -114,7 +113,7 @@ inline Result run_process(const fs::path& dir, std::vector<std::string> argv, co
         dup2(in_fd, 0);
         dup2(options.stdout_pipe ? pipe_fds[1] : out_fd, 1);
         dup2(err_fd, 2);
-        for (const auto& entry : env) putenv(const_cast<char*>(entry.c_str()));
+        for (const auto& entry : options.env) putenv(const_cast<char*>(entry.c_str()));
         if (options.address_space) {
             const rlimit limit{static_cast<rlim_t>(*options.address_space),
                                static_cast<rlim_t>(*options.address_space)};
@@ -151,27 +150,26 @@ inline Result run_process(const fs::path& dir, std::vector<std::string> argv, co
 inline Result run_tool(const fs::path& dir, const std::vector<std::string>& args, const Options& options = {}) {
     std::vector<std::string> argv;
     if (options.unprivileged && is_root()) argv = {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--"};
-    std::vector<std::string> env = options.env;
+    Options launch = options;
     if (windows_tool()) {
 #ifdef HEXROLL_WINE
         argv.emplace_back(HEXROLL_WINE);
-        env.insert(env.end(), {"WINEPREFIX=" HEXROLL_WINEPREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
+        launch.env.insert(launch.env.end(),
+                          {"WINEPREFIX=" HEXROLL_WINEPREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
 #else
         throw std::runtime_error("this test build has no Wine to run hexroll.exe");
 #endif
     }
     argv.push_back(tool_path());
     argv.insert(argv.end(), args.begin(), args.end());
-    Options with_env = options;
-    with_env.env = env;
-    Result result = run_process(dir, argv, with_env);
+    Result result = run_process(dir, argv, launch);
     // Under load, Wine now and then fails to start a program: status 1 and not a word.
     // hexroll itself only ever ends with 0 or 255, and never silently, so such a run
     // is the launcher's failure and is tried again.
     for (int retry = 0; windows_tool() && retry < 3 && result.status == 1 && result.out.empty() && result.err.empty();
          ++retry) {
         std::fprintf(stderr, "note: Wine did not start hexroll.exe; trying again\n");
-        result = run_process(dir, argv, with_env);
+        result = run_process(dir, argv, launch);
     }
     return result;
 }
