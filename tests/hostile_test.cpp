@@ -2,6 +2,7 @@
 // devices as output.
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <thread>
 
 #include "model.hpp"
@@ -24,6 +25,14 @@ void write_repeated(const fs::path& path, const std::string& head, const std::st
     for (std::size_t done = 0; done < count; done += 4096) {
         out << (count - done >= 4096 ? block : block.substr(0, (count - done) * piece.size()));
     }
+}
+
+// Makes a FIFO at `path` and writes `text` into it from a thread once a reader opens
+// it. A reader that gives up early only ends the writing (no SIGPIPE).
+std::thread feed_fifo(const fs::path& path, std::string text) {
+    std::signal(SIGPIPE, SIG_IGN);
+    if (mkfifo(path.c_str(), 0600) != 0) throw std::runtime_error("mkfifo failed");
+    return std::thread([path, text = std::move(text)] { std::ofstream(path, std::ios::binary) << text; });
 }
 
 // The smallest address-space limit (in steps of 4 MiB) under which a small listing converts.
@@ -51,11 +60,11 @@ TEST(Hostile, ExhaustedMemoryIsReportedNotCrashed) {
     EXPECT_EQ(from_file.err, "An exception occured: std::bad_alloc\n");
     EXPECT_EQ(read_text(dir / "out.c"), "previous output\n");
 
-    // From a pipe the size is not known beforehand and the list grows until it cannot.
+    // From a FIFO the size is not known beforehand and the list grows until it cannot.
     std::ifstream listing(dir / "big.txt", std::ios::binary);
-    const Result from_pipe =
-        run_tool(dir.path, {"/dev/stdin", "out.c"},
-                 {.input = std::string(std::istreambuf_iterator<char>(listing), {}), .address_space = limit});
+    std::thread writer = feed_fifo(dir / "pipe", std::string(std::istreambuf_iterator<char>(listing), {}));
+    const Result from_pipe = run_tool(dir.path, {"pipe", "out.c"}, {.address_space = limit});
+    writer.join();
     EXPECT_EQ(from_pipe.status, 255) << shown(from_pipe);
     EXPECT_EQ(from_pipe.err, "An exception occured: std::bad_alloc\n");
     EXPECT_EQ(read_text(dir / "out.c"), "previous output\n");
@@ -102,14 +111,13 @@ TEST(Hostile, HundredMegabyteLine) {
 TEST(Hostile, FifoAsInput) {
     if (windows_tool()) GTEST_SKIP() << "a Unix FIFO";
     TempDir dir;
-    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
     std::string listing;
     std::vector<int> values;
     for (int i = 0; i < 200'000; ++i) {
         listing += hex_token(i % 16 * 16) + ",\n";
         values.push_back((i % 16) * 16);
     }
-    std::thread writer([&] { std::ofstream(dir / "pipe", std::ios::binary) << listing; });
+    std::thread writer = feed_fifo(dir / "pipe", listing);
     const Result r = run_tool(dir.path, {"pipe", "out.c"});
     writer.join();
     EXPECT_EQ(r.status, 0) << shown(r);

@@ -59,7 +59,6 @@ struct Result {
 
 struct Options {
     std::vector<std::string> env;       // extra NAME=VALUE entries
-    std::string input;                  // fed on standard input
     bool unprivileged = false;          // as root, drop to nobody so that permissions hold
     std::optional<long> address_space;  // RLIMIT_AS in bytes
     bool stdout_pipe = false;           // standard output a pipe rather than a file
@@ -98,19 +97,17 @@ inline bool is_root() {
 inline Result run_process(const fs::path& dir, std::vector<std::string> argv, const Options& options = {}) {
     char out_name[] = "/tmp/hexroll-out-XXXXXX";
     char err_name[] = "/tmp/hexroll-err-XXXXXX";
-    char in_name[] = "/tmp/hexroll-in-XXXXXX";
     const int out_fd = mkstemp(out_name);
     const int err_fd = mkstemp(err_name);
-    const int in_fd = mkstemp(in_name);
-    if (out_fd < 0 || err_fd < 0 || in_fd < 0) throw std::runtime_error("mkstemp failed");
-    write_text(in_name, options.input);
+    if (out_fd < 0 || err_fd < 0) throw std::runtime_error("mkstemp failed");
 
     int pipe_fds[2] = {-1, -1};
     if (options.stdout_pipe && pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
-        dup2(in_fd, 0);
+        const int no_input = open("/dev/null", O_RDONLY);
+        dup2(no_input, 0);
         dup2(options.stdout_pipe ? pipe_fds[1] : out_fd, 1);
         dup2(err_fd, 2);
         for (const auto& entry : options.env) putenv(const_cast<char*>(entry.c_str()));
@@ -141,8 +138,8 @@ inline Result run_process(const fs::path& dir, std::vector<std::string> argv, co
     result.status = WIFEXITED(status) ? WEXITSTATUS(status) : 1000 + WTERMSIG(status);
     result.out = options.stdout_pipe ? piped : read_text(out_name);
     result.err = read_text(err_name);
-    for (const int fd : {out_fd, err_fd, in_fd}) close(fd);
-    for (const char* name : {out_name, err_name, in_name}) unlink(name);
+    for (const int fd : {out_fd, err_fd}) close(fd);
+    for (const char* name : {out_name, err_name}) unlink(name);
     return result;
 }
 
