@@ -38,10 +38,15 @@ def build(build_dir):
     return os.path.join(build_dir, "hexroll")
 
 
+def remove(path):
+    """Removes an earlier run's output, so that no tool pays for truncating it."""
+    if os.path.exists(path):
+        os.unlink(path)
+
+
 def timed(argv, stdout_path, output_path):
     """Wall seconds of one run; the output is removed first."""
-    if os.path.exists(output_path):
-        os.unlink(output_path)
+    remove(output_path)
     with open(stdout_path, "wb") as stdout:
         start = time.perf_counter()
         child = subprocess.Popen(argv, stdout=stdout, stderr=subprocess.DEVNULL)
@@ -55,8 +60,7 @@ def timed(argv, stdout_path, output_path):
 def peak_kib(argv, output_path):
     """Peak resident KiB of one run of argv, from GNU time's account of its child:
     a child of this Python process would report Python's own pages from before exec."""
-    if os.path.exists(output_path):
-        os.unlink(output_path)
+    remove(output_path)
     result = subprocess.run([TIME, "-f", "%M", *argv], stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
                             text=True, check=True)
     return int(result.stderr.strip().splitlines()[-1])
