@@ -29,7 +29,8 @@ std::string values_of(const std::string& source) {
     return values;
 }
 
-// Each tests/golden/NAME.hex converts to exactly NAME.c, and the summary counts its values.
+// Each tests/golden/NAME.hex converts to exactly NAME.c, with the warnings of NAME.err
+// (none when there is no such file), and the summary counts its values.
 TEST(Conversion, GoldenFilesByteForByte) {
     ASSERT_TRUE(fs::exists(golden_dir() / "ten.hex")) << "golden files not found in " << golden_dir();
     for (const auto& entry : fs::directory_iterator(golden_dir())) {
@@ -38,12 +39,13 @@ TEST(Conversion, GoldenFilesByteForByte) {
         TempDir dir;
         fs::copy_file(entry.path(), dir / "in.hex");
         const std::string expected = lines(read_text(fs::path(entry.path()).replace_extension(".c")));
+        const std::string warnings = lines(read_text(fs::path(entry.path()).replace_extension(".err")));
         const Result r = run_tool(dir.path, {"in.hex", "out.c"});
         std::smatch count;
         ASSERT_TRUE(std::regex_search(expected, count, std::regex("Array size: ([0-9]+) bytes")));
         EXPECT_EQ(r.status, 0) << shown(r);
         EXPECT_EQ(r.out, "Size: " + count[1].str() + " bytes." + nl());
-        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.err, warnings);
         EXPECT_EQ(read_text(dir / "out.c"), expected);
     }
 }
@@ -59,7 +61,7 @@ TEST(Conversion, TokenForms) {
         {"0x3fff 0x1g ab12", "0x3f, 0x01, 0x12"},
         {"0x-1 0x+f 0x-f 0x+0 0x-0", "0xffffffff, 0x0f, 0xfffffff1, 0x00, 0x00"},
         {"0x5 0x5, 0xf\n", "0x05, 0x05, 0x0f"},
-        {"\xff\xfe"
+        {"\xfe\xfe"
          "10 \x80\x81"
          "20",
          "0x10, 0x20"},  // bytes of 0x80 and above are not whitespace

@@ -21,6 +21,11 @@ std::string random_listing(std::mt19937& rng) {
                                                  "$$0a",
                                                  "0X+0",
                                                  "0x10garbage,,,",
+                                                 "0x0840,",
+                                                 "126,",
+                                                 "B00001,",
+                                                 "0x3f};",
+                                                 "0x3f,/*x*/",
                                                  "\x80\xff"
                                                  "12",
                                                  std::string("\0\0"
@@ -29,8 +34,10 @@ std::string random_listing(std::mt19937& rng) {
     static const std::vector<std::string> too_short = {",", "7", "x", "\x80"};
     static const std::vector<std::string> no_value = {"0xzz", "0x",  "0x0x", "0X0X", "A0",
                                                       "ff",   "3f,", "0x+",  "0x-,", "0xg1"};
+    static const std::vector<std::string> more_values = {"0x05,0x08,", "0x3f;0x40", "\\x3f\\x40", "0x3f,1", "0x1,0x2"};
+    static const std::vector<std::string> starts = {"\xef\xbb\xbf", "\xff\xfe", "\xfe\xff"};
     static const std::vector<std::string> separators = {" ", " ", "\n", "\r\n", "\t", "\v", "\f", "\r", "  "};
-    static const std::string alphabet = std::string("0123456789abcdefABCDEFxXgz+-,;$") + '\0' + "\x80\xff";
+    static const std::string alphabet = std::string("0123456789abcdefABCDEFxXgz+-,;$\\") + '\0' + "\x80\xff";
 
     const auto pick = [&](const std::vector<std::string>& from) {
         return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];
@@ -38,20 +45,24 @@ std::string random_listing(std::mt19937& rng) {
     const auto percent = [&] { return std::uniform_int_distribution<int>(0, 99)(rng); };
 
     std::string listing;
+    if (percent() < 3) listing += pick(starts);  // a byte order mark
     if (percent() < 20) listing += pick(separators);
-    const int tokens = std::uniform_int_distribution<int>(0, 40)(rng);
+    const int tokens = std::uniform_int_distribution<int>(0, 30)(rng);
     for (int i = 0; i < tokens; ++i) {
         const int kind = percent();
-        if (kind < 55) {
+        if (kind < 76) {
             listing += pick(usual);
-        } else if (kind < 75) {
+        } else if (kind < 90) {
             listing += pick(odd);
-        } else if (kind < 97) {  // any characters, any length
+        } else if (kind < 96) {  // any characters, any length
             const int length = std::uniform_int_distribution<int>(percent() < 10 ? 1 : 3, 30)(rng);
             for (int k = 0; k < length; ++k)
                 listing += alphabet[std::uniform_int_distribution<std::size_t>(0, alphabet.size() - 1)(rng)];
-        } else {  // a short token followed by a bare pair looks like one usual token to a careless reader
+        } else if (kind < 99) {
+            // A short token followed by a bare pair looks like one usual token to a careless reader.
             listing += pick(percent() < 50 ? too_short : no_value) + (percent() < 50 ? " 3f," : "");
+        } else {
+            listing += pick(more_values);
         }
         if (i + 1 < tokens || percent() < 60) {  // sometimes no line end after the last token
             const int count = std::uniform_int_distribution<int>(1, 3)(rng);
@@ -73,22 +84,25 @@ TEST_P(Differential, ToolAgreesWithModel) {
     int succeeded = 0;
     for (int index = 0; index < cases; ++index) {
         const std::string listing = random_listing(rng);
-        const Conversion expected = model_read(listing, "in.txt");
+        const bool strict = index % 10 == 9;
+        const Conversion expected = model_read(listing, "in.txt", strict);
         write_text(dir / "in.txt", listing);
         write_text(dir / "out.c", "previous output\n");
-        const Result r = run_tool(dir.path, {"in.txt", "out.c"});
+        const Result r =
+            strict ? run_tool(dir.path, {"--strict", "in.txt", "out.c"}) : run_tool(dir.path, {"in.txt", "out.c"});
         const std::string output = read_text(dir / "out.c");
 
         const bool agrees = expected.ok
-                                ? r.status == 0 && r.err.empty() &&
+                                ? r.status == 0 && r.err == warnings_text(expected.warnings, nl()) &&
                                       r.out == "Size: " + std::to_string(expected.values.size()) + " bytes." + nl() &&
                                       output == model_write(expected.values, nl())
                                 : r.status == 255 && r.out.empty() && output == "previous output\n" &&
                                       r.err == "An exception occured: " + lines(expected.error + "\n");
         succeeded += expected.ok;
-        ASSERT_TRUE(agrees) << "seed " << seed << ", case " << index << "\nlisting: " << escaped(listing)
+        ASSERT_TRUE(agrees) << "seed " << seed << ", case " << index << (strict ? " (--strict)" : "")
+                            << "\nlisting: " << escaped(listing)
                             << "\nexpected: " << (expected.ok ? "success" : expected.error) << "\n"
-                            << shown(r) << "\noutput: " << escaped(output);
+                            << warnings_text(expected.warnings) << shown(r) << "\noutput: " << escaped(output);
     }
     // Both outcomes must be well represented, or the test checks little.
     EXPECT_GT(succeeded, cases / 5);
@@ -116,6 +130,7 @@ TEST(Differential, ListingsAcrossReadBlocks) {
             const Result r = run_tool(dir.path, {"in.txt", "out.c"});
             if (expected.ok) {
                 EXPECT_EQ(r.status, 0) << shown(r);
+                EXPECT_EQ(r.err, warnings_text(expected.warnings, nl()));
                 EXPECT_TRUE(read_text(dir / "out.c") == model_write(expected.values, nl())) << "round " << round;
             } else {
                 EXPECT_EQ(r.status, 255);

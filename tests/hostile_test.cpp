@@ -49,9 +49,14 @@ TEST(Hostile, ExhaustedMemoryIsReportedNotCrashed) {
     TempDir dir;
     const long base = smallest_working_limit(dir);
     ASSERT_GT(base, 0) << "hexroll does not run under any address-space limit up to 1 GiB";
-    const long limit = base + (16L << 20);
-    // 60 MB of listing: 10 million values need more than the 16 MiB above the base.
+    // 60 MB of listing: 10 million values, a byte each, need more than 8 MiB above the
+    // base, and a quarter of the listing's size (what the reader reserves) fits in 24.
     write_repeated(dir / "big.txt", "", "0x3f, ", 10'000'000);
+    const Result fits = run_tool(dir.path, {"big.txt", "fits.c"}, {.address_space = base + (24L << 20)});
+    EXPECT_EQ(fits.status, 0) << shown(fits);
+    EXPECT_EQ(fits.out, "Size: 10000000 bytes.\n");
+
+    const long limit = base + (8L << 20);
 
     write_text(dir / "out.c", "previous output\n");
     const Result from_file = run_tool(dir.path, {"big.txt", "out.c"}, {.address_space = limit});

@@ -4,7 +4,10 @@
 // formatted with stream manipulators. Shared by the differential test and the fuzzer.
 #pragma once
 
+#include <cctype>
+#include <cstdint>
 #include <iomanip>
+#include <regex>
 #include <sstream>
 #include <stdexcept>
 #include <string>
@@ -13,7 +16,8 @@
 struct Conversion {
     bool ok = true;
     std::vector<int> values;
-    std::string error;  // what follows "An exception occured: " when !ok
+    std::string error;                  // what follows "An exception occured: " when !ok
+    std::vector<std::string> warnings;  // the warning lines, without line ends
 };
 
 // "0x" and two lower-case hex digits: the usual token for a value of 0 to 255.
@@ -37,15 +41,40 @@ inline std::string model_shown_token(const std::string& token) {
     return token.size() > 24 ? shown + "..." : shown;
 }
 
-inline Conversion model_read(const std::string& listing, const std::string& name) {
+inline std::string model_thousands(std::uint64_t n) {
+    std::string digits = std::to_string(n);
+    for (int at = static_cast<int>(digits.size()) - 3; at > 0; at -= 3)
+        digits.insert(static_cast<std::size_t>(at), ",");
+    return digits;
+}
+
+// How the source writes a value.
+inline std::string model_value_text(int value) {
+    std::ostringstream out;
+    out << "0x" << std::hex << std::setw(2) << std::setfill('0') << value;
+    return out.str();
+}
+
+// The rules, token by token: the value field is substr(2, 2) read as hex; what follows
+// the digits read must not start another value; odd but valid tokens are warned about
+// (with `strict`, the first of them is the error).
+inline Conversion model_read(std::string listing, const std::string& name, bool strict = false) {
     const std::string whitespace = " \t\n\v\f\r";
     const std::string rule = ": a value is one or two hex digits after a two-character prefix, as in 0x3f";
+    const std::regex further_value(R"((0[xX]|\\x|[,;][0-9a-fA-F]))");
     Conversion result;
+    if (listing.rfind("\xff\xfe", 0) == 0 || listing.rfind("\xfe\xff", 0) == 0)
+        return {false, {}, name + ":1: the listing is UTF-16 text: save it as plain text (ASCII or UTF-8)", {}};
+    if (listing.rfind("\xef\xbb\xbf", 0) == 0) listing.erase(0, 3);
+    struct Kind {
+        std::uint64_t count = 0;
+        std::string first;
+    } kinds[4];
     int line = 1;
     std::size_t at = 0;
     while (true) {
         while (at < listing.size() && whitespace.find(listing[at]) != std::string::npos) line += listing[at++] == '\n';
-        if (at == listing.size()) return result;
+        if (at == listing.size()) break;
         std::size_t end = at;
         while (end < listing.size() && whitespace.find(listing[end]) == std::string::npos) ++end;
         const std::string token = listing.substr(at, end - at);
@@ -55,14 +84,55 @@ inline Conversion model_read(const std::string& listing, const std::string& name
         try {
             field = token.substr(2, 2);
         } catch (const std::out_of_range&) {
-            return {false, {}, where + " is too short" + rule};
+            return {false, {}, where + " is too short" + rule, {}};
         }
         std::istringstream in(field);
         int value = 0;
         in >> std::hex >> value;
-        if (in.fail()) return {false, {}, where + " has no value" + rule};
+        if (in.fail()) return {false, {}, where + " has no value" + rule, {}};
+        const std::size_t used = in.eof() ? field.size() : static_cast<std::size_t>(in.tellg());
+        if (std::regex_search(token.substr(2 + used), further_value))
+            return {false, {}, where + " holds more than one value: separate the values with whitespace", {}};
+
+        const bool sign = field[0] == '-' || field[0] == '+';
+        const std::string problems[3] = {
+            !sign && used == 2 && token.size() > 4 && std::isxdigit(static_cast<unsigned char>(token[4]))
+                ? "has more digits than a byte: only " + model_value_text(value) + " is kept"
+                : "",
+            token.substr(0, 2) != "0x" && token.substr(0, 2) != "0X" && token.substr(0, 2) != "\\x"
+                ? "has no 0x prefix: its first two characters are skipped, giving " + model_value_text(value)
+                : "",
+            sign ? "has a sign: it is written as " + model_value_text(value) +
+                       (value < 0 ? ", which does not fit a char" : "")
+                 : "",
+        };
+        for (int kind = 0; kind < 3; ++kind) {
+            if (problems[kind].empty()) continue;
+            if (strict) return {false, {}, where + " " + problems[kind], {}};
+            const std::string text = name + ":" + std::to_string(line) + ": warning: token \"" +
+                                     model_shown_token(token) + "\" " + problems[kind];
+            if (kinds[kind].count++ == 0) kinds[kind].first = text;
+        }
         result.values.push_back(value);
     }
+    if (result.values.empty()) {
+        const std::string problem = "no values: the array is empty, which C does not allow";
+        if (strict) return {false, {}, name + ": " + problem, {}};
+        kinds[3] = {1, name + ": warning: " + problem};
+    }
+    for (const Kind& kind : kinds) {
+        if (kind.count == 0) continue;
+        result.warnings.push_back(kind.first +
+                                  (kind.count > 1 ? " (and " + model_thousands(kind.count - 1) + " more)" : ""));
+    }
+    return result;
+}
+
+// Warning lines as the tool prints them.
+inline std::string warnings_text(const std::vector<std::string>& warnings, const std::string& nl = "\n") {
+    std::string text;
+    for (const std::string& line : warnings) text += line + nl;
+    return text;
 }
 
 inline std::string model_write(const std::vector<int>& values, const std::string& nl = "\n") {

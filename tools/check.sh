@@ -8,8 +8,8 @@ jobs=$(nproc 2>/dev/null || echo 2)
 step() { printf '\n== %s\n' "$*"; }
 
 step "format and static analysis"
-clang-format --dry-run --Werror src/hexroll.cpp tests/*.cpp tests/*.hpp tests/fuzz/*.cpp tests/faults/*.cpp
-clang-tidy --quiet src/hexroll.cpp -- -std=c++17
+clang-format --dry-run --Werror src/*.cpp src/*.hpp tests/*.cpp tests/*.hpp tests/fuzz/*.cpp tests/faults/*.cpp
+clang-tidy --quiet src/*.cpp -- -std=c++17 -DHEXROLL_VERSION='"check"' 
 cppcheck --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 --std=c++17 --quiet src/
 
 step "release build and the whole test suite"

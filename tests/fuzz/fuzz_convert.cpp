@@ -1,27 +1,23 @@
-// libFuzzer target over the whole tool: each input is written as a listing and run
-// through hexroll's own main (built here under the name hexroll_main), with an output
-// file that already holds something. Invariants: no crash and no sanitizer report;
-// either success with an output whose values decode back to exactly the listing's
-// values, or status -1, the model's error line, and the old output left untouched.
+// libFuzzer target over the conversion: each input is written as a listing, read with
+// the tool's reader and written with its writer over an output file that already holds
+// something. Invariants: no crash and no sanitizer report; either success with the
+// model's warnings and an output whose values decode back to exactly the listing's
+// values, or the model's error, and the old output left untouched.
 #include <unistd.h>
 
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <iostream>
 #include <iterator>
-#include <sstream>
 #include <string>
 
 #include "../model.hpp"
-
-int hexroll_main(int argc, char* argv[]);
+#include "hexroll.hpp"
 
 namespace {
 
 std::filesystem::path work_dir;
-std::ostringstream messages;  // the tool's standard output and error, captured
 
 std::string read_all(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -46,8 +42,6 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
     if (mkdtemp(pattern.data()) == nullptr) std::abort();
     work_dir = pattern;
     std::atexit([] { std::filesystem::remove_all(work_dir); });
-    std::cout.rdbuf(messages.rdbuf());
-    std::cerr.rdbuf(messages.rdbuf());
     return 0;
 }
 
@@ -57,18 +51,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const auto output = work_dir / "out.c";
     write_all(input, listing);
     write_all(output, "untouched");
-    messages.str("");
-    messages.clear();
-    std::cout.clear();
-    std::cerr.clear();
 
-    std::string arg0 = "hexroll", arg1 = input.string(), arg2 = output.string();
-    char* argv[] = {arg0.data(), arg1.data(), arg2.data(), nullptr};
-    const int status = hexroll_main(3, argv);
+    ByteList bytes;
+    Warnings warnings;
+    std::string error;
+    try {
+        read_file(input.string(), bytes, warnings, false);
+        note_if_empty(input.string(), bytes, warnings, false);
+        write_file(output.string(), bytes, "packed");
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
     const std::string written = read_all(output);
     const Conversion expected = model_read(listing, input.string());
 
-    if (status == 0) {
+    if (error.empty()) {
         if (!expected.ok) broken("success where the model fails", listing, expected.error);
         const auto decoded = decode_values(written);
         bool same = decoded.size() == expected.values.size();
@@ -76,14 +73,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             same = decoded[i] == static_cast<long long>(static_cast<std::uint32_t>(expected.values[i]));
         if (!same || written != model_write(expected.values))
             broken("output differs from the values", listing, written);
-        if (messages.str() != "Size: " + std::to_string(expected.values.size()) + " bytes.\n")
-            broken("wrong summary", listing, messages.str());
+        if (warning_lines(input.string(), warnings) != expected.warnings)
+            broken("wrong warnings", listing, warnings_text(warning_lines(input.string(), warnings)));
     } else {
-        if (status != -1) broken("status other than 0 and -1", listing, std::to_string(status));
-        if (expected.ok) broken("failure where the model succeeds", listing, messages.str());
+        if (expected.ok) broken("failure where the model succeeds", listing, error);
         if (written != "untouched") broken("a failed run changed the output", listing, written);
-        if (messages.str() != "An exception occured: " + expected.error + "\n")
-            broken("wrong error line", listing, messages.str());
+        if (error != expected.error) broken("wrong error", listing, error);
     }
     return 0;
 }

@@ -1,0 +1,17 @@
+// Raw bytes as input: every byte is one value, as it stands.
+#include "hexroll.hpp"
+
+void read_binary(const std::string& name, ByteList& list) {
+    InputFile in(name);
+    constexpr std::size_t block_size = std::size_t{1} << 16;
+    std::vector<unsigned char>& bytes = list.bytes;
+    if (in.size > 0)
+        bytes.reserve(bytes.size() + static_cast<std::size_t>(in.size) + block_size);  // room for the last read
+    for (;;) {
+        const std::size_t before = bytes.size();
+        bytes.resize(before + block_size);
+        const std::size_t got = in.read(reinterpret_cast<char*>(bytes.data() + before), block_size);
+        bytes.resize(before + got);
+        if (got < block_size) return;
+    }
+}

@@ -1,0 +1,254 @@
+#include "file_io.hpp"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <sys/stat.h>
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace file_io {
+
+#ifdef _WIN32
+
+namespace {
+
+std::wstring widen(const std::string& text) {
+    if (text.empty()) return {};
+    const int size = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+    std::wstring wide(static_cast<std::size_t>(size), L'\0');
+    MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), wide.data(), size);
+    return wide;
+}
+
+int open_wide(const std::string& name, int flags) {
+    if (name.empty()) {  // the runtime would take an empty name for the current folder
+        errno = ENOENT;
+        return -1;
+    }
+    return _wopen(widen(name).c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
+
+}  // namespace
+
+int open_for_reading(const std::string& name) {
+    return open_wide(name, _O_RDONLY);
+}
+
+int open_for_writing(const std::string& name) {
+    return open_wide(name, _O_WRONLY | _O_CREAT | _O_TRUNC);
+}
+
+int create_temp_beside(const std::string& beside, std::string& temp) {
+    const auto slash = beside.find_last_of("/\\");
+    const std::string folder = slash == std::string::npos ? std::string() : beside.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? beside : beside.substr(slash + 1);
+    for (unsigned attempt = 0; attempt < 100; ++attempt) {
+        temp =
+            folder + "." + base + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp";
+        const int fd = open_wide(temp, _O_WRONLY | _O_CREAT | _O_EXCL);
+        if (fd >= 0 || errno != EEXIST) return fd;
+    }
+    return -1;
+}
+
+long long read_full(int fd, char* buffer, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const std::size_t step = size - done < (1u << 30) ? size - done : (1u << 30);
+        const int got = _read(fd, buffer + done, static_cast<unsigned>(step));
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long long>(done);
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const std::size_t step = size < (1u << 30) ? size : (1u << 30);
+        const int put = _write(fd, data, static_cast<unsigned>(step));
+        if (put <= 0) {
+            if (put == 0) errno = ENOSPC;
+            return false;
+        }
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool close(int fd) {
+    return _close(fd) == 0;
+}
+
+void remove(const std::string& name) {
+    _wunlink(widen(name).c_str());
+}
+
+bool replace(const std::string& from, const std::string& to) {
+    const std::wstring wide_from = widen(from);
+    const std::wstring wide_to = widen(to);
+    // Editors and virus scanners hold files open for moments: try for about two seconds.
+    for (int attempt = 0;; ++attempt) {
+        if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+        const DWORD error = GetLastError();
+        if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 40) {
+            errno = error == ERROR_ACCESS_DENIED ? EACCES : EIO;
+            return false;
+        }
+        Sleep(50);
+    }
+}
+
+Status status_of(const std::string& name) {
+    Status result;
+    // Opening tells a disk file from a device such as NUL, which stat does not.
+    const HANDLE handle = CreateFileW(widen(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        result.kind = error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND ? Kind::missing : Kind::other;
+        return result;
+    }
+    BY_HANDLE_FILE_INFORMATION info{};
+    const bool disk_file = GetFileType(handle) == FILE_TYPE_DISK && GetFileInformationByHandle(handle, &info) &&
+                           (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
+    CloseHandle(handle);
+    result.kind = disk_file ? Kind::regular : Kind::other;
+    if (disk_file) result.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    return result;
+}
+
+unsigned long long regular_size(int fd) {
+    struct _stat64 info {};
+    if (_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return 0;
+    return static_cast<unsigned long long>(info.st_size);
+}
+
+std::string link_target(const std::string& name) {
+    return name;
+}
+
+void set_permissions(int /*fd*/, const Status& /*like*/) {}
+
+void use_binary_standard_streams() {
+    _setmode(standard_input, _O_BINARY);
+    _setmode(standard_output, _O_BINARY);
+    _setmode(standard_error, _O_BINARY);
+}
+
+#else
+
+int open_for_reading(const std::string& name) {
+    return ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+}
+
+int open_for_writing(const std::string& name) {
+    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+}
+
+int create_temp_beside(const std::string& beside, std::string& temp) {
+    const auto slash = beside.rfind('/');
+    const std::string folder = slash == std::string::npos ? std::string() : beside.substr(0, slash + 1);
+    const std::string base = slash == std::string::npos ? beside : beside.substr(slash + 1);
+    temp = folder + "." + base + ".XXXXXX";
+    return mkostemp(temp.data(), O_CLOEXEC);
+}
+
+long long read_full(int fd, char* buffer, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const ssize_t got = ::read(fd, buffer + done, size - done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            return -1;
+        }
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long long>(done);
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const ssize_t put = ::write(fd, data, size);
+        if (put < 0 && errno == EINTR) continue;
+        if (put <= 0) {
+            if (put == 0) errno = ENOSPC;
+            return false;
+        }
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+bool close(int fd) {
+    return ::close(fd) == 0;
+}
+
+void remove(const std::string& name) {
+    ::unlink(name.c_str());
+}
+
+bool replace(const std::string& from, const std::string& to) {
+    return ::rename(from.c_str(), to.c_str()) == 0;
+}
+
+Status status_of(const std::string& name) {
+    Status result;
+    struct stat info {};
+    result.link = ::lstat(name.c_str(), &info) == 0 && S_ISLNK(info.st_mode);
+    if (::stat(name.c_str(), &info) != 0) {
+        // A link that leads nowhere is written through, as opening it would.
+        result.kind = result.link ? Kind::other : Kind::missing;
+        return result;
+    }
+    result.kind = S_ISREG(info.st_mode) ? Kind::regular : Kind::other;
+    result.mode = info.st_mode & 07777;
+    result.owner = info.st_uid;
+    result.group = info.st_gid;
+    result.size = static_cast<unsigned long long>(info.st_size);
+    return result;
+}
+
+unsigned long long regular_size(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return 0;
+    return static_cast<unsigned long long>(info.st_size);
+}
+
+std::string link_target(const std::string& name) {
+    char* resolved = ::realpath(name.c_str(), nullptr);
+    if (resolved == nullptr) return name;
+    std::string target = resolved;
+    std::free(resolved);  // NOLINT(cppcoreguidelines-no-malloc): realpath's own allocation
+    return target;
+}
+
+void set_permissions(int fd, const Status& like) {
+    if (like.kind == Kind::regular) {
+        // Keep the owner where we may (as root); a failure leaves the file ours.
+        if (::fchown(fd, like.owner, like.group) != 0) errno = 0;
+        ::fchmod(fd, like.mode);
+        return;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    ::fchmod(fd, 0666 & ~mask);
+}
+
+void use_binary_standard_streams() {}
+
+#endif
+
+}  // namespace file_io

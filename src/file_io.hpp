@@ -1,0 +1,48 @@
+// The few file calls hexroll makes, over POSIX descriptors, or on Windows over the C
+// runtime's descriptors opened by wide (UTF-16) names so that any path works. Names
+// are UTF-8 everywhere. Failures return false or -1 with errno set, as the system does.
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace file_io {
+
+constexpr int standard_input = 0;
+constexpr int standard_output = 1;
+constexpr int standard_error = 2;
+
+int open_for_reading(const std::string& name);
+int open_for_writing(const std::string& name);  // created or truncated
+// A new file in the folder of `beside`, open for writing, only we may read it; its name in `temp`.
+int create_temp_beside(const std::string& beside, std::string& temp);
+// Reads until `size` bytes or the end; -1 on error.
+long long read_full(int fd, char* buffer, std::size_t size);
+bool write_all(int fd, const char* data, std::size_t size);
+bool close(int fd);
+void remove(const std::string& name);
+// Renames `from` over `to` in one step (on Windows retrying briefly while another
+// program holds `to` open). On failure, errno holds the reason.
+bool replace(const std::string& from, const std::string& to);
+
+enum class Kind { missing, regular, other };
+struct Status {
+    Kind kind = Kind::missing;
+    bool link = false;  // `name` itself is a symbolic link
+    unsigned mode = 0;  // permission bits of a regular file
+    unsigned owner = 0;
+    unsigned group = 0;
+    unsigned long long size = 0;
+};
+Status status_of(const std::string& name);
+// The size of the regular file open as `fd`; 0 for anything else.
+unsigned long long regular_size(int fd);
+// The file a symbolic link leads to; `name` itself when it cannot be resolved.
+std::string link_target(const std::string& name);
+// Gives the temporary file `fd` the permissions its output should have: `like`'s
+// when the output exists, else what creating a file gives under the umask.
+void set_permissions(int fd, const Status& like);
+// The standard streams carry bytes, unchanged (on Windows, no CR LF or Ctrl-Z rules).
+void use_binary_standard_streams();
+
+}  // namespace file_io

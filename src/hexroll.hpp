@@ -1,0 +1,99 @@
+// hexroll's parts and what they share. The spine is main -> read -> write:
+//   command_line.cpp    the options and the two names
+//   listing_reader.cpp  a hex listing -> byte list, with its warnings
+//   binary_reader.cpp   raw bytes -> byte list
+//   source_writer.cpp   byte list -> the C source, and the header
+//   output_file.cpp     replaces an output file whole, or leaves it alone
+//   file_io.cpp         the system's file calls, by UTF-8 name on every platform
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+// The values of a conversion, in input order. Nearly every value is a byte, kept in
+// one byte; the few that are not (a sign in the listing gives -1 to -15) are kept
+// aside by position, with a 0 in their place in `bytes`.
+struct ByteList {
+    std::vector<unsigned char> bytes;
+    std::vector<std::pair<std::size_t, int>> wide;  // (position, value), positions rising
+    std::size_t size() const { return bytes.size(); }
+};
+
+// What a run was asked to do.
+struct Settings {
+    std::string input;
+    std::string output;
+    std::string header;           // empty: no header
+    std::string name = "packed";  // the pointer; the array is name + "_"
+    bool binary = false;
+    bool strict = false;
+};
+
+// Listings that convert but hold tokens their author is unlikely to have meant.
+enum class Oddity { more_digits, no_prefix, sign, no_values };
+constexpr std::size_t oddity_count = 4;
+
+struct Warnings {
+    struct Seen {
+        std::uint64_t count = 0;  // tokens of this kind
+        std::uint64_t line = 0;   // where the first one is
+        std::string what;         // the first one's problem, as in `token "126," has no 0x prefix: ...`
+    };
+    std::array<Seen, oddity_count> seen;
+    bool any() const;
+};
+
+// "NAME:LINE: warning: ..." lines, one per kind seen, in a fixed order.
+std::vector<std::string> warning_lines(const std::string& shown_name, const Warnings& warnings);
+
+// The input's name as messages show it ("<stdin>" for "-").
+std::string shown_name(const std::string& name);
+
+// An input by name, "-" for standard input; closed when it goes out of scope.
+struct InputFile {
+    explicit InputFile(const std::string& name);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+    // Fills `buffer` with up to `size` bytes, fewer only at the end; 0 at the end.
+    std::size_t read(char* buffer, std::size_t size);
+    std::string name;             // as messages show it
+    unsigned long long size = 0;  // a regular file's size; 0 when unknown
+    int fd;
+};
+
+// Readers: append the input's values. Errors are thrown as std::exception; with
+// `strict`, what would be a warning is thrown too.
+void read_file(const std::string& name, ByteList& bytes, Warnings& warnings, bool strict);
+void read_binary(const std::string& name, ByteList& bytes);
+void note_if_empty(const std::string& name, const ByteList& bytes, Warnings& warnings, bool strict);
+
+// How the source writes a value: 0x06, 0xffffffff.
+std::string value_text(int value);
+
+// Writers: the C source, and the header that declares what it defines.
+void write_file(const std::string& name, const ByteList& bytes, const std::string& array_name);
+void write_header(const std::string& name, std::size_t count, const std::string& array_name);
+
+// A growing output in blocks: `put` fills the block, `flush` hands it on.
+struct BlockWriter {
+    char* begin;
+    char* pos;
+    char* end;
+    std::function<void(const char*, std::size_t)> hand_on;
+    void flush() {
+        hand_on(begin, static_cast<std::size_t>(pos - begin));
+        pos = begin;
+    }
+    std::size_t room() const { return static_cast<std::size_t>(end - pos); }
+};
+
+// Writes `name` with what `produce` puts: an existing file that already holds those
+// bytes is left alone; a regular file (or a new one) is replaced whole, in one step;
+// anything else (a device, a FIFO, "-" for standard output) is written directly.
+void write_output(const std::string& name, const std::function<void(BlockWriter&)>& produce);

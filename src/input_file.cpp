@@ -1,0 +1,31 @@
+// Inputs by name, "-" for standard input; every failure names the input.
+#include <cerrno>
+#include <system_error>
+
+#include "file_io.hpp"
+#include "hexroll.hpp"
+
+std::string shown_name(const std::string& name) {
+    return name == "-" ? "<stdin>" : name;
+}
+
+InputFile::InputFile(const std::string& input) : name(shown_name(input)) {
+    if (input == "-") {
+        fd = file_io::standard_input;
+    } else {
+        errno = 0;
+        fd = file_io::open_for_reading(input);
+        if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open input \"" + name + "\"");
+    }
+    size = file_io::regular_size(fd);
+}
+
+InputFile::~InputFile() {
+    if (fd != file_io::standard_input) file_io::close(fd);  // a failed close loses nothing of an input
+}
+
+std::size_t InputFile::read(char* buffer, std::size_t want) {
+    const long long got = file_io::read_full(fd, buffer, want);
+    if (got < 0) throw std::system_error(errno, std::generic_category(), "cannot read input \"" + name + "\"");
+    return static_cast<std::size_t>(got);
+}

@@ -1,0 +1,248 @@
+// The hex listing: whitespace-separated tokens, each giving one value from its third
+// and fourth characters, read as one or two hex digits after an optional sign. The
+// first two characters are skipped and the rest of the token is ignored, which lets
+// "0x3f," and "0x3f};" through. What that rule would quietly misread is refused
+// (a token holding further values) or warned about (see Oddity).
+#include <memory>
+#include <stdexcept>
+
+#include "hexroll.hpp"
+
+namespace {
+
+constexpr std::size_t block_size = std::size_t{1} << 16;  // stays in cache
+
+// Byte classes: a hex digit's value (0-15), whitespace, or anything else.
+constexpr unsigned char space = 16;
+constexpr unsigned char other = 17;
+constexpr auto byte_class = [] {
+    std::array<unsigned char, 256> table{};
+    for (auto& entry : table) entry = other;
+    for (unsigned char c = 0; c < 10; ++c) table['0' + c] = c;
+    for (unsigned char c = 0; c < 6; ++c) table['a' + c] = table['A' + c] = 10 + c;
+    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[static_cast<unsigned char>(c)] = space;
+    return table;
+}();
+
+bool is_hex(unsigned char c) {
+    return byte_class[c] < 16;
+}
+
+bool has_prefix(unsigned char first, unsigned char second) {
+    return (first == '0' && (second == 'x' || second == 'X')) || (first == '\\' && second == 'x');
+}
+
+// Whether the two characters start a further value: a prefix, or a comma or a
+// semicolon followed by a hex digit ("0x05,0x08", "0x3f;40", "0x3f,1").
+bool starts_value(unsigned char first, unsigned char second) {
+    return has_prefix(first, second) || ((first == ',' || first == ';') && is_hex(second));
+}
+
+// Takes the usual tokens from `p` on: "0x" or "0X", two hex digits, at most one more
+// character that is not a hex digit (a comma, say), and the whitespace after them:
+//     0x3f, 0x40,\n        0x3f 0x40\r\n        0X3F};
+// Their values go to `out`. Stops at the first token of another shape, which the
+// careful path then reads, or when fewer than six bytes are left.
+unsigned char* take_usual_tokens(const unsigned char*& p, const unsigned char* end, unsigned char* out,
+                                 std::uint64_t& line) {
+    while (end - p >= 6) {
+        if (byte_class[p[0]] == space) {
+            line += p[0] == '\n';
+            ++p;
+            continue;
+        }
+        const unsigned high = byte_class[p[2]];
+        const unsigned low = byte_class[p[3]];
+        if (p[0] != '0' || (p[1] | 0x20) != 'x' || (high | low) > 15) break;
+        // Fixed steps rather than a computed length keep the loop predictable.
+        const unsigned after = byte_class[p[4]];
+        if (after == space) {
+            line += p[4] == '\n';
+            p += 5;
+        } else if (after == other && byte_class[p[5]] == space) {
+            line += p[5] == '\n';
+            p += 6;
+        } else {
+            break;
+        }
+        *out++ = static_cast<unsigned char>(high * 16 + low);
+    }
+    return out;
+}
+
+std::string with_thousands(std::uint64_t number) {
+    std::string digits = std::to_string(number);
+    for (auto at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
+    return digits;
+}
+
+struct ListingReader {
+    const std::string& name;
+    ByteList& list;
+    Warnings& warnings;
+    bool strict;
+
+    std::array<unsigned char, 24> head{};  // the first characters of the current token
+    std::size_t token_size = 0;            // counts up to head.size() + 1, "longer than head"
+    unsigned char last = 0;                // the token's latest character
+    bool tail_starts_value = false;        // a further value past `head`
+    std::uint64_t line = 1;
+    std::uint64_t token_line = 1;
+
+    // The token as messages show it: its first characters, bytes outside printable
+    // ASCII as \xNN, so that the message stays one printable line.
+    std::string shown_token() const {
+        static constexpr char digits[] = "0123456789abcdef";
+        std::string shown;
+        for (std::size_t i = 0; i < token_size && i < head.size(); ++i) {
+            const unsigned char c = head[i];
+            if (c >= 0x20 && c < 0x7f) {
+                shown += static_cast<char>(c);
+            } else {
+                shown += "\\x";
+                shown += digits[c >> 4];
+                shown += digits[c & 15];
+            }
+        }
+        if (token_size > head.size()) shown += "...";
+        return shown;
+    }
+
+    std::string where() const { return name + ":" + std::to_string(token_line) + ": token \"" + shown_token() + "\""; }
+
+    // One oddity of the current token: a warning, or with --strict an error.
+    template <typename Problem>
+    void note(Oddity kind, const Problem& problem) {
+        Warnings::Seen& seen = warnings.seen[static_cast<std::size_t>(kind)];
+        if (strict) throw std::invalid_argument(where() + " " + problem());
+        if (seen.count++ == 0) {
+            seen.line = token_line;
+            seen.what = "token \"" + shown_token() + "\" " + problem();
+        }
+    }
+
+    // Converts a token that the fast path did not take, or reports it.
+    void finish_token() {
+        const unsigned char* field = head.data() + 2;
+        const std::size_t field_size = token_size < 2 ? 0 : (token_size < 4 ? token_size : 4) - 2;
+        const bool has_sign = field_size > 0 && (field[0] == '-' || field[0] == '+');
+        const bool bare_prefix = field_size == 2 && field[0] == '0' && (field[1] == 'x' || field[1] == 'X');
+        int value = 0;
+        std::size_t digits = 0;
+        for (std::size_t at = has_sign ? 1 : 0; at < field_size && is_hex(field[at]); ++at, ++digits)
+            value = value * 16 + byte_class[field[at]];
+        if (digits == 0 || bare_prefix) {
+            const std::string rule = ": a value is one or two hex digits after a two-character prefix, as in 0x3f";
+            if (token_size < 2) throw std::out_of_range(where() + " is too short" + rule);
+            throw std::invalid_argument(where() + " has no value" + rule);
+        }
+        if (field[0] == '-') value = -value;
+
+        // What follows the value's digits must not start another value.
+        bool more_values = tail_starts_value;
+        const std::size_t stored = token_size < head.size() ? token_size : head.size();
+        for (std::size_t at = 2 + (has_sign ? 1 : 0) + digits; at + 1 < stored; ++at)
+            more_values = more_values || starts_value(head[at], head[at + 1]);
+        if (more_values)
+            throw std::invalid_argument(where() + " holds more than one value: separate the values with whitespace");
+
+        if (digits == 2 && !has_sign && token_size > 4 && is_hex(head[4]))
+            note(Oddity::more_digits,
+                 [&] { return "has more digits than a byte: only " + value_text(value) + " is kept"; });
+        if (!has_prefix(head[0], head[1]))
+            note(Oddity::no_prefix,
+                 [&] { return "has no 0x prefix: its first two characters are skipped, giving " + value_text(value); });
+        if (has_sign)
+            note(Oddity::sign, [&] {
+                return "has a sign: it is written as " + value_text(value) +
+                       (value < 0 ? ", which does not fit a char" : "");
+            });
+
+        if (value < 0) list.wide.emplace_back(list.bytes.size(), value);
+        list.bytes.push_back(static_cast<unsigned char>(value < 0 ? 0 : value));
+    }
+
+    // One block of the listing; a token may go on into the next block.
+    void take(const unsigned char* p, const unsigned char* end, unsigned char* staged) {
+        unsigned char* staged_end = staged;
+        while (p < end) {
+            if (token_size == 0) {
+                staged_end = take_usual_tokens(p, end, staged_end, line);
+                if (p == end) break;
+            }
+            const unsigned char c = *p++;
+            if (byte_class[c] == space) {
+                if (token_size != 0) {
+                    list.bytes.insert(list.bytes.end(), staged, staged_end);
+                    staged_end = staged;
+                    finish_token();
+                }
+                token_size = 0;
+                tail_starts_value = false;
+                line += c == '\n';
+                continue;
+            }
+            if (token_size == 0) token_line = line;
+            if (token_size < head.size()) {
+                head[token_size] = c;
+            } else {
+                tail_starts_value = tail_starts_value || starts_value(last, c);
+            }
+            if (token_size <= head.size()) ++token_size;
+            last = c;
+        }
+        list.bytes.insert(list.bytes.end(), staged, staged_end);
+    }
+};
+
+}  // namespace
+
+bool Warnings::any() const {
+    for (const Seen& kind : seen)
+        if (kind.count != 0) return true;
+    return false;
+}
+
+std::vector<std::string> warning_lines(const std::string& shown, const Warnings& warnings) {
+    std::vector<std::string> result;
+    for (const Warnings::Seen& kind : warnings.seen) {
+        if (kind.count == 0) continue;
+        std::string text = shown + (kind.line != 0 ? ":" + std::to_string(kind.line) : "") + ": warning: " + kind.what;
+        if (kind.count > 1) text += " (and " + with_thousands(kind.count - 1) + " more)";
+        result.push_back(text);
+    }
+    return result;
+}
+
+void note_if_empty(const std::string& name, const ByteList& bytes, Warnings& warnings, bool strict) {
+    if (bytes.size() != 0) return;
+    const std::string problem = "no values: the array is empty, which C does not allow";
+    if (strict) throw std::invalid_argument(shown_name(name) + ": " + problem);
+    Warnings::Seen& seen = warnings.seen[static_cast<std::size_t>(Oddity::no_values)];
+    seen.count = 1;
+    seen.what = problem;
+}
+
+void read_file(const std::string& name, ByteList& list, Warnings& warnings, bool strict) {
+    InputFile in(name);
+    ListingReader reader{in.name, list, warnings, strict};
+    // A token with a value takes at least three characters and a separator, so a
+    // quarter of the file's size bounds the count.
+    if (in.size > 0) list.bytes.reserve(list.bytes.size() + static_cast<std::size_t>(in.size / 4 + 1));
+
+    // Neither buffer is zero-filled: every byte is written before it is read. Each
+    // value the fast path stages took at least five bytes of the block.
+    const std::unique_ptr<unsigned char[]> block(new unsigned char[block_size]);
+    const std::unique_ptr<unsigned char[]> staged(new unsigned char[block_size / 5 + 1]);
+    for (bool first = true;; first = false) {
+        const std::size_t got = in.read(reinterpret_cast<char*>(block.get()), block_size);
+        const unsigned char* p = block.get();
+        if (first && got >= 2 && ((p[0] == 0xff && p[1] == 0xfe) || (p[0] == 0xfe && p[1] == 0xff)))
+            throw std::invalid_argument(in.name +
+                                        ":1: the listing is UTF-16 text: save it as plain text (ASCII or UTF-8)");
+        if (first && got >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf) p += 3;  // a UTF-8 byte order mark
+        reader.take(p, block.get() + got, staged.get());
+        if (got < block_size) break;
+    }
+    if (reader.token_size != 0) reader.finish_token();
+}

@@ -1,0 +1,139 @@
+// The C source: a size comment, the array NAME_ between the two memory pragmas with
+// eight values to a line, and the flash pointer NAME; and the header declaring them.
+#include <array>
+#include <cstdint>
+#include <cstring>
+#include <string>
+
+#include "hexroll.hpp"
+
+namespace {
+
+// Written line ends are the host's: CR LF on Windows, as its tools expect.
+#ifdef _WIN32
+constexpr char line_end[] = "\r\n";
+#else
+constexpr char line_end[] = "\n";
+#endif
+
+constexpr char hex_digits[] = "0123456789abcdef";
+
+// "0x00, " to "0xff, ", padded to eight bytes: the notation of every byte value, with
+// the separator that follows all values but the last.
+constexpr auto value_form = [] {
+    std::array<std::array<char, 8>, 256> table{};
+    for (std::size_t v = 0; v < 256; ++v) table[v] = {'0', 'x', hex_digits[v >> 4], hex_digits[v & 15], ',', ' ', 0, 0};
+    return table;
+}();
+
+constexpr std::size_t line_room = 8 * 14 + 2;  // eight values at their longest and a line end
+
+void put(BlockWriter& out, const std::string& text) {
+    out.pos = std::copy(text.begin(), text.end(), out.pos);
+}
+void put_line(BlockWriter& out, const std::string& text) {
+    if (out.room() < text.size() + 2) out.flush();
+    if (out.room() < text.size() + 2) {  // longer than a block: only a very long name makes one
+        out.hand_on(text.data(), text.size());
+    } else {
+        put(out, text);
+    }
+    out.pos = std::copy(line_end, line_end + sizeof line_end - 1, out.pos);
+}
+
+// "0x" and the value in at least two lower-case hex digits; a negative value in its
+// 32-bit two's complement (-1 is 0xffffffff), as the listing may hold 0x-1. Returns
+// the end of what it wrote, at most 10 bytes.
+char* put_value(char* pos, int value) {
+    if (value >= 0 && value <= 255) {
+        std::memcpy(pos, value_form[static_cast<std::size_t>(value)].data(), 4);
+        return pos + 4;
+    }
+    const auto bits = static_cast<std::uint32_t>(value);
+    int shift = 28;
+    while (shift > 4 && (bits >> shift) == 0) shift -= 4;
+    *pos++ = '0';
+    *pos++ = 'x';
+    for (; shift >= 0; shift -= 4) *pos++ = hex_digits[(bits >> shift) & 15];
+    return pos;
+}
+
+void put_value(BlockWriter& out, int value, const char* separator) {
+    out.pos = put_value(out.pos, value);
+    out.pos = std::copy(separator, separator + std::strlen(separator), out.pos);
+}
+
+// The value lines. Every line but the one with the last value holds eight values, each
+// followed by ", "; lines without a wide value are copied from the table whole.
+void put_values(BlockWriter& out, const ByteList& list) {
+    const std::size_t count = list.size();
+    const unsigned char* bytes = list.bytes.data();
+    auto wide = list.wide.begin();
+    const auto value_at = [&](std::size_t i) {
+        while (wide != list.wide.end() && wide->first < i) ++wide;
+        return wide != list.wide.end() && wide->first == i ? wide->second : int{bytes[i]};
+    };
+    const std::size_t whole_lines = count == 0 ? 0 : (count - 1) / 8;
+    for (std::size_t line = 0, first = 0; line < whole_lines; ++line, first += 8) {
+        if (out.room() < line_room) out.flush();
+        if (wide == list.wide.end() || wide->first >= first + 8) {
+            char* pos = out.pos;
+            for (std::size_t i = first; i < first + 8; ++i, pos += 6) {
+                std::memcpy(pos, value_form[bytes[i]].data(), 8);  // the two bytes past "0xNN, " are overwritten next
+            }
+            out.pos = pos;
+        } else {
+            for (std::size_t i = first; i < first + 8; ++i) put_value(out, value_at(i), ", ");
+        }
+        out.pos = std::copy(line_end, line_end + sizeof line_end - 1, out.pos);
+    }
+    // The last line: one to eight values, the last followed by a space alone.
+    if (out.room() < line_room) out.flush();
+    for (std::size_t i = whole_lines * 8; i < count; ++i) put_value(out, value_at(i), i + 1 < count ? ", " : " ");
+    if (count != 0 && count % 8 == 0) out.pos = std::copy(line_end, line_end + sizeof line_end - 1, out.pos);
+}
+
+std::string upper(std::string text) {
+    for (char& c : text)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    return text;
+}
+
+}  // namespace
+
+std::string value_text(int value) {
+    char text[10];
+    return {text, put_value(text, value)};
+}
+
+void write_file(const std::string& name, const ByteList& bytes, const std::string& array_name) {
+    write_output(name, [&](BlockWriter& out) {
+        put_line(out, "/* Array size: " + std::to_string(bytes.size()) + " bytes. */");
+        put_line(out, "#pragma memory = __hugeflash");
+        put_line(out, "char " + array_name + "_ [] = {");
+        put_values(out, bytes);
+        put_line(out, "};");
+        put_line(out, "#pragma memory = default");
+        put_line(out, "char __hugeflash *" + array_name + " = " + array_name + "_;");
+    });
+}
+
+void write_header(const std::string& name, std::size_t count, const std::string& array_name) {
+    const std::string size_macro = upper(array_name) + "_SIZE";
+    const std::string guard = "HEXROLL_" + upper(array_name) + "_H";
+    write_output(name, [&](BlockWriter& out) {
+        for (const std::string& line : {
+                 "/* Array size: " + std::to_string(count) + " bytes. */",
+                 "#ifndef " + guard,
+                 "#define " + guard,
+                 std::string(),
+                 "#define " + size_macro + " " + std::to_string(count),
+                 std::string(),
+                 "extern char __hugeflash " + array_name + "_ [" + size_macro + "];",
+                 "extern char __hugeflash *" + array_name + ";",
+                 std::string(),
+                 std::string("#endif"),
+             })
+            put_line(out, line);
+    });
+}
