@@ -8,6 +8,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -17,6 +18,7 @@
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace fs = std::filesystem;
@@ -62,6 +64,8 @@ struct Options {
     bool unprivileged = false;          // as root, drop to nobody so that permissions hold
     std::optional<long> address_space;  // RLIMIT_AS in bytes
     bool stdout_pipe = false;           // standard output a pipe rather than a file
+    std::optional<std::string> input;   // fed to standard input through a pipe (else /dev/null)
+    std::string stdout_path;            // standard output to this file (a device, say) rather than captured
 };
 
 // A fresh folder, removed with everything in it when the test ends.
@@ -102,13 +106,17 @@ inline Result run_process(const fs::path& dir, std::vector<std::string> argv, co
     if (out_fd < 0 || err_fd < 0) throw std::runtime_error("mkstemp failed");
 
     int pipe_fds[2] = {-1, -1};
+    int input_fds[2] = {-1, -1};
     if (options.stdout_pipe && pipe(pipe_fds) != 0) throw std::runtime_error("pipe failed");
+    if (options.input && pipe(input_fds) != 0) throw std::runtime_error("pipe failed");
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
-        const int no_input = open("/dev/null", O_RDONLY);
-        dup2(no_input, 0);
-        dup2(options.stdout_pipe ? pipe_fds[1] : out_fd, 1);
+        const int input = options.input ? input_fds[0] : open("/dev/null", O_RDONLY);
+        dup2(input, 0);
+        if (options.input) close(input_fds[1]);
+        const int to_path = options.stdout_path.empty() ? -1 : open(options.stdout_path.c_str(), O_WRONLY);
+        dup2(options.stdout_pipe ? pipe_fds[1] : to_path >= 0 ? to_path : out_fd, 1);
         dup2(err_fd, 2);
         for (const auto& entry : options.env) putenv(const_cast<char*>(entry.c_str()));
         if (options.address_space) {
@@ -122,6 +130,19 @@ inline Result run_process(const fs::path& dir, std::vector<std::string> argv, co
         execvp(raw[0], raw.data());
         _exit(127);
     }
+    std::thread feeder;
+    if (options.input) {
+        close(input_fds[0]);
+        std::signal(SIGPIPE, SIG_IGN);  // a tool that stops reading early ends the feeding, nothing more
+        feeder = std::thread([fd = input_fds[1], &text = *options.input] {
+            for (std::size_t done = 0; done < text.size();) {
+                const ssize_t put = write(fd, text.data() + done, text.size() - done);
+                if (put <= 0) break;
+                done += static_cast<std::size_t>(put);
+            }
+            close(fd);
+        });
+    }
     std::string piped;
     if (options.stdout_pipe) {
         close(pipe_fds[1]);
@@ -130,6 +151,7 @@ inline Result run_process(const fs::path& dir, std::vector<std::string> argv, co
             piped.append(chunk, static_cast<std::size_t>(got));
         close(pipe_fds[0]);
     }
+    if (feeder.joinable()) feeder.join();
     int status = 0;
     rusage usage{};
     wait4(pid, &status, 0, &usage);

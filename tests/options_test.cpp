@@ -1,0 +1,242 @@
+// The options: the compatibility rule, names, the header, binary input, "-" for the
+// standard streams, help and version; and two blobs linked into one C program.
+#include <gtest/gtest.h>
+
+#include <numeric>
+#include <random>
+#include <regex>
+
+#include "model.hpp"
+#include "tool.hpp"
+
+namespace {
+
+constexpr int failed = 255;
+const std::string usage = "Syntax: hexroll [infile] [outfile]";
+
+std::string golden(const std::string& name) {
+    return read_text(fs::path(HEXROLL_SOURCE_DIR) / "tests" / "golden" / name);
+}
+
+// The source for `values` under the array name `name`, as the model writes it.
+std::string named_source(const std::vector<int>& values, const std::string& name) {
+    std::string source = model_write(values, nl());
+    source = std::regex_replace(source, std::regex("packed_ \\[\\]"), name + "_ []");
+    return std::regex_replace(source, std::regex("\\*packed = packed_;"), "*" + name + " = " + name + "_;");
+}
+
+TEST(Options, CompatibilityAndRefusals) {
+    const std::string nine = lines(golden("nine.c"));
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        std::string err;     // "\n" for the host's line end
+        std::string output;  // what out.c holds afterwards ("" for none)
+    } cases[] = {
+        {{"in.txt", "out.c"}, 0, "", nine},
+        {{"--", "in.txt", "out.c"}, 0, "", nine},
+        {{"--", "-in.txt", "out.c"}, 0, "", ""},  // converts the file named -in.txt (to out.c, checked below)
+        {{"-n", "packed", "in.txt", "out.c"}, 0, "", nine},
+        {{"--name=packed", "in.txt", "out.c"}, 0, "", nine},
+        {{"in.txt"}, failed, usage + "\n", ""},
+        {{"in.txt", "out.c", "extra"}, failed, usage + "\n", ""},
+        {{"-b", "in.txt"}, failed, usage + "\n", ""},
+        {{"in.txt", "out.c", "-n", "font"}, failed, usage + "\n", ""},  // options come first
+        {{"-x", "in.txt", "out.c"}, failed, "hexroll: unknown option \"-x\"\n" + usage + "\n", ""},
+        {{"--names", "font", "in.txt", "out.c"}, failed, "hexroll: unknown option \"--names\"\n" + usage + "\n", ""},
+        {{"--strict=yes", "in.txt", "out.c"}, failed, "hexroll: option --strict takes no value\n" + usage + "\n", ""},
+        {{"-n"}, failed, "hexroll: option -n needs a value\n" + usage + "\n", ""},
+        {{"--header"}, failed, "hexroll: option --header needs a value\n" + usage + "\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        TempDir dir;
+        fs::copy_file(fs::path(HEXROLL_SOURCE_DIR) / "tests" / "golden" / "nine.hex", dir / "in.txt");
+        fs::copy_file(dir / "in.txt", dir / "-in.txt");
+        const Result r = run_tool(dir.path, c.args);
+        EXPECT_EQ(r.status, c.status) << shown(r);
+        EXPECT_EQ(r.err, lines(c.err));
+        if (c.status == 0) {
+            EXPECT_EQ(r.out, lines("Size: 9 bytes.\n"));
+            EXPECT_EQ(read_text(dir / "out.c"), nine);
+        } else {
+            EXPECT_EQ(r.out, "");
+            EXPECT_FALSE(fs::exists(dir / "out.c"));
+        }
+    }
+}
+
+TEST(Options, ArrayNamesAreCIdentifiersThatAreNotKeywords) {
+    for (const std::string name : {"font", "_splash", "Glyphs8x8", "x"}) {
+        SCOPED_TRACE(name);
+        TempDir dir;
+        write_text(dir / "in.txt", "0x01, 0x02\n");
+        const Result r = run_tool(dir.path, {"--name", name, "in.txt", "out.c"});
+        EXPECT_EQ(r.status, 0) << shown(r);
+        EXPECT_EQ(read_text(dir / "out.c"), named_source({1, 2}, name));
+    }
+    const std::string identifier = "\": a name is a C identifier (letters, digits and _, not starting with a digit)";
+    const std::string keyword = "\": it is a keyword of C";
+    const struct {
+        std::string name, why;
+    } refused[] = {{"9lives", identifier},      {"my-font", identifier}, {"", identifier},   {"font.c", identifier},
+                   {"f\xc3\xb6nt", identifier}, {"int", keyword},        {"while", keyword}, {"_Bool", keyword},
+                   {"restrict", keyword},       {"inline", keyword}};
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const Result r = run_tool(dir.path, {"-n", c.name, "missing.txt", "out.c"});  // refused before reading
+        EXPECT_EQ(r.status, failed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, lines("hexroll: cannot name the array \"" + c.name + c.why + "\n"));
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+    }
+}
+
+TEST(Options, HeaderDeclaresTheArrayAndItsSize) {
+    TempDir dir;
+    write_text(dir / "in.txt", "0x18, 0x3c, 0x66\n");
+    const Result r = run_tool(dir.path, {"-n", "font", "--header", "font.h", "in.txt", "font.c"});
+    EXPECT_EQ(r.status, 0) << shown(r);
+    EXPECT_EQ(r.out, lines("Size: 3 bytes.\n"));
+    EXPECT_EQ(read_text(dir / "font.h"), lines("/* Array size: 3 bytes. */\n"
+                                               "#ifndef HEXROLL_FONT_H\n"
+                                               "#define HEXROLL_FONT_H\n"
+                                               "\n"
+                                               "#define FONT_SIZE 3\n"
+                                               "\n"
+                                               "extern char __hugeflash font_ [FONT_SIZE];\n"
+                                               "extern char __hugeflash *font;\n"
+                                               "\n"
+                                               "#endif\n"));
+    EXPECT_EQ(read_text(dir / "font.c"), named_source({0x18, 0x3c, 0x66}, "font"));
+
+    // Only a conversion that succeeds writes the header.
+    write_text(dir / "bad.txt", "0x01 0xzz\n");
+    const Result bad = run_tool(dir.path, {"--header", "bad.h", "bad.txt", "bad.c"});
+    EXPECT_EQ(bad.status, failed);
+    EXPECT_FALSE(fs::exists(dir / "bad.h"));
+    const Result no_folder = run_tool(dir.path, {"--header", "no-such-folder/x.h", "in.txt", "x.c"});
+    EXPECT_EQ(no_folder.status, failed);
+    EXPECT_TRUE(std::regex_match(
+        no_folder.err,
+        std::regex("An exception occured: cannot create output \"no-such-folder/x\\.h\": [^\r\n]+" + nl())))
+        << no_folder.err;
+}
+
+// Two blobs with their own names and headers, linked into one C99 program that reads
+// every value of both through the pointers, with the sizes from the headers.
+TEST(Options, TwoBlobsLinkIntoOneProgram) {
+#ifndef HEXROLL_CC
+    GTEST_SKIP() << "no C compiler found";
+#else
+    TempDir dir;
+    std::string font_listing, splash;
+    for (int i = 0; i < 300; ++i) font_listing += hex_token(i * 7 % 256) + (i % 12 == 11 ? ",\n" : ", ");
+    for (int i = 0; i < 1000; ++i) splash += static_cast<char>(i * 13 % 256);
+    write_text(dir / "font.hex", font_listing);
+    write_text(dir / "splash.bin", splash);
+    ASSERT_EQ(run_tool(dir.path, {"-n", "font", "--header", "font.h", "font.hex", "font.c"}).status, 0);
+    ASSERT_EQ(run_tool(dir.path, {"-b", "-n", "splash", "--header", "splash.h", "splash.bin", "splash.c"}).status, 0);
+    write_text(dir / "main.c",
+               "#include <stdio.h>\n#include \"font.h\"\n#include \"splash.h\"\n"
+               "int main(void) {\n"
+               "    unsigned long sum = 0; int i;\n"
+               "    for (i = 0; i < FONT_SIZE; ++i) if ((unsigned char)font[i] != (i * 7) % 256) return 1;\n"
+               "    for (i = 0; i < SPLASH_SIZE; ++i) if ((unsigned char)splash[i] != (i * 13) % 256) return 2;\n"
+               "    if (sizeof font_ != FONT_SIZE || sizeof splash_ != SPLASH_SIZE) return 3;\n"
+               "    for (i = 0; i < SPLASH_SIZE; ++i) sum += (unsigned char)splash[i];\n"
+               "    printf(\"%d %d %lu\\n\", FONT_SIZE, SPLASH_SIZE, sum);\n"
+               "    return 0;\n"
+               "}\n");
+    const Result compiled = run_process(
+        dir.path, {HEXROLL_CC, "-std=c99", "-pedantic", "-Wall", "-Wextra", "-Werror", "-Wno-unknown-pragmas",
+                   "-funsigned-char", "-D__hugeflash=", "-o", "firmware", "main.c", "font.c", "splash.c"});
+    ASSERT_EQ(compiled.status, 0) << shown(compiled);
+    long sum = 0;
+    for (int i = 0; i < 1000; ++i) sum += i * 13 % 256;
+    const Result ran = run_process(dir.path, {"./firmware"});
+    EXPECT_EQ(ran.status, 0) << shown(ran);
+    EXPECT_EQ(ran.out, "300 1000 " + std::to_string(sum) + "\n");
+#endif
+}
+
+TEST(Options, BinaryInputTakesEveryByteAsItStands) {
+    std::vector<int> scrambled(256);
+    std::iota(scrambled.begin(), scrambled.end(), 0);
+    std::shuffle(scrambled.begin(), scrambled.end(), std::mt19937(5));
+    std::string all_bytes;
+    for (const int v : scrambled) all_bytes += static_cast<char>(v);
+    const struct {
+        std::string bytes;
+        std::vector<int> values;
+        std::string err;
+    } cases[] = {
+        {all_bytes, scrambled, ""},
+        {"", {}, "in.bin: warning: no values: the array is empty, which C does not allow\n"},
+        {"0x01,\r\n\x1a\r\n\x1a", {'0', 'x', '0', '1', ',', 13, 10, 26, 13, 10, 26}, ""},  // CR LF and Ctrl-Z are data
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.bytes.size());
+        TempDir dir;
+        write_text(dir / "in.bin", c.bytes);
+        const Result r = run_tool(dir.path, {"--binary", "in.bin", "out.c"});
+        EXPECT_EQ(r.status, 0) << shown(r);
+        EXPECT_EQ(r.out, lines("Size: " + std::to_string(c.values.size()) + " bytes.\n"));
+        EXPECT_EQ(r.err, lines(c.err));
+        EXPECT_EQ(read_text(dir / "out.c"), model_write(c.values, nl()));
+    }
+    TempDir dir;
+    const Result missing = run_tool(dir.path, {"-b", "missing.bin", "out.c"});
+    EXPECT_EQ(missing.status, failed);
+    EXPECT_TRUE(std::regex_match(
+        missing.err, std::regex("An exception occured: cannot open input \"missing\\.bin\": [^\r\n]+" + nl())));
+}
+
+TEST(Options, DashReadsAndWritesTheStandardStreams) {
+    std::string listing;
+    std::vector<int> values;
+    for (int i = 0; i < 50'000; ++i) {  // more than a pipe holds at once
+        listing += hex_token(i % 251) + (i % 16 == 15 ? ",\n" : ", ");
+        values.push_back(i % 251);
+    }
+    TempDir dir;
+    const Result both = run_tool(dir.path, {"-", "-"}, {.stdout_pipe = true, .input = listing});
+    EXPECT_EQ(both.status, 0) << both.err;
+    EXPECT_TRUE(both.out == model_write(values, nl())) << "the C on standard output differs";
+    EXPECT_EQ(both.err, lines("Size: 50000 bytes.\n"));  // out of the C's way
+
+    const Result from_pipe = run_tool(dir.path, {"-n", "font", "-", "out.c"}, {.input = "0x01 0x02"});
+    EXPECT_EQ(from_pipe.status, 0) << shown(from_pipe);
+    EXPECT_EQ(from_pipe.out, lines("Size: 2 bytes.\n"));
+    EXPECT_EQ(read_text(dir / "out.c"), named_source({1, 2}, "font"));
+
+    const std::string binary("\x00\x1a\r\n\xff", 5);
+    const Result bytes = run_tool(dir.path, {"-b", "-", "-"}, {.stdout_pipe = true, .input = binary});
+    EXPECT_EQ(bytes.status, 0) << bytes.err;
+    EXPECT_EQ(bytes.out, model_write({0, 26, 13, 10, 255}, nl()));
+
+    const Result bad = run_tool(dir.path, {"-", "-"}, {.stdout_pipe = true, .input = "0x01\n0xzz\n"});
+    EXPECT_EQ(bad.status, failed);
+    EXPECT_EQ(bad.out, "");
+    EXPECT_EQ(bad.err, lines("An exception occured: <stdin>:2: token \"0xzz\" has no value: a value is one or two hex "
+                             "digits after a two-character prefix, as in 0x3f\n"));
+}
+
+TEST(Options, HelpAndVersion) {
+    TempDir dir;
+    for (const std::string option : {"-h", "--help"}) {
+        const Result r = run_tool(dir.path, {option});
+        EXPECT_EQ(r.status, 0);
+        EXPECT_EQ(r.err, "");
+        EXPECT_EQ(r.out.rfind(lines("Usage: hexroll [OPTION]... INFILE OUTFILE\n"), 0), 0u) << r.out;
+        for (const std::string listed : {"--name", "--header", "--binary", "--strict", "--version"})
+            EXPECT_NE(r.out.find(listed), std::string::npos) << listed;
+    }
+    const Result version = run_tool(dir.path, {"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_EQ(version.out, lines("hexroll " HEXROLL_VERSION "\n"));
+    EXPECT_EQ(dir.entries(), std::vector<std::string>{});
+}
+
+}  // namespace
