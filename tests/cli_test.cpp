@@ -152,6 +152,11 @@ TEST(BadInput, TokensWithoutAValueNameTokenAndLine) {
         {"0x01\r\n0x02\r\n0xg1,\r\n", "3", "0xg1,", "has no value"},
         {"0x01\n\n\n\n0x" + std::string(100, 'z'), "5", "0x" + std::string(22, 'z') + "...", "has no value"},
         {"0x\x01\x80", "1", "0x\\x01\\x80", "has no value"},
+        {"0x:1", "1", "0x:1", "has no value"},  // ':' follows '9': the digit table's edge
+        {"0x/1", "1", "0x/1", "has no value"},  // '/' comes before '0'
+        {"0x`1 0x@1", "1", "0x`1", "has no value"},
+        {"7", "1", "7", "is too short"},                        // one byte, no line end
+        {"0x\x1f~\x7f", "1", "0x\\x1f~\\x7f", "has no value"},  // the edges of what is shown as it stands
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.input.substr(0, 40));

@@ -113,6 +113,51 @@ TEST(Hostile, HundredMegabyteLine) {
     EXPECT_TRUE(read_text(dir / "out.c") == model_write(all, nl())) << "output differs";
 }
 
+// Listings whose tokens meet the ends of the reader's 64 KiB blocks in every way: many
+// five-byte tokens, and whitespace up to a block's end before a last token with no
+// line end.
+TEST(Hostile, TokensAtBlockEnds) {
+    TempDir dir;
+    std::string tokens;
+    for (int i = 0; i < 13'106; ++i) tokens += "0x3f ";  // 65,530 bytes
+    for (std::size_t pad = 0; pad < 14; ++pad) {
+        SCOPED_TRACE(pad);
+        for (const std::string& last : {"0x41", "0x4", "ab12", "0x41,"}) {
+            const std::string listing = tokens + std::string(pad, pad % 2 ? '\n' : ' ') + last;
+            write_text(dir / "in.txt", listing);
+            const Conversion expected = model_read(listing, "in.txt");
+            const Result r = run_tool(dir.path, {"in.txt", "out.c"});
+            ASSERT_EQ(r.status, 0) << shown(r);
+            ASSERT_EQ(r.err, warnings_text(expected.warnings, nl()));
+            ASSERT_TRUE(read_text(dir / "out.c") == model_write(expected.values, nl())) << last;
+        }
+    }
+    std::string many;
+    for (int i = 0; i < 400'000; ++i) many += "0x3f ";
+    write_text(dir / "in.txt", many);
+    const Result r = run_tool(dir.path, {"in.txt", "out.c"});
+    ASSERT_EQ(r.status, 0) << shown(r);
+    EXPECT_TRUE(read_text(dir / "out.c") == model_write(std::vector<int>(400'000, 0x3f), nl()));
+}
+
+// Tens of thousands of negative values, the writer's longest form, between bytes.
+TEST(Hostile, ManyNegativeValues) {
+    TempDir dir;
+    std::string listing;
+    std::vector<int> values;
+    for (int i = 0; i < 60'000; ++i) {
+        const bool negative = i % 3 != 1;
+        listing += negative ? "0x-" + std::string(1, "123456789abcdef"[i % 15]) + "\n" : hex_token(i % 256) + ", ";
+        values.push_back(negative ? -(i % 15 + 1) : i % 256);
+    }
+    write_text(dir / "in.txt", listing);
+    const Result r = run_tool(dir.path, {"in.txt", "out.c"});
+    ASSERT_EQ(r.status, 0) << shown(r);
+    EXPECT_EQ(r.err, lines("in.txt:1: warning: token \"0x-1\" has a sign: it is written as 0xffffffff, which does "
+                           "not fit a char (and 39,999 more)\n"));
+    EXPECT_TRUE(read_text(dir / "out.c") == model_write(values, nl())) << "output differs";
+}
+
 TEST(Hostile, FifoAsInput) {
     if (windows_tool()) GTEST_SKIP() << "a Unix FIFO";
     TempDir dir;

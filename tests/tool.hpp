@@ -66,6 +66,7 @@ struct Options {
     bool stdout_pipe = false;           // standard output a pipe rather than a file
     std::optional<std::string> input;   // fed to standard input through a pipe (else /dev/null)
     std::string stdout_path;            // standard output to this file (a device, say) rather than captured
+    std::optional<mode_t> umask;        // the tool's umask
 };
 
 // A fresh folder, removed with everything in it when the test ends.
@@ -119,6 +120,7 @@ inline Result run_process(const fs::path& dir, std::vector<std::string> argv, co
         dup2(options.stdout_pipe ? pipe_fds[1] : to_path >= 0 ? to_path : out_fd, 1);
         dup2(err_fd, 2);
         for (const auto& entry : options.env) putenv(const_cast<char*>(entry.c_str()));
+        if (options.umask) ::umask(*options.umask);
         if (options.address_space) {
             const rlimit limit{static_cast<rlim_t>(*options.address_space),
                                static_cast<rlim_t>(*options.address_space)};
@@ -174,7 +176,8 @@ inline Result run_tool(const fs::path& dir, const std::vector<std::string>& args
 #ifdef HEXROLL_WINE
         argv.emplace_back(HEXROLL_WINE);
         launch.env.insert(launch.env.end(),
-                          {"WINEPREFIX=" HEXROLL_WINEPREFIX, "WINEDEBUG=-all", "WINEDLLOVERRIDES=mscoree,mshtml="});
+                          {"WINEPREFIX=" HEXROLL_WINEPREFIX, "WINEDEBUG=-all",
+                           "WINEDLLOVERRIDES=mscoree,mshtml=", "LC_ALL=C.UTF-8"});  // arguments reach Wine as UTF-8
 #else
         throw std::runtime_error("this test build has no Wine to run hexroll.exe");
 #endif

@@ -1,8 +1,10 @@
 // Test-only library, preloaded into hexroll: makes the system's read calls fail with
 // EIO once HEXROLL_FAIL_READ_AFTER bytes have been read, or its write and writev calls
 // fail with ENOSPC once HEXROLL_FAIL_WRITE_AFTER bytes have been written. The call
-// that crosses the limit is cut short at it, as a real device would. Only file
-// descriptors above 2 count, so the tool's own messages still get out.
+// that crosses the limit is cut short at it, as a real device would. With
+// HEXROLL_FAIL_CLOSE set, every close reports EIO (as a network file system may when
+// it flushes), after really closing. Only file descriptors above 2 count, so the
+// tool's own messages still get out.
 #include <dlfcn.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -59,6 +61,15 @@ extern "C" ssize_t write(int fd, const void* buffer, std::size_t count) {
     static const auto real = next<ssize_t (*)(int, const void*, std::size_t)>("write");
     static const long long write_limit = limit("HEXROLL_FAIL_WRITE_AFTER");
     return limited(fd, count, write_limit, bytes_written, ENOSPC, [&](std::size_t n) { return real(fd, buffer, n); });
+}
+
+extern "C" int close(int fd) {
+    static const auto real = next<int (*)(int)>("close");
+    static const bool fail = std::getenv("HEXROLL_FAIL_CLOSE") != nullptr;
+    const int result = real(fd);
+    if (fd <= 2 || !fail || result != 0) return result;
+    errno = EIO;
+    return -1;
 }
 
 extern "C" ssize_t writev(int fd, const iovec* parts, int part_count) {

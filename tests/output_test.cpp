@@ -1,0 +1,170 @@
+// How outputs are written: replaced whole with the permissions a user expects, left
+// alone when they already hold the bytes, links kept, devices and FIFOs written
+// directly, any path on Windows, and a summary that cannot be written is an error.
+#include <gtest/gtest.h>
+
+#include <regex>
+#include <thread>
+
+#include "model.hpp"
+#include "tool.hpp"
+
+namespace {
+
+constexpr int failed = 255;
+
+const std::string listing = "0x01, 0x02, 0x03\n";
+std::string converted() {
+    return model_write({1, 2, 3}, nl());
+}
+
+unsigned mode_of(const fs::path& path) {
+    struct stat info {};
+    stat(path.c_str(), &info);
+    return info.st_mode & 07777;
+}
+
+TEST(Outputs, PermissionsKeptOrFromTheUmask) {
+    if (windows_tool()) GTEST_SKIP() << "permission bits do not apply";
+    TempDir dir;
+    write_text(dir / "in.txt", listing);
+    const Result fresh = run_tool(dir.path, {"in.txt", "new.c"}, {.umask = 027});
+    EXPECT_EQ(fresh.status, 0) << shown(fresh);
+    EXPECT_EQ(mode_of(dir / "new.c"), 0640u);  // not the temporary file's 0600
+
+    write_text(dir / "old.c", "old content\n");
+    chmod((dir / "old.c").c_str(), 0604);
+    const Result replaced = run_tool(dir.path, {"in.txt", "old.c"}, {.umask = 077});
+    EXPECT_EQ(replaced.status, 0) << shown(replaced);
+    EXPECT_EQ(read_text(dir / "old.c"), converted());
+    EXPECT_EQ(mode_of(dir / "old.c"), 0604u);
+    EXPECT_EQ(dir.entries().size(), 3u) << "a temporary file was left behind";
+}
+
+TEST(Outputs, SymbolicLinkIsKeptAndItsTargetReplaced) {
+    if (windows_tool()) GTEST_SKIP() << "a Unix symbolic link";
+    TempDir dir;
+    write_text(dir / "in.txt", listing);
+    fs::create_directory(dir / "real");
+    write_text(dir / "real" / "font.c", "old content\n");
+    fs::create_symlink("real/font.c", dir / "font.c");
+    const Result r = run_tool(dir.path, {"in.txt", "font.c"});
+    EXPECT_EQ(r.status, 0) << shown(r);
+    EXPECT_TRUE(fs::is_symlink(dir / "font.c"));
+    EXPECT_EQ(read_text(dir / "real" / "font.c"), converted());
+    EXPECT_EQ(fs::directory_iterator(dir / "real")->path().filename(), "font.c");  // nothing else in there
+}
+
+TEST(Outputs, FifoIsWrittenDirectly) {
+    if (windows_tool()) GTEST_SKIP() << "a Unix FIFO";
+    TempDir dir;
+    write_text(dir / "in.txt", listing);
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = read_text(dir / "pipe"); });
+    const Result r = run_tool(dir.path, {"in.txt", "pipe"});
+    reader.join();
+    EXPECT_EQ(r.status, 0) << shown(r);
+    EXPECT_EQ(received, converted());
+    EXPECT_EQ(dir.entries().size(), 2u);
+}
+
+// An output that already holds the bytes keeps its time stamp and identity: a build
+// that runs hexroll every time recompiles nothing.
+TEST(Outputs, UnchangedOutputIsLeftAlone) {
+    TempDir dir;
+    write_text(dir / "in.txt", listing);
+    write_text(dir / "out.c", converted());
+    const auto day_ago = fs::last_write_time(dir / "out.c") - std::chrono::hours(24);
+    fs::last_write_time(dir / "out.c", day_ago);
+    struct stat before {};
+    stat((dir / "out.c").c_str(), &before);
+
+    const Result same = run_tool(dir.path, {"in.txt", "out.c"});
+    EXPECT_EQ(same.status, 0) << shown(same);
+    EXPECT_EQ(same.out, lines("Size: 3 bytes.\n"));
+    struct stat after {};
+    stat((dir / "out.c").c_str(), &after);
+    EXPECT_EQ(fs::last_write_time(dir / "out.c"), day_ago);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+
+    // A prefix of the right bytes, or the right bytes and more, is replaced.
+    for (const std::string& old : {converted().substr(0, 20), converted() + "extra\n"}) {
+        write_text(dir / "out.c", old);
+        fs::last_write_time(dir / "out.c", day_ago);
+        const Result r = run_tool(dir.path, {"in.txt", "out.c"});
+        EXPECT_EQ(r.status, 0) << shown(r);
+        EXPECT_EQ(read_text(dir / "out.c"), converted());
+        EXPECT_NE(fs::last_write_time(dir / "out.c"), day_ago);
+    }
+    // The same for the header.
+    write_text(dir / "big.txt", std::string(400'000, ' ') + listing);  // a source of more than one block
+    ASSERT_EQ(run_tool(dir.path, {"--header", "out.h", "in.txt", "out.c"}).status, 0);
+    fs::last_write_time(dir / "out.h", day_ago);
+    ASSERT_EQ(run_tool(dir.path, {"--header", "out.h", "big.txt", "out.c"}).status, 0);
+    EXPECT_EQ(fs::last_write_time(dir / "out.h"), day_ago);
+}
+
+TEST(Outputs, LargeUnchangedOutputComparedBlockByBlock) {
+    TempDir dir;
+    std::string text;
+    std::vector<int> values;
+    for (int i = 0; i < 200'000; ++i) {
+        text += hex_token(i % 256) + ", ";
+        values.push_back(i % 256);
+    }
+    write_text(dir / "in.txt", text);
+    std::string expected = model_write(values, nl());
+    write_text(dir / "out.c", expected);
+    const auto day_ago = fs::last_write_time(dir / "out.c") - std::chrono::hours(24);
+    fs::last_write_time(dir / "out.c", day_ago);
+    EXPECT_EQ(run_tool(dir.path, {"in.txt", "out.c"}).status, 0);
+    EXPECT_EQ(fs::last_write_time(dir / "out.c"), day_ago);
+
+    expected[expected.size() - 100] = 'X';  // one byte differs, near the end
+    write_text(dir / "out.c", expected);
+    EXPECT_EQ(run_tool(dir.path, {"in.txt", "out.c"}).status, 0);
+    EXPECT_TRUE(read_text(dir / "out.c") == model_write(values, nl()));
+}
+
+// A writable output in a folder where no file can be made is written in place.
+TEST(Outputs, WritableFileInAClosedFolderIsWrittenInPlace) {
+    if (windows_tool()) GTEST_SKIP() << "permission bits do not apply";
+    TempDir dir;
+    write_text(dir / "in.txt", listing);
+    fs::create_directory(dir / "locked");
+    write_text(dir / "locked" / "out.c", "old content\n");
+    chmod((dir / "locked" / "out.c").c_str(), 0666);
+    chmod((dir / "locked").c_str(), 0555);
+    const Result r = run_tool(dir.path, {"in.txt", "locked/out.c"}, {.unprivileged = true});
+    EXPECT_EQ(r.status, 0) << shown(r);
+    EXPECT_EQ(read_text(dir / "locked" / "out.c"), converted());
+}
+
+TEST(Outputs, SummaryThatCannotBeWrittenIsAnError) {
+    TempDir dir;
+    write_text(dir / "in.txt", listing);
+    const Result r = run_tool(dir.path, {"in.txt", "out.c"}, {.stdout_path = "/dev/full"});  // Wine's too
+    EXPECT_EQ(r.status, failed);
+    EXPECT_EQ(r.err, lines("An exception occured: cannot write the summary: No space left on device\n"));
+    EXPECT_EQ(read_text(dir / "out.c"), converted());  // the output stays written
+}
+
+// Paths outside any ANSI code page, and with spaces.
+TEST(Outputs, AnyPath) {
+    for (const std::string folder : {"\xe3\x83\x87\xe3\x83\xbc\xe3\x82\xbf", "J\xc3\xb6rg", "with space"}) {
+        SCOPED_TRACE(folder);
+        TempDir dir;
+        fs::create_directory(dir / folder);
+        write_text(dir / folder / "in.hex", listing);
+        const Result r = run_tool(dir.path, {folder + "/in.hex", folder + "/out.c"});
+        EXPECT_EQ(r.status, 0) << shown(r);
+        EXPECT_EQ(read_text(dir / folder / "out.c"), converted());
+        const Result missing = run_tool(dir.path, {folder + "/missing.hex", folder + "/out.c"});
+        EXPECT_TRUE(std::regex_match(missing.err, std::regex("An exception occured: cannot open input \"" + folder +
+                                                             "/missing\\.hex\": [^\r\n]+" + nl())))
+            << missing.err;
+    }
+}
+
+}  // namespace
