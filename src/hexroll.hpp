@@ -45,7 +45,6 @@ struct Warnings {
         std::string what;         // the first one's problem, as in `token "126," has no 0x prefix: ...`
     };
     std::array<Seen, oddity_count> seen;
-    bool any() const;
 };
 
 // "NAME:LINE: warning: ..." lines, one per kind seen, in a fixed order.
@@ -56,12 +55,12 @@ std::string shown_name(const std::string& name);
 
 // An input by name, "-" for standard input; closed when it goes out of scope.
 struct InputFile {
-    explicit InputFile(const std::string& name);
+    explicit InputFile(const std::string& input);
     ~InputFile();
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
     // Fills `buffer` with up to `size` bytes, fewer only at the end; 0 at the end.
-    std::size_t read(char* buffer, std::size_t size);
+    std::size_t read(char* buffer, std::size_t want) const;
     std::string name;             // as messages show it
     unsigned long long size = 0;  // a regular file's size; 0 when unknown
     int fd;
@@ -69,8 +68,8 @@ struct InputFile {
 
 // Readers: append the input's values. Errors are thrown as std::exception; with
 // `strict`, what would be a warning is thrown too.
-void read_file(const std::string& name, ByteList& bytes, Warnings& warnings, bool strict);
-void read_binary(const std::string& name, ByteList& bytes);
+void read_file(const std::string& name, ByteList& list, Warnings& warnings, bool strict);
+void read_binary(const std::string& name, ByteList& list);
 void note_if_empty(const std::string& name, const ByteList& bytes, Warnings& warnings, bool strict);
 
 // How the source writes a value: 0x06, 0xffffffff.

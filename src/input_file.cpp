@@ -24,7 +24,7 @@ InputFile::~InputFile() {
     if (fd != file_io::standard_input) file_io::close(fd);  // a failed close loses nothing of an input
 }
 
-std::size_t InputFile::read(char* buffer, std::size_t want) {
+std::size_t InputFile::read(char* buffer, std::size_t want) const {
     const long long got = file_io::read_full(fd, buffer, want);
     if (got < 0) throw std::system_error(errno, std::generic_category(), "cannot read input \"" + name + "\"");
     return static_cast<std::size_t>(got);

@@ -141,6 +141,7 @@ struct ListingReader {
         // What follows the value's digits must not start another value.
         bool more_values = tail_starts_value;
         const std::size_t stored = token_size < head.size() ? token_size : head.size();
+        // cppcheck-suppress knownConditionTrueFalse ; it takes head's size for 0
         for (std::size_t at = 2 + (has_sign ? 1 : 0) + digits; at + 1 < stored; ++at)
             more_values = more_values || starts_value(head[at], head[at + 1]);
         if (more_values)
@@ -196,12 +197,6 @@ struct ListingReader {
 };
 
 }  // namespace
-
-bool Warnings::any() const {
-    for (const Seen& kind : seen)
-        if (kind.count != 0) return true;
-    return false;
-}
 
 std::vector<std::string> warning_lines(const std::string& shown, const Warnings& warnings) {
     std::vector<std::string> result;

@@ -1,9 +1,11 @@
 // The C source: a size comment, the array NAME_ between the two memory pragmas with
 // eight values to a line, and the flash pointer NAME; and the header declaring them.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "hexroll.hpp"
 
@@ -94,8 +96,8 @@ void put_values(BlockWriter& out, const ByteList& list) {
 }
 
 std::string upper(std::string text) {
-    for (char& c : text)
-        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    std::transform(text.begin(), text.end(), text.begin(),
+                   [](char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; });
     return text;
 }
 
@@ -121,19 +123,19 @@ void write_file(const std::string& name, const ByteList& bytes, const std::strin
 void write_header(const std::string& name, std::size_t count, const std::string& array_name) {
     const std::string size_macro = upper(array_name) + "_SIZE";
     const std::string guard = "HEXROLL_" + upper(array_name) + "_H";
+    const std::vector<std::string> header = {
+        "/* Array size: " + std::to_string(count) + " bytes. */",
+        "#ifndef " + guard,
+        "#define " + guard,
+        "",
+        "#define " + size_macro + " " + std::to_string(count),
+        "",
+        "extern char __hugeflash " + array_name + "_ [" + size_macro + "];",
+        "extern char __hugeflash *" + array_name + ";",
+        "",
+        "#endif",
+    };
     write_output(name, [&](BlockWriter& out) {
-        for (const std::string& line : {
-                 "/* Array size: " + std::to_string(count) + " bytes. */",
-                 "#ifndef " + guard,
-                 "#define " + guard,
-                 std::string(),
-                 "#define " + size_macro + " " + std::to_string(count),
-                 std::string(),
-                 "extern char __hugeflash " + array_name + "_ [" + size_macro + "];",
-                 "extern char __hugeflash *" + array_name + ";",
-                 std::string(),
-                 std::string("#endif"),
-             })
-            put_line(out, line);
+        for (const std::string& line : header) put_line(out, line);
     });
 }

@@ -82,7 +82,7 @@ TEST(FailingIo, FailedCloseIsReported) {
     TempDir dir;
     write_text(dir / "in.txt", listing_of(20));
     write_text(dir / "out.c", "previous output\n");
-    for (const std::string& output : {"out.c", "new.c", "/dev/null"}) {
+    for (const std::string output : {"out.c", "new.c", "/dev/null"}) {
         SCOPED_TRACE(output);
         const Result r =
             run_tool(dir.path, {"in.txt", output}, {.env = {"LD_PRELOAD=" + injector(), "HEXROLL_FAIL_CLOSE=1"}});

@@ -122,7 +122,7 @@ TEST(Hostile, TokensAtBlockEnds) {
     for (int i = 0; i < 13'106; ++i) tokens += "0x3f ";  // 65,530 bytes
     for (std::size_t pad = 0; pad < 14; ++pad) {
         SCOPED_TRACE(pad);
-        for (const std::string& last : {"0x41", "0x4", "ab12", "0x41,"}) {
+        for (const std::string last : {"0x41", "0x4", "ab12", "0x41,"}) {
             const std::string listing = tokens + std::string(pad, pad % 2 ? '\n' : ' ') + last;
             write_text(dir / "in.txt", listing);
             const Conversion expected = model_read(listing, "in.txt");

@@ -9,8 +9,12 @@ trap 'rm -rf "$work"' EXIT
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
 test -x "$work/prefix/bin/hexroll" || { echo "bin/hexroll not installed"; exit 1; }
-man="$work/prefix/share/man/man1/hexroll.1"
-test -f "$man" || { echo "share/man/man1/hexroll.1 not installed"; exit 1; }
+test -f "$work/prefix/share/man/man1/hexroll.1.gz" || { echo "share/man/man1/hexroll.1.gz not installed"; exit 1; }
+test -f "$work/prefix/share/doc/hexroll/LICENSE" || { echo "share/doc/hexroll/LICENSE not installed"; exit 1; }
+man="$work/man.1"
+gzip -dc "$work/prefix/share/man/man1/hexroll.1.gz" > "$man"
+grep -q "^\.TH HEXROLL 1 .*\"hexroll $("$work/prefix/bin/hexroll" --version | cut -d' ' -f2)\"" "$man" \
+  || { echo "the man page names another version than hexroll --version"; exit 1; }
 
 (cd "$work" && "$work/prefix/bin/hexroll" "$source/examples/glyphs.hex" glyphs.c) > "$work/stdout"
 cmp "$work/glyphs.c" "$source/examples/glyphs.c"
@@ -19,7 +23,7 @@ test "$(cat "$work/stdout")" = "Size: 32 bytes."
 if command -v groff >/dev/null; then
   groff -man -ww -z "$man" 2> "$work/groff.err"
   if [ -s "$work/groff.err" ]; then echo "man page warnings:"; cat "$work/groff.err"; exit 1; fi
-  for section in NAME SYNOPSIS DESCRIPTION "INPUT FORMAT" OUTPUT "EXIT STATUS" DIAGNOSTICS EXAMPLE; do
+  for section in NAME SYNOPSIS DESCRIPTION OPTIONS "INPUT FORMAT" OUTPUT "EXIT STATUS" DIAGNOSTICS EXAMPLE; do
     grep -q "^\.SH \"\?$section\"\?$" "$man" || { echo "man page lacks $section"; exit 1; }
   done
 else
