@@ -3,13 +3,16 @@
 instead (xxd -i, and srec_cat where installed), and checks hexroll's output byte for
 byte at every size.
 
-    python3 bench/run.py                       # N = 1M, 10M, 50M, 5 timed runs each
-    python3 bench/run.py --sizes 10k --runs 1  # quick check of the output only
+    python3 bench/run.py                        # N = 1k, 64k, 10M, 31 timed runs each
+    python3 bench/run.py --sizes 1M,10M,50M     # the scaling
+    python3 bench/run.py --sizes 10k --runs 0   # check the outputs only
 
 Each command runs alternately with the others after one warm-up run; the table gives
 medians of wall time, and hexroll's peak resident memory as the kernel accounts it for
-the child process (GNU time's maximum resident set size). Output files are removed before every run, so
-no tool pays for truncating an earlier one."""
+the child process (GNU time's maximum resident set size). Output files are removed
+before every run, so no tool pays for truncating an earlier one, except in the two
+columns that measure the usual case in a build: replacing an older output
+("replace") and an output that already holds the bytes ("unchanged")."""
 import argparse
 import filecmp
 import os
@@ -44,9 +47,11 @@ def remove(path):
         os.unlink(path)
 
 
-def timed(argv, stdout_path, output_path):
-    """Wall seconds of one run; the output is removed first."""
+def timed(argv, stdout_path, output_path, prepare=None):
+    """Wall seconds of one run; the output is removed first, or made by `prepare`."""
     remove(output_path)
+    if prepare:
+        prepare()
     with open(stdout_path, "wb") as stdout:
         start = time.perf_counter()
         child = subprocess.Popen(argv, stdout=stdout, stderr=subprocess.DEVNULL)
@@ -78,8 +83,8 @@ def machine():
 
 def main():
     parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--sizes", default="1M,10M,50M", help="value counts, comma-separated (k and M allowed)")
-    parser.add_argument("--runs", type=int, default=5, help="timed runs of each command per size (0: check only)")
+    parser.add_argument("--sizes", default="1k,64k,10M", help="value counts, comma-separated (k and M allowed)")
+    parser.add_argument("--runs", type=int, default=31, help="timed runs of each command per size (0: check only)")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--work", default=os.path.join(ROOT, "build-bench", "data"), help="folder for the files")
     args = parser.parse_args()
@@ -103,6 +108,11 @@ def main():
             "hexroll": ([hexroll, f("listing.hex"), f("hexroll.c")], f("hexroll.stdout"), f("hexroll.c")),
             "cat": (["cat", f("listing.hex")], f("cat.out"), f("cat.out")),
             "xxd -i": (["xxd", "-i", f("data.bin"), f("xxd.c")], f("xxd.stdout"), f("xxd.c")),
+            "replace": ([hexroll, f("listing.hex"), f("replace.c")], f("replace.stdout"), f("replace.c"),
+                        lambda: shutil.copyfile(f("listing.hex"), f("replace.c"))),
+            "unchanged": ([hexroll, f("listing.hex"), f("unchanged.c")], f("unchanged.stdout"), f("unchanged.c"),
+                          lambda: shutil.copyfile(f("expected.c"), f("unchanged.c"))),
+            "-b": ([hexroll, "-b", f("data.bin"), f("binary.c")], f("binary.stdout"), f("binary.c")),
         }
         if have_srec:
             commands["srec_cat"] = (["srec_cat", f("data.bin"), "-binary", "-o", f("srec.c"), "-C-Array", "packed"],
@@ -116,26 +126,31 @@ def main():
                     times[name].append(wall)
         argv, _, output = commands["hexroll"]
         peak = peak_kib(argv, output) * 1024
-        match = filecmp.cmp(f("hexroll.c"), f("expected.c"), shallow=False)
+        match = all(filecmp.cmp(f(out), f("expected.c"), shallow=False)
+                    for out in ["hexroll.c", "replace.c", "unchanged.c", "binary.c"] if os.path.exists(f(out))) \
+            and filecmp.cmp(f("hexroll.c"), f("expected.c"), shallow=False)
         ok = ok and match
         listing = os.path.getsize(f("listing.hex"))
         median = {name: statistics.median(t) for name, t in times.items()} if args.runs else {}
         rows.append((size, listing, median, peak, match))
 
     print(f"machine: {machine()}")
-    header = ["N", "listing MB"] + [f"{n} ms" for n in names] + ["x cat", "x xxd -i", "peak MiB", "B/value",
-                                                                  "x listing", "output"]
+    peers = [n for n in ["cat", "xxd -i", "srec_cat"] if n in names]
+    header = ["N", "listing MB", "hexroll ms"] + [f"{n} ms" for n in peers] + [
+        "x cat", "x xxd -i", "replace ms", "unchanged ms", "-b ms", "-b x xxd -i", "peak MiB", "x listing", "output"]
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
+    ms = lambda seconds: f"{seconds * 1000:.2f}" if seconds < 0.1 else f"{seconds * 1000:.0f}"  # noqa: E731
     for size, listing, median, peak, match in rows:
-        cells = [f"{size:,}", f"{listing / 1e6:.0f}"]
+        cells = [f"{size:,}", f"{listing / 1e6:.2f}" if listing < 1e7 else f"{listing / 1e6:.0f}"]
         if median:
-            cells += [f"{median[n] * 1000:.0f}" for n in names]
-            cells += [f"{median['hexroll'] / median['cat']:.2f}", f"{median['hexroll'] / median['xxd -i']:.3f}"]
+            cells += [ms(median["hexroll"])] + [ms(median[n]) for n in peers]
+            cells += [f"{median['hexroll'] / median['cat']:.2f}", f"{median['hexroll'] / median['xxd -i']:.2f}"]
+            cells += [ms(median["replace"]), ms(median["unchanged"]), ms(median["-b"]),
+                      f"{median['-b'] / median['xxd -i']:.2f}"]
         else:
-            cells += ["-"] * (len(names) + 2)
-        cells += [f"{peak / 2**20:.1f}", f"{peak / max(size, 1):.2f}", f"{peak / max(listing, 1):.2f}",
-                  "matches" if match else "DIFFERS"]
+            cells += ["-"] * (len(peers) + 7)
+        cells += [f"{peak / 2**20:.1f}", f"{peak / max(listing, 1):.2f}", "matches" if match else "DIFFERS"]
         print("| " + " | ".join(cells) + " |")
 
     timed_rows = [r for r in rows if r[2]]

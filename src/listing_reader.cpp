@@ -3,6 +3,7 @@
 // first two characters are skipped and the rest of the token is ignored, which lets
 // "0x3f," and "0x3f};" through. What that rule would quietly misread is refused
 // (a token holding further values) or warned about (see Oddity).
+#include <cstring>
 #include <memory>
 #include <stdexcept>
 
@@ -38,6 +39,12 @@ bool starts_value(unsigned char first, unsigned char second) {
     return has_prefix(first, second) || ((first == ',' || first == ';') && is_hex(second));
 }
 
+std::uint16_t two_bytes(const void* at) {
+    std::uint16_t value;
+    std::memcpy(&value, at, 2);
+    return value;
+}
+
 // Takes the usual tokens from `p` on: "0x" or "0X", two hex digits, at most one more
 // character that is not a hex digit (a comma, say), and the whitespace after them:
 //     0x3f, 0x40,\n        0x3f 0x40\r\n        0X3F};
@@ -45,6 +52,10 @@ bool starts_value(unsigned char first, unsigned char second) {
 // careful path then reads, or when fewer than six bytes are left.
 unsigned char* take_usual_tokens(const unsigned char*& p, const unsigned char* end, unsigned char* out,
                                  std::uint64_t& line) {
+    // "0x" with the case bit of the x left out; both sides are loaded the same way, so
+    // the byte order does not matter.
+    const std::uint16_t prefix = two_bytes("0x");
+    const std::uint16_t case_bit = two_bytes("\0\x20");
     while (end - p >= 6) {
         if (byte_class[p[0]] == space) {
             line += p[0] == '\n';
@@ -53,8 +64,9 @@ unsigned char* take_usual_tokens(const unsigned char*& p, const unsigned char* e
         }
         const unsigned high = byte_class[p[2]];
         const unsigned low = byte_class[p[3]];
-        if (p[0] != '0' || (p[1] | 0x20) != 'x' || (high | low) > 15) break;
-        // Fixed steps rather than a computed length keep the loop predictable.
+        if ((two_bytes(p) | case_bit) != prefix || (high | low) > 15) break;
+        // Fixed steps rather than a computed length: the next token's address is then
+        // known before this one's bytes are classified.
         const unsigned after = byte_class[p[4]];
         if (after == space) {
             line += p[4] == '\n';
