@@ -1,4 +1,5 @@
 // Raw bytes as input: every byte is one value, as it stands.
+#include "file_io.hpp"
 #include "hexroll.hpp"
 
 void read_binary(const std::string& name, ByteList& list) {

@@ -42,6 +42,11 @@ std::string link_target(const std::string& name);
 // Gives the temporary file `fd` the permissions its output should have: `like`'s
 // when the output exists, else what creating a file gives under the umask.
 void set_permissions(int fd, const Status& like);
+// Hints that cost nothing when the system ignores them: room on disk for `size` bytes
+// of the file being written (the file's size stays as written), and large pages for
+// a big block of memory that is about to be filled.
+void reserve_space(int fd, unsigned long long size);
+void prefer_large_pages(void* start, std::size_t size);
 // The standard streams carry bytes, unchanged (on Windows, no CR LF or Ctrl-Z rules).
 void use_binary_standard_streams();
 

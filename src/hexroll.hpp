@@ -75,7 +75,9 @@ void note_if_empty(const std::string& name, const ByteList& bytes, Warnings& war
 // How the source writes a value: 0x06, 0xffffffff.
 std::string value_text(int value);
 
-// Writers: the C source, and the header that declares what it defines.
+// Writers: the C source, and the header that declares what it defines. source_size
+// is the length of what write_file writes.
+std::size_t source_size(const ByteList& bytes, const std::string& array_name);
 void write_file(const std::string& name, const ByteList& bytes, const std::string& array_name);
 void write_header(const std::string& name, std::size_t count, const std::string& array_name);
 
@@ -95,4 +97,5 @@ struct BlockWriter {
 // Writes `name` with what `produce` puts: an existing file that already holds those
 // bytes is left alone; a regular file (or a new one) is replaced whole, in one step;
 // anything else (a device, a FIFO, "-" for standard output) is written directly.
-void write_output(const std::string& name, const std::function<void(BlockWriter&)>& produce);
+// `size` is what `produce` is expected to put, a hint for the file system.
+void write_output(const std::string& name, unsigned long long size, const std::function<void(BlockWriter&)>& produce);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "file_io.hpp"
 #include "hexroll.hpp"
 
 namespace {
@@ -235,7 +236,10 @@ void read_file(const std::string& name, ByteList& list, Warnings& warnings, bool
     ListingReader reader{in.name, list, warnings, strict};
     // A token with a value takes at least three characters and a separator, so a
     // quarter of the file's size bounds the count.
-    if (in.size > 0) list.bytes.reserve(list.bytes.size() + static_cast<std::size_t>(in.size / 4 + 1));
+    if (in.size > 0) {
+        list.bytes.reserve(list.bytes.size() + static_cast<std::size_t>(in.size / 4 + 1));
+        file_io::prefer_large_pages(list.bytes.data() + list.bytes.size(), list.bytes.capacity() - list.bytes.size());
+    }
 
     // Neither buffer is zero-filled: every byte is written before it is read. Each
     // value the fast path stages took at least five bytes of the block.

@@ -72,14 +72,15 @@ void write_directly(const std::string& name, const std::function<void(BlockWrite
 
 }  // namespace
 
-void write_output(const std::string& name, const std::function<void(BlockWriter&)>& produce) {
+void write_output(const std::string& name, unsigned long long size, const std::function<void(BlockWriter&)>& produce) {
     if (name == "-") {
         produce_to(file_io::standard_output, "-", produce);
         return;
     }
     const file_io::Status status = file_io::status_of(name);
     if (name.empty() || status.kind == file_io::Kind::other) return write_directly(name, produce);
-    if (status.kind == file_io::Kind::regular && holds_already(name, status.size, produce)) return;
+    if (status.kind == file_io::Kind::regular && status.size == size && holds_already(name, status.size, produce))
+        return;
 
     // A symbolic link stays: the file it leads to is the one replaced.
     const std::string target = status.link ? file_io::link_target(name) : name;
@@ -88,6 +89,7 @@ void write_output(const std::string& name, const std::function<void(BlockWriter&
     if (fd < 0) return write_directly(name, produce);  // a folder we may not create files in
     try {
         file_io::set_permissions(fd, status);
+        file_io::reserve_space(fd, size);
         produce_to(fd, name, produce);
     } catch (...) {
         file_io::close(fd);

@@ -108,8 +108,24 @@ std::string value_text(int value) {
     return {text, put_value(text, value)};
 }
 
+std::size_t source_size(const ByteList& bytes, const std::string& array_name) {
+    const std::size_t end = sizeof line_end - 1;
+    const std::size_t count = bytes.size();
+    const std::size_t head = std::to_string(count).size() + std::strlen("/* Array size:  bytes. */") +
+                             std::strlen("#pragma memory = __hugeflash") + array_name.size() +
+                             std::strlen("char _ [] = {") + 3 * end;
+    // "0xNN, " for every value but the last, "0xNN " for it; a negative value is six
+    // digits longer; a line end after every eighth value and before "};" when the
+    // count is a multiple of eight.
+    const std::size_t values =
+        count == 0 ? 0 : count * 6 - 1 + bytes.wide.size() * 6 + (count - 1) / 8 * end + (count % 8 == 0 ? end : 0);
+    const std::size_t tail = std::strlen("};") + std::strlen("#pragma memory = default") +
+                             std::strlen("char __hugeflash * = _;") + 2 * array_name.size() + 3 * end;
+    return head + values + tail;
+}
+
 void write_file(const std::string& name, const ByteList& bytes, const std::string& array_name) {
-    write_output(name, [&](BlockWriter& out) {
+    write_output(name, source_size(bytes, array_name), [&](BlockWriter& out) {
         put_line(out, "/* Array size: " + std::to_string(bytes.size()) + " bytes. */");
         put_line(out, "#pragma memory = __hugeflash");
         put_line(out, "char " + array_name + "_ [] = {");
@@ -135,7 +151,9 @@ void write_header(const std::string& name, std::size_t count, const std::string&
         "",
         "#endif",
     };
-    write_output(name, [&](BlockWriter& out) {
+    std::size_t size = 0;
+    for (const std::string& line : header) size += line.size() + sizeof line_end - 1;
+    write_output(name, size, [&](BlockWriter& out) {
         for (const std::string& line : header) put_line(out, line);
     });
 }
