@@ -1,12 +1,15 @@
-/* Prints the generated array through the flash pointer, one value a line. */
+/* Prints both generated arrays through their flash pointers, with the sizes from the
+   generated headers: "font N" and "splash N", then one value a line. */
 #include <stdio.h>
 
-extern char packed_[];
-extern char *packed;
+#include "font.h"
+#include "splash.h"
 
-int main(int argc, char **argv) {
-    int i, count;
-    if (argc != 2 || sscanf(argv[1], "%d", &count) != 1) return 2;
-    for (i = 0; i < count; ++i) printf("0x%02x\n", (unsigned char)packed[i]);
+int main(void) {
+    int i;
+    printf("font %d\n", FONT_SIZE);
+    for (i = 0; i < FONT_SIZE; ++i) printf("0x%02x\n", (unsigned char)font[i]);
+    printf("splash %d\n", SPLASH_SIZE);
+    for (i = 0; i < SPLASH_SIZE; ++i) printf("0x%02x\n", (unsigned char)splash[i]);
     return 0;
 }
