@@ -19,6 +19,48 @@
 
 namespace file_io {
 
+namespace {
+
+// "folder/.name" + suffix for "folder/name": a temporary file's name beside its output.
+std::string hidden_beside(const std::string& name, const std::string& suffix) {
+#ifdef _WIN32
+    const auto slash = name.find_last_of("/\\");
+#else
+    const auto slash = name.rfind('/');
+#endif
+    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    return name.substr(0, base) + "." + name.substr(base) + suffix;
+}
+
+long long read_some(int fd, char* buffer, std::size_t size);
+long long write_some(int fd, const char* data, std::size_t size);
+
+}  // namespace
+
+long long read_full(int fd, char* buffer, std::size_t size) {
+    std::size_t done = 0;
+    while (done < size) {
+        const long long got = read_some(fd, buffer + done, size - done);
+        if (got < 0) return -1;
+        if (got == 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return static_cast<long long>(done);
+}
+
+bool write_all(int fd, const char* data, std::size_t size) {
+    while (size > 0) {
+        const long long put = write_some(fd, data, size);
+        if (put <= 0) {
+            if (put == 0) errno = ENOSPC;
+            return false;
+        }
+        data += put;
+        size -= static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
 #ifdef _WIN32
 
 namespace {
@@ -50,43 +92,27 @@ int open_for_writing(const std::string& name) {
 }
 
 int create_temp_beside(const std::string& beside, std::string& temp) {
-    const auto slash = beside.find_last_of("/\\");
-    const std::string folder = slash == std::string::npos ? std::string() : beside.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? beside : beside.substr(slash + 1);
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         temp =
-            folder + "." + base + "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp";
+            hidden_beside(beside, "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp");
         const int fd = open_wide(temp, _O_WRONLY | _O_CREAT | _O_EXCL);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
 }
 
-long long read_full(int fd, char* buffer, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const std::size_t step = size - done < (1u << 30) ? size - done : (1u << 30);
-        const int got = _read(fd, buffer + done, static_cast<unsigned>(step));
-        if (got < 0) return -1;
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
-    }
-    return static_cast<long long>(done);
+namespace {
+
+// Calls of at most 1 GiB: the runtime counts in int.
+long long read_some(int fd, char* buffer, std::size_t size) {
+    return _read(fd, buffer, static_cast<unsigned>(size < (1u << 30) ? size : (1u << 30)));
 }
 
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const std::size_t step = size < (1u << 30) ? size : (1u << 30);
-        const int put = _write(fd, data, static_cast<unsigned>(step));
-        if (put <= 0) {
-            if (put == 0) errno = ENOSPC;
-            return false;
-        }
-        data += put;
-        size -= static_cast<std::size_t>(put);
-    }
-    return true;
+long long write_some(int fd, const char* data, std::size_t size) {
+    return _write(fd, data, static_cast<unsigned>(size < (1u << 30) ? size : (1u << 30)));
 }
+
+}  // namespace
 
 bool close(int fd) {
     return _close(fd) == 0;
@@ -163,40 +189,27 @@ int open_for_writing(const std::string& name) {
 }
 
 int create_temp_beside(const std::string& beside, std::string& temp) {
-    const auto slash = beside.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : beside.substr(0, slash + 1);
-    const std::string base = slash == std::string::npos ? beside : beside.substr(slash + 1);
-    temp = folder + "." + base + ".XXXXXX";
+    temp = hidden_beside(beside, ".XXXXXX");
     return mkostemp(temp.data(), O_CLOEXEC);
 }
 
-long long read_full(int fd, char* buffer, std::size_t size) {
-    std::size_t done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd, buffer + done, size - done);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            return -1;
-        }
-        if (got == 0) break;
-        done += static_cast<std::size_t>(got);
+namespace {
+
+long long read_some(int fd, char* buffer, std::size_t size) {
+    ssize_t got;
+    while ((got = ::read(fd, buffer, size)) < 0 && errno == EINTR) {
     }
-    return static_cast<long long>(done);
+    return got;
 }
 
-bool write_all(int fd, const char* data, std::size_t size) {
-    while (size > 0) {
-        const ssize_t put = ::write(fd, data, size);
-        if (put < 0 && errno == EINTR) continue;
-        if (put <= 0) {
-            if (put == 0) errno = ENOSPC;
-            return false;
-        }
-        data += put;
-        size -= static_cast<std::size_t>(put);
+long long write_some(int fd, const char* data, std::size_t size) {
+    ssize_t put;
+    while ((put = ::write(fd, data, size)) < 0 && errno == EINTR) {
     }
-    return true;
+    return put;
 }
+
+}  // namespace
 
 bool close(int fd) {
     return ::close(fd) == 0;

@@ -15,6 +15,13 @@
 #include <utility>
 #include <vector>
 
+// Written line ends are the host's: CR LF on Windows, as its tools expect.
+#ifdef _WIN32
+constexpr char line_end[] = "\r\n";
+#else
+constexpr char line_end[] = "\n";
+#endif
+
 // The values of a conversion, in input order. Nearly every value is a byte, kept in
 // one byte; the few that are not (a sign in the listing gives -1 to -15) are kept
 // aside by position, with a 0 in their place in `bytes`.

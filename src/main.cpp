@@ -23,12 +23,6 @@
 
 namespace {
 
-#ifdef _WIN32
-constexpr char line_end[] = "\r\n";
-#else
-constexpr char line_end[] = "\n";
-#endif
-
 bool print(int fd, const std::string& text) {
     return file_io::write_all(fd, text.data(), text.size());
 }

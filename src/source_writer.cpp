@@ -11,13 +11,6 @@
 
 namespace {
 
-// Written line ends are the host's: CR LF on Windows, as its tools expect.
-#ifdef _WIN32
-constexpr char line_end[] = "\r\n";
-#else
-constexpr char line_end[] = "\n";
-#endif
-
 constexpr char hex_digits[] = "0123456789abcdef";
 
 // "0x00, " to "0xff, ", padded to eight bytes: the notation of every byte value, with
