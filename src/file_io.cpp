@@ -152,7 +152,10 @@ Status status_of(const std::string& name) {
                            (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0;
     CloseHandle(handle);
     result.kind = disk_file ? Kind::regular : Kind::other;
-    if (disk_file) result.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+    if (disk_file) {
+        result.size = (static_cast<unsigned long long>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
+        result.writable = (info.dwFileAttributes & FILE_ATTRIBUTE_READONLY) == 0;
+    }
     return result;
 }
 
@@ -237,6 +240,7 @@ Status status_of(const std::string& name) {
     result.owner = info.st_uid;
     result.group = info.st_gid;
     result.size = static_cast<unsigned long long>(info.st_size);
+    result.writable = ::access(name.c_str(), W_OK) == 0;
     return result;
 }
 
@@ -279,10 +283,11 @@ void reserve_space(int fd, unsigned long long size) {
 
 void prefer_large_pages(void* start, std::size_t size) {
 #ifdef MADV_HUGEPAGE
-    constexpr std::uintptr_t large_page = std::uintptr_t{1} << 21;
-    const auto first = (reinterpret_cast<std::uintptr_t>(start) + large_page - 1) & ~(large_page - 1);
-    const auto last = (reinterpret_cast<std::uintptr_t>(start) + size) & ~(large_page - 1);
-    if (last > first && ::madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE) != 0) errno = 0;
+    constexpr std::size_t large_page = std::size_t{1} << 21;
+    const std::size_t skip = (large_page - reinterpret_cast<std::uintptr_t>(start) % large_page) % large_page;
+    if (size <= skip) return;
+    const std::size_t length = (size - skip) & ~(large_page - 1);
+    if (length > 0 && ::madvise(static_cast<char*>(start) + skip, length, MADV_HUGEPAGE) != 0) errno = 0;
 #else
     (void)start;
     (void)size;

@@ -33,6 +33,7 @@ struct Status {
     unsigned owner = 0;
     unsigned group = 0;
     unsigned long long size = 0;
+    bool writable = true;  // we may write to it (a read-only file is not replaced)
 };
 Status status_of(const std::string& name);
 // The size of the regular file open as `fd`; 0 for anything else.

@@ -81,6 +81,10 @@ void write_output(const std::string& name, unsigned long long size, const std::f
     if (name.empty() || status.kind == file_io::Kind::other) return write_directly(name, produce);
     if (status.kind == file_io::Kind::regular && status.size == size && holds_already(name, status.size, produce))
         return;
+    if (!status.writable) {  // as opening it for writing would: a read-only output is not replaced
+        errno = EACCES;
+        fail("cannot create", name);
+    }
 
     // A symbolic link stays: the file it leads to is the one replaced.
     const std::string target = status.link ? file_io::link_target(name) : name;

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <numeric>
 #include <string>
 #include <vector>
 
@@ -144,8 +145,9 @@ void write_header(const std::string& name, std::size_t count, const std::string&
         "",
         "#endif",
     };
-    std::size_t size = 0;
-    for (const std::string& line : header) size += line.size() + sizeof line_end - 1;
+    const std::size_t size = std::accumulate(
+        header.begin(), header.end(), std::size_t{0},
+        [](std::size_t sum, const std::string& line) { return sum + line.size() + sizeof line_end - 1; });
     write_output(name, size, [&](BlockWriter& out) {
         for (const std::string& line : header) put_line(out, line);
     });

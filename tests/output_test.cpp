@@ -141,6 +141,20 @@ TEST(Outputs, WritableFileInAClosedFolderIsWrittenInPlace) {
     EXPECT_EQ(read_text(dir / "locked" / "out.c"), converted());
 }
 
+// A read-only output is refused, as opening it for writing would be, not replaced.
+TEST(Outputs, ReadOnlyOutputIsRefused) {
+    TempDir dir;
+    write_text(dir / "in.txt", listing);
+    write_text(dir / "out.c", "old content\n");
+    chmod((dir / "out.c").c_str(), 0444);
+    // Wine takes the missing write bits for the read-only attribute; its prefix is root's.
+    const Result r = run_tool(dir.path, {"in.txt", "out.c"}, {.unprivileged = !windows_tool()});
+    EXPECT_EQ(r.status, failed);
+    EXPECT_EQ(r.err, lines("An exception occured: cannot create output \"out.c\": Permission denied\n"));
+    EXPECT_EQ(read_text(dir / "out.c"), "old content\n");
+    EXPECT_EQ(dir.entries().size(), 2u) << "a temporary file was left behind";
+}
+
 TEST(Outputs, SummaryThatCannotBeWrittenIsAnError) {
     TempDir dir;
     write_text(dir / "in.txt", listing);
