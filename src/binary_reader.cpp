@@ -5,7 +5,7 @@
 void read_binary(const std::string& name, ByteList& list) {
     InputFile in(name);
     constexpr std::size_t block_size = std::size_t{1} << 16;
-    std::vector<unsigned char>& bytes = list.bytes;
+    auto& bytes = list.bytes;
     if (in.size > 0)
         bytes.reserve(bytes.size() + static_cast<std::size_t>(in.size) + block_size);  // room for the last read
     for (;;) {

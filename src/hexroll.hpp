@@ -11,6 +11,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
+#include <new>
 #include <string>
 #include <utility>
 #include <vector>
@@ -22,11 +24,32 @@ constexpr char line_end[] = "\r\n";
 constexpr char line_end[] = "\n";
 #endif
 
+// An allocator whose resize leaves the new elements unset, for a buffer that is
+// written next: growing by a block costs no zero-filling.
+template <typename T>
+struct Unfilled : std::allocator<T> {
+    template <typename U>
+    struct rebind {
+        using other = Unfilled<U>;
+    };
+    Unfilled() = default;
+    template <typename U>
+    explicit Unfilled(const Unfilled<U>& /*other*/) {}
+    template <typename U, typename... Args>
+    void construct(U* at, Args&&... args) {
+        if constexpr (sizeof...(Args) == 0) {
+            ::new (static_cast<void*>(at)) U;
+        } else {
+            ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+        }
+    }
+};
+
 // The values of a conversion, in input order. Nearly every value is a byte, kept in
 // one byte; the few that are not (a sign in the listing gives -1 to -15) are kept
 // aside by position, with a 0 in their place in `bytes`.
 struct ByteList {
-    std::vector<unsigned char> bytes;
+    std::vector<unsigned char, Unfilled<unsigned char>> bytes;
     std::vector<std::pair<std::size_t, int>> wide;  // (position, value), positions rising
     std::size_t size() const { return bytes.size(); }
 };

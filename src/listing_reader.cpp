@@ -135,7 +135,7 @@ struct ListingReader {
     }
 
     // Converts a token that the fast path did not take, or reports it.
-    void finish_token() {
+    int finish_token() {
         const unsigned char* field = head.data() + 2;
         const std::size_t field_size = token_size < 2 ? 0 : (token_size < 4 ? token_size : 4) - 2;
         const bool has_sign = field_size > 0 && (field[0] == '-' || field[0] == '+');
@@ -172,24 +172,35 @@ struct ListingReader {
                        (value < 0 ? ", which does not fit a char" : "");
             });
 
-        if (value < 0) list.wide.emplace_back(list.bytes.size(), value);
-        list.bytes.push_back(static_cast<unsigned char>(value < 0 ? 0 : value));
+        return value;
     }
 
-    // One block of the listing; a token may go on into the next block.
-    void take(const unsigned char* p, const unsigned char* end, unsigned char* staged) {
-        unsigned char* staged_end = staged;
+    // A value of the careful path, at `position` of the list.
+    unsigned char stored(int value, std::size_t position) {
+        if (value >= 0) return static_cast<unsigned char>(value);
+        list.wide.emplace_back(position, value);
+        return 0;
+    }
+
+    // One block of the listing; a token may go on into the next block. The values go
+    // straight into the list, which first grows by as many as the block can hold: a
+    // value takes at least four bytes (three characters and a separator), and the
+    // token that began in the block before ends in this one.
+    void take(const unsigned char* p, const unsigned char* end) {
+        const std::size_t used = list.bytes.size();
+        list.bytes.resize(used + static_cast<std::size_t>(end - p) / 4 + 2);
+        unsigned char* const first = list.bytes.data();
+        unsigned char* next = first + used;
         while (p < end) {
             if (token_size == 0) {
-                staged_end = take_usual_tokens(p, end, staged_end, line);
+                next = take_usual_tokens(p, end, next, line);
                 if (p == end) break;
             }
             const unsigned char c = *p++;
             if (byte_class[c] == space) {
                 if (token_size != 0) {
-                    list.bytes.insert(list.bytes.end(), staged, staged_end);
-                    staged_end = staged;
-                    finish_token();
+                    *next = stored(finish_token(), static_cast<std::size_t>(next - first));
+                    ++next;
                 }
                 token_size = 0;
                 tail_starts_value = false;
@@ -205,7 +216,7 @@ struct ListingReader {
             if (token_size <= head.size()) ++token_size;
             last = c;
         }
-        list.bytes.insert(list.bytes.end(), staged, staged_end);
+        list.bytes.resize(static_cast<std::size_t>(next - first));
     }
 };
 
@@ -235,16 +246,14 @@ void read_file(const std::string& name, ByteList& list, Warnings& warnings, bool
     InputFile in(name);
     ListingReader reader{in.name, list, warnings, strict};
     // A token with a value takes at least three characters and a separator, so a
-    // quarter of the file's size bounds the count.
+    // quarter of the file's size bounds the count (and a block's room for the last).
     if (in.size > 0) {
-        list.bytes.reserve(list.bytes.size() + static_cast<std::size_t>(in.size / 4 + 1));
+        list.bytes.reserve(list.bytes.size() + static_cast<std::size_t>(in.size / 4) + block_size / 4 + 2);
         file_io::prefer_large_pages(list.bytes.data() + list.bytes.size(), list.bytes.capacity() - list.bytes.size());
     }
 
-    // Neither buffer is zero-filled: every byte is written before it is read. Each
-    // value the fast path stages took at least five bytes of the block.
+    // Not zero-filled: every byte is read into before it is looked at.
     const std::unique_ptr<unsigned char[]> block(new unsigned char[block_size]);
-    const std::unique_ptr<unsigned char[]> staged(new unsigned char[block_size / 5 + 1]);
     for (bool first = true;; first = false) {
         const std::size_t got = in.read(reinterpret_cast<char*>(block.get()), block_size);
         const unsigned char* p = block.get();
@@ -252,8 +261,11 @@ void read_file(const std::string& name, ByteList& list, Warnings& warnings, bool
             throw std::invalid_argument(in.name +
                                         ":1: the listing is UTF-16 text: save it as plain text (ASCII or UTF-8)");
         if (first && got >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf) p += 3;  // a UTF-8 byte order mark
-        reader.take(p, block.get() + got, staged.get());
+        reader.take(p, block.get() + got);
         if (got < block_size) break;
     }
-    if (reader.token_size != 0) reader.finish_token();
+    if (reader.token_size != 0) {
+        const int value = reader.finish_token();
+        list.bytes.push_back(reader.stored(value, list.bytes.size()));
+    }
 }
