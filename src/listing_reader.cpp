@@ -153,9 +153,9 @@ struct ListingReader {
 
         // What follows the value's digits must not start another value.
         bool more_values = tail_starts_value;
-        const std::size_t stored = token_size < head.size() ? token_size : head.size();
+        const std::size_t kept = token_size < head.size() ? token_size : head.size();
         // cppcheck-suppress knownConditionTrueFalse ; it takes head's size for 0
-        for (std::size_t at = 2 + (has_sign ? 1 : 0) + digits; at + 1 < stored; ++at)
+        for (std::size_t at = 2 + (has_sign ? 1 : 0) + digits; at + 1 < kept; ++at)
             more_values = more_values || starts_value(head[at], head[at + 1]);
         if (more_values)
             throw std::invalid_argument(where() + " holds more than one value: separate the values with whitespace");
