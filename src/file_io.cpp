@@ -271,7 +271,7 @@ void set_permissions(int fd, const Status& like) {
 }
 
 // Measured: reserving the output's blocks up front and filling the value list in
-// large pages each save a tenth of a 10-million-value run.
+// large pages each saved 5 to 10 % of a 10-million-value run.
 void reserve_space(int fd, unsigned long long size) {
 #ifdef __linux__
     if (::fallocate(fd, FALLOC_FL_KEEP_SIZE, 0, static_cast<off_t>(size)) != 0) errno = 0;  // a hint only
