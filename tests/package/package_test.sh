@@ -60,7 +60,7 @@ else
   if dpkg-deb -f "$deb" Depends | grep -q "libstdc++"; then echo "the .deb depends on libstdc++"; exit 1; fi
   if command -v lintian >/dev/null; then
     # Errors and warnings fail the test; lintian's notes and pedantic tags do not.
-    lintian --no-tag-display-limit "$deb" > "$work/lintian.txt" 2>&1 || true
+    lintian --tag-display-limit 0 "$deb" > "$work/lintian.txt" 2>&1 || true
     if grep -E '^[EW]: ' "$work/lintian.txt"; then echo "lintian reports the above"; exit 1; fi
   else
     echo "lintian missing: the .deb is not checked"
