@@ -52,6 +52,8 @@ struct ByteList {
     std::vector<unsigned char, Unfilled<unsigned char>> bytes;
     std::vector<std::pair<std::size_t, int>> wide;  // (position, value), positions rising
     std::size_t size() const { return bytes.size(); }
+    // Room for `more` values, in large pages where the system offers them.
+    void reserve(std::size_t more);
 };
 
 // What a run was asked to do.

@@ -1,9 +1,15 @@
-// Inputs by name, "-" for standard input; every failure names the input.
+// Inputs by name, "-" for standard input, every failure naming the input; and the
+// room both readers reserve for what they read.
 #include <cerrno>
 #include <system_error>
 
 #include "file_io.hpp"
 #include "hexroll.hpp"
+
+void ByteList::reserve(std::size_t more) {
+    bytes.reserve(bytes.size() + more);
+    file_io::prefer_large_pages(bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
+}
 
 std::string shown_name(const std::string& name) {
     return name == "-" ? "<stdin>" : name;

@@ -7,7 +7,6 @@
 #include <memory>
 #include <stdexcept>
 
-#include "file_io.hpp"
 #include "hexroll.hpp"
 
 namespace {
@@ -247,10 +246,7 @@ void read_file(const std::string& name, ByteList& list, Warnings& warnings, bool
     ListingReader reader{in.name, list, warnings, strict};
     // A token with a value takes at least three characters and a separator, so a
     // quarter of the file's size bounds the count (and a block's room for the last).
-    if (in.size > 0) {
-        list.bytes.reserve(list.bytes.size() + static_cast<std::size_t>(in.size / 4) + block_size / 4 + 2);
-        file_io::prefer_large_pages(list.bytes.data() + list.bytes.size(), list.bytes.capacity() - list.bytes.size());
-    }
+    if (in.size > 0) list.reserve(static_cast<std::size_t>(in.size / 4) + block_size / 4 + 2);
 
     // Not zero-filled: every byte is read into before it is looked at.
     const std::unique_ptr<unsigned char[]> block(new unsigned char[block_size]);
