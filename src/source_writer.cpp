@@ -24,6 +24,10 @@ constexpr auto value_form = [] {
 
 constexpr std::size_t line_room = 8 * 14 + 2;  // eight values at their longest and a line end
 
+char* put_line_end(char* pos) {
+    return std::copy(line_end, line_end + sizeof line_end - 1, pos);
+}
+
 void put(BlockWriter& out, const std::string& text) {
     out.pos = std::copy(text.begin(), text.end(), out.pos);
 }
@@ -34,7 +38,7 @@ void put_line(BlockWriter& out, const std::string& text) {
     } else {
         put(out, text);
     }
-    out.pos = std::copy(line_end, line_end + sizeof line_end - 1, out.pos);
+    out.pos = put_line_end(out.pos);
 }
 
 // "0x" and the value in at least two lower-case hex digits; a negative value in its
@@ -81,12 +85,12 @@ void put_values(BlockWriter& out, const ByteList& list) {
         } else {
             for (std::size_t i = first; i < first + 8; ++i) put_value(out, value_at(i), ", ");
         }
-        out.pos = std::copy(line_end, line_end + sizeof line_end - 1, out.pos);
+        out.pos = put_line_end(out.pos);
     }
     // The last line: one to eight values, the last followed by a space alone.
     if (out.room() < line_room) out.flush();
     for (std::size_t i = whole_lines * 8; i < count; ++i) put_value(out, value_at(i), i + 1 < count ? ", " : " ");
-    if (count != 0 && count % 8 == 0) out.pos = std::copy(line_end, line_end + sizeof line_end - 1, out.pos);
+    if (count != 0 && count % 8 == 0) out.pos = put_line_end(out.pos);
 }
 
 std::string upper(std::string text) {
@@ -102,31 +106,52 @@ std::string value_text(int value) {
     return {text, put_value(text, value)};
 }
 
-std::size_t source_size(const ByteList& bytes, const std::string& array_name) {
+namespace {
+
+// The lines around the values, as write_file writes them and source_size counts them.
+std::string size_comment(std::size_t count) {
+    return "/* Array size: " + std::to_string(count) + " bytes. */";
+}
+
+struct Frame {
+    std::vector<std::string> head;
+    std::vector<std::string> tail;
+};
+Frame frame_of(std::size_t count, const std::string& array_name) {
+    return {{size_comment(count), "#pragma memory = __hugeflash", "char " + array_name + "_ [] = {"},
+            {"};", "#pragma memory = default", "char __hugeflash *" + array_name + " = " + array_name + "_;"}};
+}
+
+// The length of `lines`, each with its line end.
+std::size_t size_of(const std::vector<std::string>& lines) {
+    return std::accumulate(lines.begin(), lines.end(), std::size_t{0}, [](std::size_t sum, const std::string& line) {
+        return sum + line.size() + sizeof line_end - 1;
+    });
+}
+
+// The whole source's length: the frame's lines, and "0xNN, " for every value but the
+// last, "0xNN " for it; a negative value is six digits longer; a line end after every
+// eighth value and before "};" when the count is a multiple of eight.
+std::size_t size_of(const Frame& frame, const ByteList& bytes) {
     const std::size_t end = sizeof line_end - 1;
     const std::size_t count = bytes.size();
-    const std::size_t head = std::to_string(count).size() + std::strlen("/* Array size:  bytes. */") +
-                             std::strlen("#pragma memory = __hugeflash") + array_name.size() +
-                             std::strlen("char _ [] = {") + 3 * end;
-    // "0xNN, " for every value but the last, "0xNN " for it; a negative value is six
-    // digits longer; a line end after every eighth value and before "};" when the
-    // count is a multiple of eight.
     const std::size_t values =
         count == 0 ? 0 : count * 6 - 1 + bytes.wide.size() * 6 + (count - 1) / 8 * end + (count % 8 == 0 ? end : 0);
-    const std::size_t tail = std::strlen("};") + std::strlen("#pragma memory = default") +
-                             std::strlen("char __hugeflash * = _;") + 2 * array_name.size() + 3 * end;
-    return head + values + tail;
+    return size_of(frame.head) + values + size_of(frame.tail);
+}
+
+}  // namespace
+
+std::size_t source_size(const ByteList& bytes, const std::string& array_name) {
+    return size_of(frame_of(bytes.size(), array_name), bytes);
 }
 
 void write_file(const std::string& name, const ByteList& bytes, const std::string& array_name) {
-    write_output(name, source_size(bytes, array_name), [&](BlockWriter& out) {
-        put_line(out, "/* Array size: " + std::to_string(bytes.size()) + " bytes. */");
-        put_line(out, "#pragma memory = __hugeflash");
-        put_line(out, "char " + array_name + "_ [] = {");
+    const Frame frame = frame_of(bytes.size(), array_name);
+    write_output(name, size_of(frame, bytes), [&](BlockWriter& out) {
+        for (const std::string& line : frame.head) put_line(out, line);
         put_values(out, bytes);
-        put_line(out, "};");
-        put_line(out, "#pragma memory = default");
-        put_line(out, "char __hugeflash *" + array_name + " = " + array_name + "_;");
+        for (const std::string& line : frame.tail) put_line(out, line);
     });
 }
 
@@ -134,7 +159,7 @@ void write_header(const std::string& name, std::size_t count, const std::string&
     const std::string size_macro = upper(array_name) + "_SIZE";
     const std::string guard = "HEXROLL_" + upper(array_name) + "_H";
     const std::vector<std::string> header = {
-        "/* Array size: " + std::to_string(count) + " bytes. */",
+        size_comment(count),
         "#ifndef " + guard,
         "#define " + guard,
         "",
@@ -145,10 +170,7 @@ void write_header(const std::string& name, std::size_t count, const std::string&
         "",
         "#endif",
     };
-    const std::size_t size = std::accumulate(
-        header.begin(), header.end(), std::size_t{0},
-        [](std::size_t sum, const std::string& line) { return sum + line.size() + sizeof line_end - 1; });
-    write_output(name, size, [&](BlockWriter& out) {
+    write_output(name, size_of(header), [&](BlockWriter& out) {
         for (const std::string& line : header) put_line(out, line);
     });
 }
