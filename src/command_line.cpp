@@ -52,7 +52,6 @@ CommandLine refused(std::vector<std::string> problem) {
 CommandLine parse_command_line(const std::vector<std::string>& args) {
     CommandLine result;
     Settings& settings = result.settings;
-    std::vector<std::string> names;
     std::size_t at = 0;
     for (; at < args.size(); ++at) {
         const std::string& arg = args[at];
@@ -70,13 +69,14 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
             value = arg.substr(equals + 1);
             has_value = true;
         }
+        const bool takes_value = option == "-n" || option == "--name" || option == "--header";
         const auto take_value = [&]() -> bool {
             if (has_value) return true;
             if (at + 1 >= args.size()) return false;
             value = args[++at];
             return true;
         };
-        if (option == "-n" || option == "--name" || option == "--header") {
+        if (takes_value) {
             if (!take_value()) return refused({"hexroll: option " + option + " needs a value", usage_line});
             (option == "--header" ? settings.header : settings.name) = value;
         } else if (option == "-b" || option == "--binary") {
@@ -90,18 +90,16 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
         } else {
             return refused({"hexroll: unknown option \"" + arg + "\"", usage_line});
         }
-        if (has_value && option != "-n" && option != "--name" && option != "--header")
-            return refused({"hexroll: option " + option + " takes no value", usage_line});
+        if (has_value && !takes_value) return refused({"hexroll: option " + option + " takes no value", usage_line});
     }
     if (result.action != CommandLine::Action::convert) return result;
-    names.assign(args.begin() + static_cast<std::ptrdiff_t>(at), args.end());
-    if (names.size() != 2) return refused({usage_line});
+    if (args.size() - at != 2) return refused({usage_line});
     if (!is_identifier(settings.name))
         return refused({"hexroll: cannot name the array \"" + settings.name +
                         "\": a name is a C identifier (letters, digits and _, not starting with a digit)"});
     if (is_c99_keyword(settings.name))
         return refused({"hexroll: cannot name the array \"" + settings.name + "\": it is a keyword of C"});
-    settings.input = names[0];
-    settings.output = names[1];
+    settings.input = args[at];
+    settings.output = args[at + 1];
     return result;
 }
