@@ -32,6 +32,14 @@ struct Source {
     throw std::system_error(errno, std::generic_category(), std::string(what) + " output \"" + name + "\"");
 }
 
+// The same, after removing the temporary file `temp`; the reason is the failure's.
+[[noreturn]] void fail_removing(const std::string& temp, const char* what, const std::string& name) {
+    const int error = errno;
+    file_io::remove(temp);
+    errno = error;
+    fail(what, name);
+}
+
 // Produces `source` with its blocks going to `hand_on`.
 void produce_into(const Source& source, std::function<void(const char*, std::size_t)> hand_on) {
     const std::size_t size = source.block_size();
@@ -115,16 +123,6 @@ void write_output(const std::string& name, unsigned long long size, const std::f
         file_io::remove(temp);
         throw;
     }
-    if (!file_io::close(fd)) {  // closing can still report a failed write
-        const int error = errno;
-        file_io::remove(temp);
-        errno = error;
-        fail("cannot write", name);
-    }
-    if (!file_io::replace(temp, target)) {
-        const int error = errno;
-        file_io::remove(temp);
-        errno = error;
-        fail("cannot replace", name);
-    }
+    if (!file_io::close(fd)) fail_removing(temp, "cannot write", name);  // closing can still report a failed write
+    if (!file_io::replace(temp, target)) fail_removing(temp, "cannot replace", name);
 }
