@@ -8,13 +8,7 @@
 
 namespace {
 
-const std::string usage = "Syntax: hexroll [infile] [outfile]";
 const std::string rule = ": a value is one or two hex digits after a two-character prefix, as in 0x3f";
-constexpr int failed = 255;  // main's -1 as the shell sees it
-
-fs::path golden_dir() {
-    return fs::path(HEXROLL_SOURCE_DIR) / "tests" / "golden";
-}
 
 // The values of a generated file, as the text between the array head and "};".
 std::string values_of(const std::string& source) {

@@ -10,7 +10,6 @@
 
 namespace {
 
-constexpr int failed = 255;
 const std::string many = "holds more than one value: separate the values with whitespace";
 
 fs::path listings_dir() {

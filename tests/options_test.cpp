@@ -11,13 +11,6 @@
 
 namespace {
 
-constexpr int failed = 255;
-const std::string usage = "Syntax: hexroll [infile] [outfile]";
-
-std::string golden(const std::string& name) {
-    return read_text(fs::path(HEXROLL_SOURCE_DIR) / "tests" / "golden" / name);
-}
-
 // The source for `values` under the array name `name`, as the model writes it.
 std::string named_source(const std::vector<int>& values, const std::string& name) {
     std::string source = model_write(values, nl());
@@ -26,7 +19,7 @@ std::string named_source(const std::vector<int>& values, const std::string& name
 }
 
 TEST(Options, CompatibilityAndRefusals) {
-    const std::string nine = lines(golden("nine.c"));
+    const std::string nine = lines(read_text(golden_dir() / "nine.c"));
     const struct {
         std::vector<std::string> args;
         int status;
@@ -51,7 +44,7 @@ TEST(Options, CompatibilityAndRefusals) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
         TempDir dir;
-        fs::copy_file(fs::path(HEXROLL_SOURCE_DIR) / "tests" / "golden" / "nine.hex", dir / "in.txt");
+        fs::copy_file(golden_dir() / "nine.hex", dir / "in.txt");
         fs::copy_file(dir / "in.txt", dir / "-in.txt");
         const Result r = run_tool(dir.path, c.args);
         EXPECT_EQ(r.status, c.status) << shown(r);

@@ -11,8 +11,6 @@
 
 namespace {
 
-constexpr int failed = 255;
-
 const std::string listing = "0x01, 0x02, 0x03\n";
 std::string converted() {
     return model_write({1, 2, 3}, nl());

@@ -44,6 +44,14 @@ inline std::string lines(const std::string& text) {  // "\n" in text -> nl()
     return result;
 }
 
+constexpr int failed = 255;  // the tool's -1 as the shell sees it
+const std::string usage = "Syntax: hexroll [infile] [outfile]";
+
+// The golden listings and the sources they must give.
+inline fs::path golden_dir() {
+    return fs::path(HEXROLL_SOURCE_DIR) / "tests" / "golden";
+}
+
 inline std::string read_text(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
