@@ -1,28 +1,140 @@
-// Options come before the two names; "--" ends them, and "-" alone is a name. Two
-// plain names and nothing else is the original call, and behaves as it always has.
+// The command line. One table of options drives the parsing and the help text. Options
+// may stand before, between or after the two names, short ones bundled (-bn NAME);
+// "--" ends them, and "-" alone is a name. Two plain names and nothing else is the
+// original call, and behaves as it always has.
 #include "command_line.hpp"
 
 #include <algorithm>
 #include <array>
 
 const char* const usage_line = "Syntax: hexroll [infile] [outfile]";
-
-const char* const help_text =
-    "Usage: hexroll [OPTION]... INFILE OUTFILE\n"
-    "Turns a hex listing (0x3f, 0x40, ...) into C source that places the values in\n"
-    "__hugeflash program memory for IAR's C compiler for AVR.\n"
-    "\n"
-    "  -n, --name NAME    name the flash pointer NAME and the array NAME_ (default: packed)\n"
-    "      --header FILE  also write a header declaring both, and NAME_SIZE (upper case)\n"
-    "  -b, --binary       INFILE is raw bytes, one value per byte\n"
-    "      --strict       refuse a listing that would only get warnings\n"
-    "  -h, --help         show this text\n"
-    "      --version      show the version\n"
-    "\n"
-    "INFILE - reads standard input; OUTFILE - writes standard output (the summary\n"
-    "then goes to standard error). Exit status: 0, or -1 after any error.\n";
+const char* const help_hint = "Try 'hexroll --help' for more.";
 
 namespace {
+
+// How an option's value is checked and kept; an empty result accepts it, anything
+// else is the message that refuses it.
+using Apply = std::string (*)(Settings&, const std::string& value);
+
+struct Option {
+    char short_name;    // 0: long only
+    const char* name;   // without "--"
+    const char* value;  // what the help calls the value; nullptr: a flag
+    const char* help;
+    Apply apply;
+};
+
+std::string take_format(Settings& settings, const std::string& value) {
+    static const std::array<std::pair<const char*, Format>, 5> formats = {{{"listing", Format::listing},
+                                                                           {"binary", Format::binary},
+                                                                           {"c", Format::c},
+                                                                           {"ihex", Format::ihex},
+                                                                           {"srec", Format::srec}}};
+    for (const auto& [word, format] : formats) {
+        if (value == word) {
+            settings.format = format;
+            return {};
+        }
+    }
+    return "hexroll: unknown format \"" + value + "\" for --from: choose listing, binary, c, ihex or srec";
+}
+
+std::string take_element_size(Settings& settings, const std::string& value) {
+    if (value == "1" || value == "2" || value == "4" || value == "8") {
+        settings.element_size = static_cast<unsigned>(value[0] - '0');
+        return {};
+    }
+    return "hexroll: --element-size takes 1, 2, 4 or 8, not \"" + value + "\"";
+}
+
+// A byte in C notation: decimal, 0x hexadecimal or 0 octal, 0 to 255.
+std::string take_fill(Settings& settings, const std::string& value) {
+    const bool hex = value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
+    const int base = hex ? 16 : value.size() > 1 && value[0] == '0' ? 8 : 10;
+    const std::string digits = hex ? value.substr(2) : value;
+    unsigned number = 0;
+    bool good = !digits.empty() && digits.size() <= 8;
+    for (const char c : digits) {
+        const int digit = c >= '0' && c <= '9'   ? c - '0'
+                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
+                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                                 : 99;
+        good = good && digit < base;
+        number = number * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
+    }
+    if (!good || number > 255) return "hexroll: --fill takes a byte, 0 to 255 (0xff, 0377), not \"" + value + "\"";
+    settings.fill = static_cast<unsigned char>(number);
+    return {};
+}
+
+std::string take_memory(Settings& settings, const std::string& value) {
+    if (value != "flash" && value != "farflash" && value != "hugeflash")
+        return "hexroll: --memory takes flash, farflash or hugeflash, not \"" + value + "\"";
+    settings.memory = value;
+    return {};
+}
+
+// clang-format off
+const std::array<Option, 12> options = {{
+    {'n', "name", "NAME", "name the pointer NAME and the array NAME_ (default: the C\n"
+                          "array's name, else packed)",
+     [](Settings& s, const std::string& v) { s.name = v; return std::string(); }},
+    {0, "header", "FILE", "also write a header declaring both, with NAME_SIZE (and\n"
+                          "NAME_ADDRESS for a firmware image)",
+     [](Settings& s, const std::string& v) { s.header = v; return std::string(); }},
+    {'f', "from", "FORMAT", "how INFILE reads: listing (default), binary, c, ihex, srec",
+     take_format},
+    {'b', "binary", nullptr, "the same as --from binary: each byte is one value",
+     [](Settings& s, const std::string&) { s.format = Format::binary; return std::string(); }},
+    {0, "array", "NAME", "with --from c: the array to take when the file has several",
+     [](Settings& s, const std::string& v) { s.array = v; return std::string(); }},
+    {0, "element-size", "N", "with --from c: bytes per element (1, 2, 4 or 8), in place\n"
+                             "of the declared type's",
+     take_element_size},
+    {0, "big-endian", nullptr, "with --from c: wide elements high byte first (default: low\n"
+                               "byte first, as on AVR)",
+     [](Settings& s, const std::string&) { s.big_endian = true; return std::string(); }},
+    {0, "fill", "BYTE", "with --from ihex or srec: the gaps' value (default 0xff)",
+     take_fill},
+    {0, "memory", "MEMORY", "flash, farflash or hugeflash (default), checked against its\n"
+                            "size limit",
+     take_memory},
+    {0, "strict", nullptr, "refuse an input that would only get warnings",
+     [](Settings& s, const std::string&) { s.strict = true; return std::string(); }},
+    {'h', "help", nullptr, "show this text", nullptr},
+    {0, "version", nullptr, "show the version", nullptr},
+}};
+// clang-format on
+
+std::string flags_of(const Option& option) {
+    std::string flags = option.short_name != 0 ? std::string("-") + option.short_name + ", " : "    ";
+    flags += std::string("--") + option.name;
+    if (option.value != nullptr) flags += std::string(" ") + option.value;
+    return flags;
+}
+
+std::string make_help_text() {
+    std::string text =
+        "Usage: hexroll [OPTION]... INFILE OUTFILE\n"
+        "Turns a hex listing (0x3f, 0x40, ...), a binary file, a C table or a firmware\n"
+        "image into C source that places the values in program flash for IAR's C\n"
+        "compiler for AVR.\n"
+        "\n";
+    constexpr std::size_t column = 24;
+    for (const Option& option : options) {
+        std::string line = "  " + flags_of(option);
+        line.resize(std::max(column, line.size() + 2), ' ');
+        for (const char c : std::string(option.help))
+            line += c == '\n' ? "\n" + std::string(column, ' ') : std::string(1, c);
+        text += line + "\n";
+    }
+    text +=
+        "\n"
+        "Options may stand before or after the names; -- ends them. INFILE - reads\n"
+        "standard input; OUTFILE - writes standard output (the summary then goes to\n"
+        "standard error). Exit status: 0, or -1 after any error.\n";
+    return text;
+}
 
 bool is_identifier(const std::string& name) {
     const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
@@ -31,75 +143,169 @@ bool is_identifier(const std::string& name) {
            std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || digit(c); });
 }
 
-bool is_c99_keyword(const std::string& name) {
-    static const std::array<const char*, 37> keywords = {
-        "auto",     "break",  "case",     "char",   "const",  "continue", "default",   "do",     "double",  "else",
-        "enum",     "extern", "float",    "for",    "goto",   "if",       "inline",    "int",    "long",    "register",
-        "restrict", "return", "short",    "signed", "sizeof", "static",   "struct",    "switch", "typedef", "union",
-        "unsigned", "void",   "volatile", "while",  "_Bool",  "_Complex", "_Imaginary"};
-    return std::any_of(keywords.begin(), keywords.end(), [&](const char* keyword) { return name == keyword; });
+bool one_of(const std::string& name, const std::vector<const char*>& words) {
+    return std::any_of(words.begin(), words.end(), [&](const char* word) { return name == word; });
 }
 
-CommandLine refused(std::vector<std::string> problem) {
-    CommandLine result;
-    result.action = CommandLine::Action::refuse;
-    result.problem = std::move(problem);
-    return result;
+// The keywords of C through C23 that do not start with an underscore and a capital
+// (those are reserved anyway), and those that C++ adds: headers are included from both.
+bool is_c_keyword(const std::string& name) {
+    static const std::vector<const char*> keywords = {
+        "alignas",       "alignof",  "auto",     "bool",         "break",  "case",    "char",   "const",
+        "constexpr",     "continue", "default",  "do",           "double", "else",    "enum",   "extern",
+        "false",         "float",    "for",      "goto",         "if",     "inline",  "int",    "long",
+        "nullptr",       "register", "restrict", "return",       "short",  "signed",  "sizeof", "static",
+        "static_assert", "struct",   "switch",   "thread_local", "true",   "typedef", "typeof", "typeof_unqual",
+        "union",         "unsigned", "void",     "volatile",     "while",  "asm"};
+    return one_of(name, keywords);
 }
+bool is_cpp_keyword(const std::string& name) {
+    static const std::vector<const char*> keywords = {
+        "and",       "and_eq",       "bitand",   "bitor",     "catch",    "char8_t",
+        "char16_t",  "char32_t",     "class",    "compl",     "concept",  "consteval",
+        "constinit", "const_cast",   "co_await", "co_return", "co_yield", "decltype",
+        "delete",    "dynamic_cast", "explicit", "export",    "friend",   "mutable",
+        "namespace", "new",          "noexcept", "not",       "not_eq",   "operator",
+        "or",        "or_eq",        "private",  "protected", "public",   "reinterpret_cast",
+        "requires",  "static_cast",  "template", "this",      "throw",    "try",
+        "typeid",    "typename",     "using",    "virtual",   "wchar_t",  "xor",
+        "xor_eq"};
+    return one_of(name, keywords);
+}
+
+struct Parser {
+    const std::vector<std::string>& args;
+    CommandLine result;
+    std::vector<std::string> names;
+    std::vector<std::string> given;  // the options seen, by long name
+    std::size_t at = 0;
+
+    bool was_given(const char* name) const { return std::find(given.begin(), given.end(), name) != given.end(); }
+
+    // A usage error: what went wrong, the usage line, and where to read more.
+    void refuse(const std::string& problem) {
+        result.action = CommandLine::Action::refuse;
+        result.problem = {problem, usage_line, help_hint};
+    }
+
+    // Applies `option`, whose value (if it takes one) is `attached` or else the next
+    // argument; `shown` is the option as the user wrote it.
+    void apply(const Option& option, const std::string& shown, const std::string* attached) {
+        given.emplace_back(option.name);
+        if (option.apply == nullptr) {  // help and version: what the run does instead
+            if (attached != nullptr) return refuse("hexroll: option " + shown + " takes no value");
+            result.action = option.short_name == 'h' ? CommandLine::Action::help : CommandLine::Action::version;
+            return;
+        }
+        std::string value;
+        if (option.value == nullptr) {
+            if (attached != nullptr) return refuse("hexroll: option " + shown + " takes no value");
+        } else if (attached != nullptr) {
+            value = *attached;
+        } else if (at + 1 < args.size()) {
+            value = args[++at];
+        } else {
+            return refuse("hexroll: option " + shown + " needs a value");
+        }
+        const std::string problem = option.apply(result.settings, value);
+        if (!problem.empty()) refuse(problem);
+    }
+
+    void long_option(const std::string& arg) {
+        const auto equals = arg.find('=');
+        const std::string word = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
+        const auto option =
+            std::find_if(options.begin(), options.end(), [&](const Option& o) { return word == o.name; });
+        if (option == options.end()) return refuse("hexroll: unknown option \"" + arg + "\"");
+        const std::string value = equals == std::string::npos ? std::string() : arg.substr(equals + 1);
+        apply(*option, "--" + word, equals == std::string::npos ? nullptr : &value);
+    }
+
+    // "-bn NAME": flags one after the other; one that takes a value takes the rest of
+    // the argument ("-nfont") or else the next argument.
+    void short_options(const std::string& arg) {
+        for (std::size_t i = 1; i < arg.size() && result.action != CommandLine::Action::refuse; ++i) {
+            const auto option =
+                std::find_if(options.begin(), options.end(), [&](const Option& o) { return o.short_name == arg[i]; });
+            if (option == options.end() || (option->value != nullptr && i + 1 < arg.size() && arg[i + 1] == '='))
+                return refuse("hexroll: unknown option \"" + arg + "\"");
+            const std::string shown = std::string("-") + arg[i];
+            if (option->value != nullptr && i + 1 < arg.size()) {
+                const std::string rest = arg.substr(i + 1);
+                return apply(*option, shown, &rest);
+            }
+            apply(*option, shown, nullptr);
+        }
+    }
+
+    void parse() {
+        bool options_end = false;
+        for (; at < args.size() && result.action != CommandLine::Action::refuse; ++at) {
+            const std::string& arg = args[at];
+            if (options_end || arg.size() < 2 || arg[0] != '-') {
+                names.push_back(arg);  // "-" is a name
+            } else if (arg == "--") {
+                options_end = true;
+            } else if (arg[1] == '-') {
+                long_option(arg);
+            } else {
+                short_options(arg);
+            }
+        }
+    }
+
+    // Options that only one kind of input reads: with another, they would be
+    // silently ignored.
+    std::string mismatch() const {
+        const Format format = result.settings.format;
+        for (const char* word : {"array", "element-size", "big-endian"})
+            if (was_given(word) && format != Format::c)
+                return std::string("hexroll: --") + word + " goes with --from c";
+        if (was_given("fill") && format != Format::ihex && format != Format::srec)
+            return "hexroll: --fill goes with --from ihex or --from srec";
+        return {};
+    }
+};
 
 }  // namespace
 
+const std::string help_text = make_help_text();
+
+std::string name_problem(const std::string& name) {
+    const std::string refusal = "cannot name the array \"" + name + "\": ";
+    if (!is_identifier(name))
+        return refusal + "a name is a C identifier (letters, digits and _, not starting with a digit)";
+    if (name.size() > 1 && name[0] == '_' && (name[1] == '_' || (name[1] >= 'A' && name[1] <= 'Z')))
+        return refusal + "names starting with __ or _ and a capital letter are reserved to the compiler";
+    if (is_c_keyword(name)) return refusal + "it is a keyword of C";
+    if (is_cpp_keyword(name)) return refusal + "it is a keyword of C++, and headers are included from C++ too";
+    return {};
+}
+
 CommandLine parse_command_line(const std::vector<std::string>& args) {
-    CommandLine result;
-    Settings& settings = result.settings;
-    std::size_t at = 0;
-    for (; at < args.size(); ++at) {
-        const std::string& arg = args[at];
-        if (arg == "--") {
-            ++at;
-            break;
-        }
-        if (arg.size() < 2 || arg[0] != '-') break;  // the first name; "-" is one
-        // Options with a value take the next argument, or the text after "=".
-        std::string option = arg;
-        std::string value;
-        bool has_value = false;
-        if (const auto equals = arg.find('='); arg.compare(0, 2, "--") == 0 && equals != std::string::npos) {
-            option = arg.substr(0, equals);
-            value = arg.substr(equals + 1);
-            has_value = true;
-        }
-        const bool takes_value = option == "-n" || option == "--name" || option == "--header";
-        const auto take_value = [&]() -> bool {
-            if (has_value) return true;
-            if (at + 1 >= args.size()) return false;
-            value = args[++at];
-            return true;
-        };
-        if (takes_value) {
-            if (!take_value()) return refused({"hexroll: option " + option + " needs a value", usage_line});
-            (option == "--header" ? settings.header : settings.name) = value;
-        } else if (option == "-b" || option == "--binary") {
-            settings.binary = true;
-        } else if (option == "--strict") {
-            settings.strict = true;
-        } else if (option == "-h" || option == "--help") {
-            result.action = CommandLine::Action::help;
-        } else if (option == "--version") {
-            result.action = CommandLine::Action::version;
-        } else {
-            return refused({"hexroll: unknown option \"" + arg + "\"", usage_line});
-        }
-        if (has_value && !takes_value) return refused({"hexroll: option " + option + " takes no value", usage_line});
-    }
+    Parser parser{args, {}, {}, {}};
+    parser.parse();
+    CommandLine& result = parser.result;
     if (result.action != CommandLine::Action::convert) return result;
-    if (args.size() - at != 2) return refused({usage_line});
-    if (!is_identifier(settings.name))
-        return refused({"hexroll: cannot name the array \"" + settings.name +
-                        "\": a name is a C identifier (letters, digits and _, not starting with a digit)"});
-    if (is_c99_keyword(settings.name))
-        return refused({"hexroll: cannot name the array \"" + settings.name + "\": it is a keyword of C"});
-    settings.input = args[at];
-    settings.output = args[at + 1];
+    const std::vector<std::string>& names = parser.names;
+    if (names.size() != 2) {
+        parser.refuse("hexroll: expected INFILE and OUTFILE, got " +
+                      (names.empty() ? std::string("no names")
+                                     : std::to_string(names.size()) + (names.size() == 1 ? " name" : " names")));
+        return result;
+    }
+    if (const std::string problem = parser.mismatch(); !problem.empty()) {
+        parser.refuse(problem);
+        return result;
+    }
+    if (parser.was_given("name")) {
+        if (const std::string problem = name_problem(result.settings.name); !problem.empty()) {
+            result.action = CommandLine::Action::refuse;
+            result.problem = {"hexroll: " + problem};
+            return result;
+        }
+    }
+    result.settings.input = names[0];
+    result.settings.output = names[1];
     return result;
 }

@@ -1,4 +1,4 @@
-// The command line: hexroll [OPTION]... INFILE OUTFILE.
+// The command line: hexroll [OPTION]... INFILE OUTFILE [OPTION]...
 #pragma once
 
 #include <string>
@@ -16,4 +16,8 @@ struct CommandLine {
 CommandLine parse_command_line(const std::vector<std::string>& args);
 
 extern const char* const usage_line;
-extern const char* const help_text;
+extern const char* const help_hint;
+extern const std::string help_text;
+
+// Why `name` cannot name the array (and so the pointer and the macros); empty: it can.
+std::string name_problem(const std::string& name);

@@ -2,6 +2,9 @@
 //   command_line.cpp    the options and the two names
 //   listing_reader.cpp  a hex listing -> byte list, with its warnings
 //   binary_reader.cpp   raw bytes -> byte list
+//   c_reader.cpp        one array of a C file -> byte list, as a compiler lays it out
+//   ihex_reader.cpp     an Intel HEX image -> byte list
+//   srec_reader.cpp     an S-record image -> byte list
 //   source_writer.cpp   byte list -> the C source, and the header
 //   output_file.cpp     replaces an output file whole, or leaves it alone
 //   file_io.cpp         the system's file calls, by UTF-8 name on every platform
@@ -13,6 +16,7 @@
 #include <functional>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -56,28 +60,55 @@ struct ByteList {
     void reserve(std::size_t more);
 };
 
+// How INFILE is read (--from).
+enum class Format { listing, binary, c, ihex, srec };
+
 // What a run was asked to do.
 struct Settings {
     std::string input;
     std::string output;
-    std::string header;           // empty: no header
-    std::string name = "packed";  // the pointer; the array is name + "_"
-    bool binary = false;
+    std::string header;  // empty: no header
+    std::string name;    // the pointer, the array is name + "_"; empty: from the input, else "packed"
+    Format format = Format::listing;
     bool strict = false;
+    std::string array;          // --array: which array of a C file; empty: its only one
+    unsigned element_size = 0;  // --element-size: 1, 2, 4 or 8; 0: as declared (1 for a bare list)
+    bool big_endian = false;    // --big-endian: wide elements high byte first
+    unsigned char fill = 0xff;  // --fill: gaps in a firmware image
+    std::string memory;         // --memory: flash, farflash or hugeflash; empty: not given
 };
 
-// Listings that convert but hold tokens their author is unlikely to have meant.
-enum class Oddity { more_digits, no_prefix, sign, no_values };
-constexpr std::size_t oddity_count = 4;
+// What an input tells about itself besides its values.
+struct Origin {
+    std::string array_name;                // a C array's name, which the output takes without -n
+    std::optional<std::uint32_t> address;  // a firmware image's lowest address
+};
+
+// How the source and the header declare the values.
+struct Form {
+    std::string name = "packed";           // the pointer; the array is name + "_"
+    std::string memory = "__hugeflash";    // the memory attribute
+    std::optional<std::uint32_t> address;  // a firmware image's lowest address, for the header
+};
+
+// Inputs that convert but hold what their author is unlikely to have meant; printed
+// one line per kind, in this order.
+enum class Oddity { more_digits, no_prefix, sign, letter_after, no_values, no_end_record, memory_size };
+constexpr std::size_t oddity_count = 7;
 
 struct Warnings {
     struct Seen {
         std::uint64_t count = 0;  // tokens of this kind
-        std::uint64_t line = 0;   // where the first one is
+        std::uint64_t line = 0;   // where the first one is; 0: not at a line
         std::string what;         // the first one's problem, as in `token "126," has no 0x prefix: ...`
     };
     std::array<Seen, oddity_count> seen;
 };
+
+// One oddity at `line` of the input shown as `shown` (0: the input as a whole): a
+// warning, or with `strict` the error "SHOWN:LINE: WHAT".
+void note_oddity(Warnings& warnings, Oddity kind, const std::string& shown, std::uint64_t line, const std::string& what,
+                 bool strict);
 
 // "NAME:LINE: warning: ..." lines, one per kind seen, in a fixed order.
 std::vector<std::string> warning_lines(const std::string& shown_name, const Warnings& warnings);
@@ -102,6 +133,11 @@ struct InputFile {
 // `strict`, what would be a warning is thrown too.
 void read_file(const std::string& name, ByteList& list, Warnings& warnings, bool strict);
 void read_binary(const std::string& name, ByteList& list);
+void read_c(const Settings& settings, ByteList& list, Origin& origin);
+void read_ihex(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
+void read_srec(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
+// The reader that `settings.format` names.
+void read_input(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
 void note_if_empty(const std::string& name, const ByteList& bytes, Warnings& warnings, bool strict);
 
 // How the source writes a value: 0x06, 0xffffffff.
@@ -109,9 +145,9 @@ std::string value_text(int value);
 
 // Writers: the C source, and the header that declares what it defines. source_size
 // is the length of what write_file writes.
-std::size_t source_size(const ByteList& bytes, const std::string& array_name);
-void write_file(const std::string& name, const ByteList& bytes, const std::string& array_name);
-void write_header(const std::string& name, std::size_t count, const std::string& array_name);
+std::size_t source_size(const ByteList& bytes, const Form& form);
+void write_file(const std::string& name, const ByteList& bytes, const Form& form);
+void write_header(const std::string& name, std::size_t count, const Form& form);
 
 // A growing output in blocks: `put` fills the block, `flush` hands it on.
 struct BlockWriter {

@@ -1,5 +1,5 @@
-// Inputs by name, "-" for standard input, every failure naming the input; and the
-// room both readers reserve for what they read.
+// Inputs by name, "-" for standard input, every failure naming the input; the reader
+// each format has; and the room the readers reserve for what they read.
 #include <cerrno>
 #include <system_error>
 
@@ -9,6 +9,21 @@
 void ByteList::reserve(std::size_t more) {
     bytes.reserve(bytes.size() + more);
     file_io::prefer_large_pages(bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
+}
+
+void read_input(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin) {
+    switch (settings.format) {
+        case Format::listing:
+            return read_file(settings.input, list, warnings, settings.strict);
+        case Format::binary:
+            return read_binary(settings.input, list);
+        case Format::c:
+            return read_c(settings, list, origin);
+        case Format::ihex:
+            return read_ihex(settings, list, warnings, origin);
+        case Format::srec:
+            return read_srec(settings, list, warnings, origin);
+    }
 }
 
 std::string shown_name(const std::string& name) {

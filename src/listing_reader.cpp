@@ -125,11 +125,12 @@ struct ListingReader {
     // One oddity of the current token: a warning, or with --strict an error.
     template <typename Problem>
     void note(Oddity kind, const Problem& problem) {
+        // Only the first of a kind is worded; the rest are counted.
         Warnings::Seen& seen = warnings.seen[static_cast<std::size_t>(kind)];
-        if (strict) throw std::invalid_argument(where() + " " + problem());
-        if (seen.count++ == 0) {
-            seen.line = token_line;
-            seen.what = "token \"" + shown_token() + "\" " + problem();
+        if (strict || seen.count == 0) {
+            note_oddity(warnings, kind, name, token_line, "token \"" + shown_token() + "\" " + problem(), strict);
+        } else {
+            ++seen.count;
         }
     }
 
@@ -232,13 +233,20 @@ std::vector<std::string> warning_lines(const std::string& shown, const Warnings&
     return result;
 }
 
+void note_oddity(Warnings& warnings, Oddity kind, const std::string& shown, std::uint64_t line, const std::string& what,
+                 bool strict) {
+    if (strict) throw std::invalid_argument(shown + (line != 0 ? ":" + std::to_string(line) : "") + ": " + what);
+    Warnings::Seen& seen = warnings.seen[static_cast<std::size_t>(kind)];
+    if (seen.count++ == 0) {
+        seen.line = line;
+        seen.what = what;
+    }
+}
+
 void note_if_empty(const std::string& name, const ByteList& bytes, Warnings& warnings, bool strict) {
-    if (bytes.size() != 0) return;
-    const std::string problem = "no values: the array is empty, which C does not allow";
-    if (strict) throw std::invalid_argument(shown_name(name) + ": " + problem);
-    Warnings::Seen& seen = warnings.seen[static_cast<std::size_t>(Oddity::no_values)];
-    seen.count = 1;
-    seen.what = problem;
+    if (bytes.size() == 0)
+        note_oddity(warnings, Oddity::no_values, shown_name(name), 0,
+                    "no values: the array is empty, which C does not allow", strict);
 }
 
 void read_file(const std::string& name, ByteList& list, Warnings& warnings, bool strict) {

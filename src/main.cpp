@@ -3,12 +3,14 @@
 //
 //   hexroll [OPTION]... INFILE OUTFILE
 //
-// main -> read (listing or bytes -> byte list) -> write (byte list -> C source).
+// main -> read (listing, bytes, C, Intel HEX or S-records -> byte list) -> write (byte
+// list -> C source).
 // The input is read whole and closed before any output is opened, so INFILE and
 // OUTFILE may be the same file, and an input that fails to read never touches them.
 
 #include <cerrno>
 #include <exception>
+#include <stdexcept>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -29,10 +31,26 @@ bool print(int fd, const std::string& text) {
 void print_line(int fd, const std::string& text) {
     print(fd, text + line_end);
 }
-void print_text(int fd, const char* text) {  // "\n" -> the host's line end
+void print_text(int fd, const std::string& text) {  // "\n" -> the host's line end
     std::string lines;
-    for (const char* c = text; *c != '\0'; ++c) lines += *c == '\n' ? std::string(line_end) : std::string(1, *c);
+    for (const char c : text) lines += c == '\n' ? std::string(line_end) : std::string(1, c);
     print(fd, lines);
+}
+
+// The names and the memory the output declares. Without -n a C array gives its own
+// name, which must then make a good name too.
+Form form_of(const Settings& settings, const Origin& origin) {
+    Form form;
+    if (!settings.name.empty()) {
+        form.name = settings.name;
+    } else if (!origin.array_name.empty()) {
+        if (const std::string problem = name_problem(origin.array_name); !problem.empty())
+            throw std::invalid_argument(shown_name(settings.input) + ": " + problem + "; name it with -n NAME");
+        form.name = origin.array_name;
+    }
+    if (!settings.memory.empty()) form.memory = "__" + settings.memory;
+    form.address = origin.address;
+    return form;
 }
 
 int run(const std::vector<std::string>& args) {
@@ -54,17 +72,15 @@ int run(const std::vector<std::string>& args) {
     ByteList bytes;
     try {
         Warnings warnings;
-        if (settings.binary) {
-            read_binary(settings.input, bytes);
-        } else {
-            read_file(settings.input, bytes, warnings, settings.strict);
-        }
+        Origin origin;
+        read_input(settings, bytes, warnings, origin);
         note_if_empty(settings.input, bytes, warnings, settings.strict);
         for (const std::string& line : warning_lines(shown_name(settings.input), warnings))
             print_line(file_io::standard_error, line);
 
-        write_file(settings.output, bytes, settings.name);
-        if (!settings.header.empty()) write_header(settings.header, bytes.size(), settings.name);
+        const Form form = form_of(settings, origin);
+        write_file(settings.output, bytes, form);
+        if (!settings.header.empty()) write_header(settings.header, bytes.size(), form);
 
         // With the source on standard output, the summary keeps out of its way.
         const int summary = settings.output == "-" ? file_io::standard_error : file_io::standard_output;

@@ -117,9 +117,10 @@ struct Frame {
     std::vector<std::string> head;
     std::vector<std::string> tail;
 };
-Frame frame_of(std::size_t count, const std::string& array_name) {
-    return {{size_comment(count), "#pragma memory = __hugeflash", "char " + array_name + "_ [] = {"},
-            {"};", "#pragma memory = default", "char __hugeflash *" + array_name + " = " + array_name + "_;"}};
+Frame frame_of(std::size_t count, const Form& form) {
+    const std::string& name = form.name;
+    return {{size_comment(count), "#pragma memory = " + form.memory, "char " + name + "_ [] = {"},
+            {"};", "#pragma memory = default", "char " + form.memory + " *" + name + " = " + name + "_;"}};
 }
 
 // The length of `lines`, each with its line end.
@@ -142,12 +143,12 @@ std::size_t size_of(const Frame& frame, const ByteList& bytes) {
 
 }  // namespace
 
-std::size_t source_size(const ByteList& bytes, const std::string& array_name) {
-    return size_of(frame_of(bytes.size(), array_name), bytes);
+std::size_t source_size(const ByteList& bytes, const Form& form) {
+    return size_of(frame_of(bytes.size(), form), bytes);
 }
 
-void write_file(const std::string& name, const ByteList& bytes, const std::string& array_name) {
-    const Frame frame = frame_of(bytes.size(), array_name);
+void write_file(const std::string& name, const ByteList& bytes, const Form& form) {
+    const Frame frame = frame_of(bytes.size(), form);
     write_output(name, size_of(frame, bytes), [&](BlockWriter& out) {
         for (const std::string& line : frame.head) put_line(out, line);
         put_values(out, bytes);
@@ -155,9 +156,10 @@ void write_file(const std::string& name, const ByteList& bytes, const std::strin
     });
 }
 
-void write_header(const std::string& name, std::size_t count, const std::string& array_name) {
+void write_header(const std::string& name, std::size_t count, const Form& form) {
+    const std::string& array_name = form.name;
     const std::string size_macro = upper(array_name) + "_SIZE";
-    const std::string guard = "HEXROLL_" + upper(array_name) + "_H";
+    const std::string guard = "HEXROLL_" + array_name + "_H";  // the name's own case: Font and font stay apart
     const std::vector<std::string> header = {
         size_comment(count),
         "#ifndef " + guard,
@@ -165,8 +167,8 @@ void write_header(const std::string& name, std::size_t count, const std::string&
         "",
         "#define " + size_macro + " " + std::to_string(count),
         "",
-        "extern char __hugeflash " + array_name + "_ [" + size_macro + "];",
-        "extern char __hugeflash *" + array_name + ";",
+        "extern char " + form.memory + " " + array_name + "_ [" + size_macro + "];",
+        "extern char " + form.memory + " *" + array_name + ";",
         "",
         "#endif",
     };

@@ -95,15 +95,16 @@ TEST(Conversion, ReplacesALongerOutputEntirely) {
 }
 
 TEST(CommandLine, WrongArgumentCountPrintsUsage) {
-    const std::vector<std::vector<std::string>> cases = {{}, {"in.txt"}, {"in.txt", "out.c", "extra"}};
-    for (const auto& args : cases) {
+    const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
+        {{}, "no names"}, {{"in.txt"}, "1 name"}, {{"in.txt", "out.c", "extra"}, "3 names"}};
+    for (const auto& [args, got] : cases) {
         SCOPED_TRACE(args.size());
         TempDir dir;
         write_text(dir / "in.txt", "0x01\n");
         const Result r = run_tool(dir.path, args);
         EXPECT_EQ(r.status, failed);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, usage + nl());
+        EXPECT_EQ(r.err, lines("hexroll: expected INFILE and OUTFILE, got " + got + "\n" + usage_end));
         EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
     }
 }

@@ -31,15 +31,46 @@ TEST(Options, CompatibilityAndRefusals) {
         {{"--", "-in.txt", "out.c"}, 0, "", ""},  // converts the file named -in.txt (to out.c, checked below)
         {{"-n", "packed", "in.txt", "out.c"}, 0, "", nine},
         {{"--name=packed", "in.txt", "out.c"}, 0, "", nine},
-        {{"in.txt"}, failed, usage + "\n", ""},
-        {{"in.txt", "out.c", "extra"}, failed, usage + "\n", ""},
-        {{"-b", "in.txt"}, failed, usage + "\n", ""},
-        {{"in.txt", "out.c", "-n", "font"}, failed, usage + "\n", ""},  // options come first
-        {{"-x", "in.txt", "out.c"}, failed, "hexroll: unknown option \"-x\"\n" + usage + "\n", ""},
-        {{"--names", "font", "in.txt", "out.c"}, failed, "hexroll: unknown option \"--names\"\n" + usage + "\n", ""},
-        {{"--strict=yes", "in.txt", "out.c"}, failed, "hexroll: option --strict takes no value\n" + usage + "\n", ""},
-        {{"-n"}, failed, "hexroll: option -n needs a value\n" + usage + "\n", ""},
-        {{"--header"}, failed, "hexroll: option --header needs a value\n" + usage + "\n", ""},
+        {{"in.txt", "out.c", "-n", "packed"}, 0, "", nine},  // options may follow the names
+        {{"in.txt", "-npacked", "out.c"}, 0, "", nine},
+        {{"in.txt"}, failed, "hexroll: expected INFILE and OUTFILE, got 1 name\n" + usage_end, ""},
+        {{"in.txt", "out.c", "extra"}, failed, "hexroll: expected INFILE and OUTFILE, got 3 names\n" + usage_end, ""},
+        {{"-b", "in.txt"}, failed, "hexroll: expected INFILE and OUTFILE, got 1 name\n" + usage_end, ""},
+        {{"in.txt", "--", "-n", "out.c"},
+         failed,
+         "hexroll: expected INFILE and OUTFILE, got 3 names\n" + usage_end,
+         ""},
+        {{"-x", "in.txt", "out.c"}, failed, "hexroll: unknown option \"-x\"\n" + usage_end, ""},
+        {{"-bx", "in.txt", "out.c"}, failed, "hexroll: unknown option \"-bx\"\n" + usage_end, ""},
+        {{"--names", "font", "in.txt", "out.c"}, failed, "hexroll: unknown option \"--names\"\n" + usage_end, ""},
+        {{"-n=foo", "in.txt", "out.c"}, failed, "hexroll: unknown option \"-n=foo\"\n" + usage_end, ""},
+        {{"--frob=1", "in.txt", "out.c"}, failed, "hexroll: unknown option \"--frob=1\"\n" + usage_end, ""},
+        {{"--strict=yes", "in.txt", "out.c"}, failed, "hexroll: option --strict takes no value\n" + usage_end, ""},
+        {{"-n"}, failed, "hexroll: option -n needs a value\n" + usage_end, ""},
+        {{"--header"}, failed, "hexroll: option --header needs a value\n" + usage_end, ""},
+        {{"in.txt", "out.c", "--from"}, failed, "hexroll: option --from needs a value\n" + usage_end, ""},
+        {{"-f", "hex", "in.txt", "out.c"},
+         failed,
+         "hexroll: unknown format \"hex\" for --from: choose listing, binary, c, ihex or srec\n" + usage_end,
+         ""},
+        {{"--array", "font", "in.txt", "out.c"}, failed, "hexroll: --array goes with --from c\n" + usage_end, ""},
+        {{"--big-endian", "in.txt", "out.c"}, failed, "hexroll: --big-endian goes with --from c\n" + usage_end, ""},
+        {{"-fc", "--element-size", "3", "in.txt", "out.c"},
+         failed,
+         "hexroll: --element-size takes 1, 2, 4 or 8, not \"3\"\n" + usage_end,
+         ""},
+        {{"--fill", "0", "in.txt", "out.c"},
+         failed,
+         "hexroll: --fill goes with --from ihex or --from srec\n" + usage_end,
+         ""},
+        {{"-f", "ihex", "--fill=256", "in.txt", "out.c"},
+         failed,
+         "hexroll: --fill takes a byte, 0 to 255 (0xff, 0377), not \"256\"\n" + usage_end,
+         ""},
+        {{"--memory", "eeprom", "in.txt", "out.c"},
+         failed,
+         "hexroll: --memory takes flash, farflash or hugeflash, not \"eeprom\"\n" + usage_end,
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.args));
@@ -60,7 +91,7 @@ TEST(Options, CompatibilityAndRefusals) {
 }
 
 TEST(Options, ArrayNamesAreCIdentifiersThatAreNotKeywords) {
-    for (const std::string name : {"font", "_splash", "Glyphs8x8", "x"}) {
+    for (const std::string name : {"font", "_splash", "Glyphs8x8", "x", "zeta", "Z80", "font9", "font_2", "_"}) {
         SCOPED_TRACE(name);
         TempDir dir;
         write_text(dir / "in.txt", "0x01, 0x02\n");
@@ -70,11 +101,35 @@ TEST(Options, ArrayNamesAreCIdentifiersThatAreNotKeywords) {
     }
     const std::string identifier = "\": a name is a C identifier (letters, digits and _, not starting with a digit)";
     const std::string keyword = "\": it is a keyword of C";
+    const std::string cpp = "\": it is a keyword of C++, and headers are included from C++ too";
+    const std::string reserved = "\": names starting with __ or _ and a capital letter are reserved to the compiler";
     const struct {
         std::string name, why;
-    } refused[] = {{"9lives", identifier},      {"my-font", identifier}, {"", identifier},   {"font.c", identifier},
-                   {"f\xc3\xb6nt", identifier}, {"int", keyword},        {"while", keyword}, {"_Bool", keyword},
-                   {"restrict", keyword},       {"inline", keyword}};
+    } refused[] = {
+        {"9lives", identifier},
+        {"my-font", identifier},
+        {"", identifier},
+        {"font.c", identifier},
+        {"f\xc3\xb6nt", identifier},
+        {"int", keyword},
+        {"while", keyword},
+        {"auto", keyword},
+        {"restrict", keyword},
+        {"inline", keyword},
+        {"bool", keyword},
+        {"true", keyword},
+        {"nullptr", keyword},
+        {"typeof", keyword},
+        {"class", cpp},
+        {"new", cpp},
+        {"this", cpp},
+        {"template", cpp},
+        {"_Bool", reserved},
+        {"__hugeflash", reserved},
+        {"__flash", reserved},
+        {"_Font", reserved},
+        {"__", reserved},
+    };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
         TempDir dir;
@@ -93,8 +148,8 @@ TEST(Options, HeaderDeclaresTheArrayAndItsSize) {
     EXPECT_EQ(r.status, 0) << shown(r);
     EXPECT_EQ(r.out, lines("Size: 3 bytes.\n"));
     EXPECT_EQ(read_text(dir / "font.h"), lines("/* Array size: 3 bytes. */\n"
-                                               "#ifndef HEXROLL_FONT_H\n"
-                                               "#define HEXROLL_FONT_H\n"
+                                               "#ifndef HEXROLL_font_H\n"
+                                               "#define HEXROLL_font_H\n"
                                                "\n"
                                                "#define FONT_SIZE 3\n"
                                                "\n"
@@ -131,20 +186,24 @@ TEST(Options, TwoBlobsLinkIntoOneProgram) {
     write_text(dir / "splash.bin", splash);
     ASSERT_EQ(run_tool(dir.path, {"-n", "font", "--header", "font.h", "font.hex", "font.c"}).status, 0);
     ASSERT_EQ(run_tool(dir.path, {"-b", "-n", "splash", "--header", "splash.h", "splash.bin", "splash.c"}).status, 0);
+    // Names that differ in case only get headers of their own (FONT_SIZE is shared, and
+    // the same here).
+    ASSERT_EQ(run_tool(dir.path, {"-n", "Font", "--header", "Font.h", "font.hex", "Font.c"}).status, 0);
     write_text(dir / "main.c",
-               "#include <stdio.h>\n#include \"font.h\"\n#include \"splash.h\"\n"
+               "#include <stdio.h>\n#include \"font.h\"\n#include \"splash.h\"\n#include \"Font.h\"\n"
                "int main(void) {\n"
                "    unsigned long sum = 0; int i;\n"
                "    for (i = 0; i < FONT_SIZE; ++i) if ((unsigned char)font[i] != (i * 7) % 256) return 1;\n"
                "    for (i = 0; i < SPLASH_SIZE; ++i) if ((unsigned char)splash[i] != (i * 13) % 256) return 2;\n"
                "    if (sizeof font_ != FONT_SIZE || sizeof splash_ != SPLASH_SIZE) return 3;\n"
+               "    if (sizeof Font_ != FONT_SIZE || Font[299] != font[299]) return 4;\n"
                "    for (i = 0; i < SPLASH_SIZE; ++i) sum += (unsigned char)splash[i];\n"
                "    printf(\"%d %d %lu\\n\", FONT_SIZE, SPLASH_SIZE, sum);\n"
                "    return 0;\n"
                "}\n");
     const Result compiled = run_process(
         dir.path, {HEXROLL_CC, "-std=c99", "-pedantic", "-Wall", "-Wextra", "-Werror", "-Wno-unknown-pragmas",
-                   "-funsigned-char", "-D__hugeflash=", "-o", "firmware", "main.c", "font.c", "splash.c"});
+                   "-funsigned-char", "-D__hugeflash=", "-o", "firmware", "main.c", "font.c", "splash.c", "Font.c"});
     ASSERT_EQ(compiled.status, 0) << shown(compiled);
     long sum = 0;
     for (int i = 0; i < 1000; ++i) sum += i * 13 % 256;
@@ -178,6 +237,14 @@ TEST(Options, BinaryInputTakesEveryByteAsItStands) {
         EXPECT_EQ(r.out, lines("Size: " + std::to_string(c.values.size()) + " bytes.\n"));
         EXPECT_EQ(r.err, lines(c.err));
         EXPECT_EQ(read_text(dir / "out.c"), model_write(c.values, nl()));
+        // The same with the flags bundled, the name among them, and the options last.
+        for (const auto& args : {std::vector<std::string>{"-bnsplash", "in.bin", "out.c"},
+                                 {"in.bin", "out.c", "-bn", "splash"},
+                                 {"in.bin", "out.c", "--from=binary", "--name=splash"}}) {
+            SCOPED_TRACE(testing::PrintToString(args));
+            EXPECT_EQ(run_tool(dir.path, args).status, 0);
+            EXPECT_EQ(read_text(dir / "out.c"), named_source(c.values, "splash"));
+        }
     }
     TempDir dir;
     const Result missing = run_tool(dir.path, {"-b", "missing.bin", "out.c"});

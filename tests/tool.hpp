@@ -46,6 +46,8 @@ inline std::string lines(const std::string& text) {  // "\n" in text -> nl()
 
 constexpr int failed = 255;  // the tool's -1 as the shell sees it
 const std::string usage = "Syntax: hexroll [infile] [outfile]";
+// How every usage error ends: the usage line, kept as it always was, and a pointer to more.
+const std::string usage_end = usage + "\nTry 'hexroll --help' for more.\n";
 
 // The golden listings and the sources they must give.
 inline fs::path golden_dir() {

@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         read_file(input.string(), bytes, warnings, false);
         note_if_empty(input.string(), bytes, warnings, false);
-        write_file(output.string(), bytes, "packed");
+        write_file(output.string(), bytes, Form{});
     } catch (const std::exception& e) {
         error = e.what();
     }
@@ -73,8 +73,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             same = decoded[i] == static_cast<long long>(static_cast<std::uint32_t>(expected.values[i]));
         if (!same || written != model_write(expected.values))
             broken("output differs from the values", listing, written);
-        if (written.size() != source_size(bytes, "packed"))  // the size hint, and what "unchanged" compares first
-            broken("source_size is not the written size", listing, std::to_string(source_size(bytes, "packed")));
+        if (written.size() != source_size(bytes, Form{}))  // the size hint, and what "unchanged" compares first
+            broken("source_size is not the written size", listing, std::to_string(source_size(bytes, Form{})));
         if (warning_lines(input.string(), warnings) != expected.warnings)
             broken("wrong warnings", listing, warnings_text(warning_lines(input.string(), warnings)));
     } else {
