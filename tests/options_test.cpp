@@ -5,6 +5,7 @@
 #include <numeric>
 #include <random>
 #include <regex>
+#include <sstream>
 
 #include "model.hpp"
 #include "tool.hpp"
@@ -188,9 +189,9 @@ TEST(Options, TwoBlobsLinkIntoOneProgram) {
     ASSERT_EQ(run_tool(dir.path, {"-b", "-n", "splash", "--header", "splash.h", "splash.bin", "splash.c"}).status, 0);
     // Names that differ in case only get headers of their own (FONT_SIZE is shared, and
     // the same here).
-    ASSERT_EQ(run_tool(dir.path, {"-n", "Font", "--header", "Font.h", "font.hex", "Font.c"}).status, 0);
+    ASSERT_EQ(run_tool(dir.path, {"-n", "Font", "--header", "upper.h", "font.hex", "upper.c"}).status, 0);
     write_text(dir / "main.c",
-               "#include <stdio.h>\n#include \"font.h\"\n#include \"splash.h\"\n#include \"Font.h\"\n"
+               "#include <stdio.h>\n#include \"font.h\"\n#include \"splash.h\"\n#include \"upper.h\"\n"
                "int main(void) {\n"
                "    unsigned long sum = 0; int i;\n"
                "    for (i = 0; i < FONT_SIZE; ++i) if ((unsigned char)font[i] != (i * 7) % 256) return 1;\n"
@@ -203,7 +204,7 @@ TEST(Options, TwoBlobsLinkIntoOneProgram) {
                "}\n");
     const Result compiled = run_process(
         dir.path, {HEXROLL_CC, "-std=c99", "-pedantic", "-Wall", "-Wextra", "-Werror", "-Wno-unknown-pragmas",
-                   "-funsigned-char", "-D__hugeflash=", "-o", "firmware", "main.c", "font.c", "splash.c", "Font.c"});
+                   "-funsigned-char", "-D__hugeflash=", "-o", "firmware", "main.c", "font.c", "splash.c", "upper.c"});
     ASSERT_EQ(compiled.status, 0) << shown(compiled);
     long sum = 0;
     for (int i = 0; i < 1000; ++i) sum += i * 13 % 256;
@@ -283,6 +284,45 @@ TEST(Options, DashReadsAndWritesTheStandardStreams) {
                              "digits after a two-character prefix, as in 0x3f\n"));
 }
 
+// The options as --help lists them: (flags, what it does), continuation lines joined.
+std::vector<std::pair<std::string, std::string>> help_options(const std::string& help) {
+    std::vector<std::pair<std::string, std::string>> found;
+    std::istringstream in(help);
+    const std::regex option(R"(  (-.*?|    --.*?)  +(.*))"), more(R"( {24}(.*))");
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        std::smatch m;
+        if (std::regex_match(line, m, more) && !found.empty()) {
+            found.back().second += " " + m[1].str();
+        } else if (std::regex_match(line, m, option)) {
+            std::string flags = m[1];
+            found.emplace_back(flags.substr(flags.find_first_not_of(' ')), m[2]);
+        }
+    }
+    return found;
+}
+
+TEST(Options, HelpTextAndTheReadmeTableAgree) {
+    TempDir dir;
+    const Result r = run_tool(dir.path, {"--help"});
+    const auto listed = help_options(r.out);
+    EXPECT_GE(listed.size(), 12u) << r.out;
+    std::vector<std::pair<std::string, std::string>> table;
+    std::istringstream readme(read_text(fs::path(HEXROLL_SOURCE_DIR) / "README.md"));
+    bool in_table = false;
+    for (std::string line; std::getline(readme, line);) {
+        std::smatch m;
+        if (line == "| option | what it does |") {
+            in_table = true;
+        } else if (in_table && std::regex_match(line, m, std::regex(R"(\| `([^`]+)` \| (.*) \|)"))) {
+            table.emplace_back(m[1], m[2]);
+        } else if (in_table && line.empty()) {
+            break;
+        }
+    }
+    EXPECT_EQ(table, listed);
+}
+
 TEST(Options, HelpAndVersion) {
     TempDir dir;
     for (const std::string option : {"-h", "--help"}) {
@@ -290,7 +330,8 @@ TEST(Options, HelpAndVersion) {
         EXPECT_EQ(r.status, 0);
         EXPECT_EQ(r.err, "");
         EXPECT_EQ(r.out.rfind(lines("Usage: hexroll [OPTION]... INFILE OUTFILE\n"), 0), 0u) << r.out;
-        for (const std::string listed : {"--name", "--header", "--binary", "--strict", "--version"})
+        for (const std::string listed : {"--name", "--header", "--binary", "--strict", "--version", "--from", "--array",
+                                         "--element-size", "--big-endian", "--fill", "--memory", " -- "})
             EXPECT_NE(r.out.find(listed), std::string::npos) << listed;
     }
     const Result version = run_tool(dir.path, {"--version"});
