@@ -214,7 +214,7 @@ struct Parser {
     void long_option(const std::string& arg) {
         const auto equals = arg.find('=');
         const std::string word = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        const auto option =
+        const auto* const option =
             std::find_if(options.begin(), options.end(), [&](const Option& o) { return word == o.name; });
         if (option == options.end()) return refuse("hexroll: unknown option \"" + arg + "\"");
         const std::string value = equals == std::string::npos ? std::string() : arg.substr(equals + 1);
@@ -225,7 +225,7 @@ struct Parser {
     // the argument ("-nfont") or else the next argument.
     void short_options(const std::string& arg) {
         for (std::size_t i = 1; i < arg.size() && result.action != CommandLine::Action::refuse; ++i) {
-            const auto option =
+            const auto* const option =
                 std::find_if(options.begin(), options.end(), [&](const Option& o) { return o.short_name == arg[i]; });
             if (option == options.end() || (option->value != nullptr && i + 1 < arg.size() && arg[i + 1] == '='))
                 return refuse("hexroll: unknown option \"" + arg + "\"");
@@ -258,9 +258,11 @@ struct Parser {
     // silently ignored.
     std::string mismatch() const {
         const Format format = result.settings.format;
-        for (const char* word : {"array", "element-size", "big-endian"})
-            if (was_given(word) && format != Format::c)
-                return std::string("hexroll: --") + word + " goes with --from c";
+        const std::array<const char*, 3> c_only = {"array", "element-size", "big-endian"};
+        const auto* const stray =
+            std::find_if(c_only.begin(), c_only.end(), [&](const char* word) { return was_given(word); });
+        if (stray != c_only.end() && format != Format::c)
+            return std::string("hexroll: --") + *stray + " goes with --from c";
         if (was_given("fill") && format != Format::ihex && format != Format::srec)
             return "hexroll: --fill goes with --from ihex or --from srec";
         return {};
