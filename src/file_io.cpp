@@ -382,8 +382,8 @@ std::optional<FileId> file_id(const std::string& name) {
             return FileId{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
                           leaf};
         }
-        const std::string next(target, static_cast<std::size_t>(length));
-        path = next[0] == '/' ? next : path.substr(0, leaf_start(path)) + next;
+        if (target[0] == '/') path.clear();  // else relative to the link's folder
+        path.erase(leaf_start(path)).append(target, static_cast<std::size_t>(length));
     }
     return std::nullopt;
 }

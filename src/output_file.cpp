@@ -143,6 +143,7 @@ std::optional<file_io::FileId> file_named(const std::string& name, int fd) {
 
 void write_outputs(const std::vector<Output>& outputs) {
     std::vector<Staged> staged;
+    staged.reserve(outputs.size());  // so that listing a temporary file cannot fail
     try {
         std::vector<const Output*> direct;
         for (const Output& output : outputs)
