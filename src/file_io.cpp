@@ -21,14 +21,27 @@ namespace file_io {
 
 namespace {
 
-// "folder/.name" + suffix for "folder/name": a temporary file's name beside its output.
-std::string hidden_beside(const std::string& name, const std::string& suffix) {
+// Where the last part of `name` starts, after its folder.
+std::size_t leaf_start(const std::string& name) {
 #ifdef _WIN32
     const auto slash = name.find_last_of("/\\");
+    if (slash == std::string::npos && name.size() >= 2 && name[1] == ':') return 2;  // "C:name"
 #else
     const auto slash = name.rfind('/');
 #endif
-    const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+    return slash == std::string::npos ? 0 : slash + 1;
+}
+
+// The folder that `name` is in, as a name that opens it.
+std::string folder_of(const std::string& name) {
+    const std::size_t base = leaf_start(name);
+    if (base == 0) return ".";
+    return name.substr(0, base) + ".";  // "dir/." for "dir/x", "/." for "/x", "C:." for "C:x"
+}
+
+// "folder/.name" + suffix for "folder/name": a temporary file's name beside its output.
+std::string hidden_beside(const std::string& name, const std::string& suffix) {
+    const std::size_t base = leaf_start(name);
     return name.substr(0, base) + "." + name.substr(base) + suffix;
 }
 
@@ -175,6 +188,61 @@ void reserve_space(int /*fd*/, unsigned long long /*size*/) {}
 
 void prefer_large_pages(void* /*start*/, std::size_t /*size*/) {}
 
+namespace {
+
+std::string narrow(const std::wstring& wide) {
+    if (wide.empty()) return {};
+    const int size =
+        WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<std::size_t>(size), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), text.data(), size, nullptr, nullptr);
+    return text;
+}
+
+// The volume and file number of what `handle` has open; `folder` asks for a folder,
+// otherwise a disk file.
+std::optional<FileId> id_of(HANDLE handle, bool folder) {
+    BY_HANDLE_FILE_INFORMATION info{};
+    if (GetFileType(handle) != FILE_TYPE_DISK || !GetFileInformationByHandle(handle, &info)) return std::nullopt;
+    if (((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) != folder) return std::nullopt;
+    return FileId{info.dwVolumeSerialNumber,
+                  (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow,
+                  {}};
+}
+
+std::optional<FileId> id_by_name(const std::string& name, bool folder, DWORD& error) {
+    const HANDLE handle = CreateFileW(widen(name).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        error = GetLastError();
+        return std::nullopt;
+    }
+    std::optional<FileId> id = id_of(handle, folder);
+    CloseHandle(handle);
+    error = 0;
+    return id;
+}
+
+}  // namespace
+
+std::optional<FileId> file_id(const std::string& name) {
+    if (name.empty()) return std::nullopt;
+    DWORD error = 0;
+    if (std::optional<FileId> id = id_by_name(name, false, error); id || error != ERROR_FILE_NOT_FOUND) return id;
+    std::optional<FileId> folder = id_by_name(folder_of(name), true, error);
+    std::wstring leaf = widen(name.substr(leaf_start(name)));
+    if (!folder || leaf.empty()) return std::nullopt;
+    CharUpperBuffW(leaf.data(), static_cast<DWORD>(leaf.size()));
+    folder->leaf = narrow(leaf);
+    return folder;
+}
+
+std::optional<FileId> file_id(int fd) {
+    const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+    if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
+    return id_of(handle, false);
+}
+
 void use_binary_standard_streams() {
     _setmode(standard_input, _O_BINARY);
     _setmode(standard_output, _O_BINARY);
@@ -292,6 +360,38 @@ void prefer_large_pages(void* start, std::size_t size) {
     (void)start;
     (void)size;
 #endif
+}
+
+std::optional<FileId> file_id(const std::string& name) {
+    std::string path = name;
+    // A link that leads nowhere yet is written through: the name it gives is the one.
+    for (int links = 0; links < 40 && !path.empty(); ++links) {
+        struct stat info {};
+        if (::stat(path.c_str(), &info) == 0) {
+            if (!S_ISREG(info.st_mode)) return std::nullopt;
+            return FileId{
+                static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino), {}};
+        }
+        if (errno != ENOENT) return std::nullopt;
+        char target[PATH_MAX];
+        const ssize_t length = ::readlink(path.c_str(), target, sizeof target);
+        if (length <= 0) {  // not taken: its folder, and the name within it
+            const std::string leaf = path.substr(leaf_start(path));
+            if (leaf.empty() || ::stat(folder_of(path).c_str(), &info) != 0 || !S_ISDIR(info.st_mode))
+                return std::nullopt;
+            return FileId{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino),
+                          leaf};
+        }
+        if (target[0] == '/') path.clear();  // else relative to the link's folder
+        path.erase(leaf_start(path)).append(target, static_cast<std::size_t>(length));
+    }
+    return std::nullopt;
+}
+
+std::optional<FileId> file_id(int fd) {
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
+    return FileId{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino), {}};
 }
 
 void use_binary_standard_streams() {}

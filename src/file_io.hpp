@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 
 namespace file_io {
@@ -48,6 +49,22 @@ void set_permissions(int fd, const Status& like);
 // a big block of memory that is about to be filled.
 void reserve_space(int fd, unsigned long long size);
 void prefer_large_pages(void* start, std::size_t size);
+// What tells one file from another: the device (on Windows, the volume) and the
+// file's number on it; for a name that does not exist yet, its folder's and the name
+// within that folder (on Windows in one case, as the system compares names).
+struct FileId {
+    unsigned long long device = 0;
+    unsigned long long index = 0;
+    std::string leaf;  // empty for an existing file
+    bool operator==(const FileId& other) const {
+        return device == other.device && index == other.index && leaf == other.leaf;
+    }
+};
+// The regular file, or the name not yet taken, that `name` stands for (through any
+// symbolic link); nothing for a device, a FIFO or a folder, or a name whose folder is missing.
+std::optional<FileId> file_id(const std::string& name);
+// The regular file open as `fd`, such as a standard stream redirected to a file.
+std::optional<FileId> file_id(int fd);
 // The standard streams carry bytes, unchanged (on Windows, no CR LF or Ctrl-Z rules).
 void use_binary_standard_streams();
 

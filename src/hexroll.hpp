@@ -143,12 +143,6 @@ void note_if_empty(const std::string& name, const ByteList& bytes, Warnings& war
 // How the source writes a value: 0x06, 0xffffffff.
 std::string value_text(int value);
 
-// Writers: the C source, and the header that declares what it defines. source_size
-// is the length of what write_file writes.
-std::size_t source_size(const ByteList& bytes, const Form& form);
-void write_file(const std::string& name, const ByteList& bytes, const Form& form);
-void write_header(const std::string& name, std::size_t count, const Form& form);
-
 // A growing output in blocks: `put` fills the block, `flush` hands it on.
 struct BlockWriter {
     char* begin;
@@ -162,8 +156,31 @@ struct BlockWriter {
     std::size_t room() const { return static_cast<std::size_t>(end - pos); }
 };
 
-// Writes `name` with what `produce` puts: an existing file that already holds those
-// bytes is left alone; a regular file (or a new one) is replaced whole, in one step;
-// anything else (a device, a FIFO, "-" for standard output) is written directly.
-// `size` is what `produce` is expected to put, a hint for the file system.
-void write_output(const std::string& name, unsigned long long size, const std::function<void(BlockWriter&)>& produce);
+// One output and what it is to hold: `produce` puts it, `size` is how long it is (a
+// hint for the file system, and what an old file is compared with first).
+struct Output {
+    std::string name;
+    unsigned long long size;
+    std::function<void(BlockWriter&)> produce;
+};
+
+// Writes `outputs` as one result. An existing file that already holds its bytes is
+// left alone; every other regular file (or new name) is first written in full beside
+// itself, and only when all are written are they put in place, each in one step, so
+// that a failure before that leaves every output as it was. "-" (standard output),
+// devices, FIFOs and a file in a folder where no file can be made are written
+// directly, after the others are written aside.
+void write_outputs(const std::vector<Output>& outputs);
+
+// Refuses a header that is the same file as OUTFILE or INFILE, under any name: writing
+// it would destroy the other.
+void check_header_apart(const Settings& settings);
+
+// Writers: the C source, and the header that declares what it defines; `bytes` must
+// outlive the Output. source_size is the length of the source.
+std::size_t source_size(const ByteList& bytes, const Form& form);
+Output source_output(const std::string& name, const ByteList& bytes, const Form& form);
+Output header_output(const std::string& name, std::size_t count, const Form& form);
+// Each alone.
+void write_file(const std::string& name, const ByteList& bytes, const Form& form);
+void write_header(const std::string& name, std::size_t count, const Form& form);

@@ -71,6 +71,7 @@ int run(const std::vector<std::string>& args) {
     const Settings& settings = command.settings;
     ByteList bytes;
     try {
+        if (!settings.header.empty()) check_header_apart(settings);
         Warnings warnings;
         Origin origin;
         read_input(settings, bytes, warnings, origin);
@@ -79,8 +80,10 @@ int run(const std::vector<std::string>& args) {
             print_line(file_io::standard_error, line);
 
         const Form form = form_of(settings, origin);
-        write_file(settings.output, bytes, form);
-        if (!settings.header.empty()) write_header(settings.header, bytes.size(), form);
+        // The source and the header are one result: both are put in place, or neither.
+        std::vector<Output> outputs{source_output(settings.output, bytes, form)};
+        if (!settings.header.empty()) outputs.push_back(header_output(settings.header, bytes.size(), form));
+        write_outputs(outputs);
 
         // With the source on standard output, the summary keeps out of its way.
         const int summary = settings.output == "-" ? file_io::standard_error : file_io::standard_output;

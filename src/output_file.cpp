@@ -1,10 +1,16 @@
-// Outputs are never left half-written: a regular file (or a new name) is written in
-// full to a temporary file beside it and renamed over it in one step, and an output
-// that already holds the bytes is not touched at all, so a build sees no change.
+// Outputs are never left half-written, and the source and its header are one result:
+// each regular file (or new name) among them is written in full to a temporary file
+// beside it, and only when all are written are they renamed over their outputs, one
+// right after the other. An output that already holds the bytes is not touched at
+// all, so a build sees no change.
 #include <cerrno>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
 #include <system_error>
+#include <vector>
 
 #include "file_io.hpp"
 #include "hexroll.hpp"
@@ -30,14 +36,6 @@ struct Source {
 
 [[noreturn]] void fail(const char* what, const std::string& name) {
     throw std::system_error(errno, std::generic_category(), std::string(what) + " output \"" + name + "\"");
-}
-
-// The same, after removing the temporary file `temp`; the reason is the failure's.
-[[noreturn]] void fail_removing(const std::string& temp, const char* what, const std::string& name) {
-    const int error = errno;
-    file_io::remove(temp);
-    errno = error;
-    fail(what, name);
 }
 
 // Produces `source` with its blocks going to `hand_on`.
@@ -79,8 +77,11 @@ void produce_to(int fd, const std::string& name, const Source& source) {
     });
 }
 
-// Writes `name` in place, as a device, a FIFO or an output in a closed folder needs.
-void write_directly(const std::string& name, const Source& source) {
+// Writes `name` in place, as "-", a device, a FIFO or an output in a closed folder needs.
+void write_directly(const Output& output) {
+    const Source source{output.size, output.produce};
+    const std::string& name = output.name;
+    if (name == "-") return produce_to(file_io::standard_output, name, source);
     const int fd = file_io::open_for_writing(name);
     if (fd < 0) fail("cannot create", name);
     try {
@@ -92,18 +93,24 @@ void write_directly(const std::string& name, const Source& source) {
     if (!file_io::close(fd)) fail("cannot write", name);  // closing can still report a failed write
 }
 
-}  // namespace
+// An output written in full to `temp`, to be renamed over `target`.
+struct Staged {
+    std::string name;
+    std::string temp;
+    std::string target;
+};
 
-void write_output(const std::string& name, unsigned long long size, const std::function<void(BlockWriter&)>& produce) {
-    const Source source{size, produce};
-    if (name == "-") {
-        produce_to(file_io::standard_output, "-", source);
-        return;
-    }
+// Leaves `output` alone when it already holds its bytes, or writes it in full to a
+// temporary file, listed in `staged` from the moment it exists. False when `output` is
+// to be written directly instead.
+bool stage(const Output& output, std::vector<Staged>& staged) {
+    const Source source{output.size, output.produce};
+    const std::string& name = output.name;
+    if (name == "-") return false;
     const file_io::Status status = file_io::status_of(name);
-    if (name.empty() || status.kind == file_io::Kind::other) return write_directly(name, source);
-    if (status.kind == file_io::Kind::regular && status.size == size && holds_already(name, status.size, source))
-        return;
+    if (name.empty() || status.kind == file_io::Kind::other) return false;
+    if (status.kind == file_io::Kind::regular && status.size == output.size && holds_already(name, status.size, source))
+        return true;
     if (!status.writable) {  // as opening it for writing would: a read-only output is not replaced
         errno = EACCES;
         fail("cannot create", name);
@@ -113,16 +120,66 @@ void write_output(const std::string& name, unsigned long long size, const std::f
     const std::string target = status.link ? file_io::link_target(name) : name;
     std::string temp;
     const int fd = file_io::create_temp_beside(target, temp);
-    if (fd < 0) return write_directly(name, source);  // a folder we may not create files in
+    if (fd < 0) return false;  // a folder we may not create files in
+    staged.push_back({name, temp, target});
     try {
         file_io::set_permissions(fd, status);
-        if (size >= worth_reserving) file_io::reserve_space(fd, size);
+        if (output.size >= worth_reserving) file_io::reserve_space(fd, output.size);
         produce_to(fd, name, source);
     } catch (...) {
         file_io::close(fd);
-        file_io::remove(temp);
         throw;
     }
-    if (!file_io::close(fd)) fail_removing(temp, "cannot write", name);  // closing can still report a failed write
-    if (!file_io::replace(temp, target)) fail_removing(temp, "cannot replace", name);
+    if (!file_io::close(fd)) fail("cannot write", name);  // closing can still report a failed write
+    return true;
+}
+
+// The regular file that `name` stands for, with "-" for the standard stream `fd`.
+std::optional<file_io::FileId> file_named(const std::string& name, int fd) {
+    return name == "-" ? file_io::file_id(fd) : file_io::file_id(name);
+}
+
+}  // namespace
+
+void write_outputs(const std::vector<Output>& outputs) {
+    std::vector<Staged> staged;
+    staged.reserve(outputs.size());  // so that listing a temporary file cannot fail
+    try {
+        std::vector<const Output*> direct;
+        for (const Output& output : outputs)
+            if (!stage(output, staged)) direct.push_back(&output);
+        // Written in place only once the others are safely written aside.
+        for (const Output* output : direct) write_directly(*output);
+    } catch (...) {
+        for (const Staged& done : staged) file_io::remove(done.temp);
+        throw;
+    }
+    // Back to back, so that only a failure of one of these calls leaves some outputs
+    // new and the others old.
+    for (std::size_t i = 0; i < staged.size(); ++i) {
+        if (file_io::replace(staged[i].temp, staged[i].target)) continue;
+        const int error = errno;
+        for (std::size_t rest = i; rest < staged.size(); ++rest) file_io::remove(staged[rest].temp);
+        errno = error;
+        fail("cannot replace", staged[i].name);
+    }
+}
+
+void check_header_apart(const Settings& settings) {
+    const std::optional<file_io::FileId> header = file_named(settings.header, file_io::standard_output);
+    if (!header) return;
+    const struct {
+        const char* role;
+        const std::string& name;
+        int fd;
+    } others[] = {{"output", settings.output, file_io::standard_output},
+                  {"input", settings.input, file_io::standard_input}};
+    for (const auto& other : others) {
+        if (other.name == "-" && settings.header == "-" && other.fd == file_io::standard_output)
+            continue;  // one stream, the header after the source: nothing is overwritten
+        if (file_named(other.name, other.fd) == header)
+            throw std::invalid_argument("the header \"" + settings.header + "\" and the " + other.role + " \"" +
+                                        (other.fd == file_io::standard_input ? shown_name(other.name) : other.name) +
+                                        "\" are the same file: give --header a name of its own");
+    }
 }

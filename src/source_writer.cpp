@@ -6,6 +6,7 @@
 #include <cstring>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "hexroll.hpp"
@@ -147,20 +148,21 @@ std::size_t source_size(const ByteList& bytes, const Form& form) {
     return size_of(frame_of(bytes.size(), form), bytes);
 }
 
-void write_file(const std::string& name, const ByteList& bytes, const Form& form) {
-    const Frame frame = frame_of(bytes.size(), form);
-    write_output(name, size_of(frame, bytes), [&](BlockWriter& out) {
-        for (const std::string& line : frame.head) put_line(out, line);
-        put_values(out, bytes);
-        for (const std::string& line : frame.tail) put_line(out, line);
-    });
+Output source_output(const std::string& name, const ByteList& bytes, const Form& form) {
+    Frame frame = frame_of(bytes.size(), form);
+    const std::size_t size = size_of(frame, bytes);
+    return {name, size, [frame = std::move(frame), &bytes](BlockWriter& out) {
+                for (const std::string& line : frame.head) put_line(out, line);
+                put_values(out, bytes);
+                for (const std::string& line : frame.tail) put_line(out, line);
+            }};
 }
 
-void write_header(const std::string& name, std::size_t count, const Form& form) {
+Output header_output(const std::string& name, std::size_t count, const Form& form) {
     const std::string& array_name = form.name;
     const std::string size_macro = upper(array_name) + "_SIZE";
     const std::string guard = "HEXROLL_" + array_name + "_H";  // the name's own case: Font and font stay apart
-    const std::vector<std::string> header = {
+    std::vector<std::string> header = {
         size_comment(count),
         "#ifndef " + guard,
         "#define " + guard,
@@ -172,7 +174,16 @@ void write_header(const std::string& name, std::size_t count, const Form& form) 
         "",
         "#endif",
     };
-    write_output(name, size_of(header), [&](BlockWriter& out) {
-        for (const std::string& line : header) put_line(out, line);
-    });
+    const std::size_t size = size_of(header);
+    return {name, size, [header = std::move(header)](BlockWriter& out) {
+                for (const std::string& line : header) put_line(out, line);
+            }};
+}
+
+void write_file(const std::string& name, const ByteList& bytes, const Form& form) {
+    write_outputs({source_output(name, bytes, form)});
+}
+
+void write_header(const std::string& name, std::size_t count, const Form& form) {
+    write_outputs({header_output(name, count, form)});
 }

@@ -94,6 +94,15 @@ TEST(Conversion, ReplacesALongerOutputEntirely) {
     EXPECT_EQ(read_text(dir / "out.c"), lines(read_text(golden_dir() / "one.c")));
 }
 
+// A tool started with descriptor 0 closed gets that number for the input it opens.
+TEST(Conversion, InputOpensWithStandardInputClosed) {
+    TempDir dir;
+    fs::copy_file(golden_dir() / "nine.hex", dir / "in.txt");
+    const Result r = run_tool(dir.path, {"in.txt", "out.c"}, {.no_stdin = true});
+    EXPECT_EQ(r.status, 0) << shown(r);
+    EXPECT_EQ(read_text(dir / "out.c"), lines(read_text(golden_dir() / "nine.c")));
+}
+
 TEST(CommandLine, WrongArgumentCountPrintsUsage) {
     const std::vector<std::pair<std::vector<std::string>, std::string>> cases = {
         {{}, "no names"}, {{"in.txt"}, "1 name"}, {{"in.txt", "out.c", "extra"}, "3 names"}};
@@ -201,22 +210,31 @@ TEST(BadInput, UnreadableInput) {
 TEST(BadOutput, OutputThatCannotBeWritten) {
     struct Case {
         std::string output, error;
+        bool full_stdout = false;  // standard output on a full device
     };
-    std::vector<Case> cases = {
+    const std::vector<Case> cases = {
         {"no-such-folder/out.c", "cannot create output \"no-such-folder/out\\.c\": [^\r\n]+"},
         {"folder", "cannot create output \"folder\": [^\r\n]+"},
         {"", "cannot create output \"\": [^\r\n]+"},
+        {"full", "cannot write output \"full\": No space left on device"},
+        {"-", "cannot write output \"-\": No space left on device", true},
     };
-    if (!windows_tool()) cases.push_back({"/dev/full", "cannot write output \"/dev/full\": No space left on device"});
     for (const auto& c : cases) {
         SCOPED_TRACE("output '" + c.output + "'");
         TempDir dir;
         fs::create_directory(dir / "folder");
         fs::copy_file(golden_dir() / "sixteen.hex", dir / "in.txt");
-        const Result r = run_tool(dir.path, {"in.txt", c.output});
+        // A full device of the test's own; standard output may be the system's, as a
+        // descriptor only, whose name the tool never sees.
+        const bool device = make_device(dir / "full", 7);
+        if (c.output == "full" && !device) continue;
+        Options options;
+        if (c.full_stdout) options.stdout_path = device ? (dir / "full").string() : "/dev/full";
+        const Result r = run_tool(dir.path, {"in.txt", c.output}, options);
         EXPECT_EQ(r.status, failed);
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(std::regex_match(r.err, std::regex("An exception occured: " + c.error + nl()))) << r.err;
+        if (device) EXPECT_TRUE(fs::is_character_file(dir / "full"));
     }
 }
 

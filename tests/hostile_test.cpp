@@ -1,5 +1,5 @@
-// Hostile shapes and places: exhausted memory, huge tokens and lines, a FIFO as input,
-// devices as output.
+// Hostile shapes and places: exhausted memory, huge tokens and lines, the ends of the
+// reader's and the writer's blocks, a FIFO as input, devices as output.
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -174,18 +174,70 @@ TEST(Hostile, FifoAsInput) {
     EXPECT_EQ(read_text(dir / "out.c"), model_write(values));
 }
 
+// Devices of the test's own (never the system's: a fault that replaced one would
+// break the machine) are written directly and stay devices, the header too; a link to
+// standard output writes there.
 TEST(Hostile, DevicesAsOutput) {
     TempDir dir;
     write_text(dir / "in.txt", "0x01, 0x02, 0x03\n");
-    const Result to_null = run_tool(dir.path, {"in.txt", windows_tool() ? "NUL" : "/dev/null"});
-    EXPECT_EQ(to_null.status, 0) << shown(to_null);
-    EXPECT_EQ(to_null.out, lines("Size: 3 bytes.\n"));
-    EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
-    if (windows_tool()) return;  // what follows is Unix devices
-
-    const Result to_stdout = run_tool(dir.path, {"in.txt", "/dev/stdout"}, {.stdout_pipe = true});
+    if (make_device(dir / "null", 3)) {
+        for (const auto& args : {std::vector<std::string>{"in.txt", "null"}, {"--header", "null", "in.txt", "null"}}) {
+            SCOPED_TRACE(testing::PrintToString(args));
+            const Result r = run_tool(dir.path, args);
+            EXPECT_EQ(r.status, 0) << shown(r);
+            EXPECT_EQ(r.out, lines("Size: 3 bytes.\n"));
+            EXPECT_TRUE(fs::is_character_file(dir / "null"));
+            EXPECT_EQ(dir.entries().size(), 2u);
+        }
+    }
+    if (windows_tool()) return;  // what follows is Unix
+    fs::create_symlink("/proc/self/fd/1", dir / "stdout");
+    const Result to_stdout = run_tool(dir.path, {"in.txt", "stdout"}, {.stdout_pipe = true});
     EXPECT_EQ(to_stdout.status, 0) << shown(to_stdout);
     EXPECT_EQ(to_stdout.out, model_write({1, 2, 3}) + "Size: 3 bytes.\n");
+    EXPECT_TRUE(fs::is_symlink(dir / "stdout"));
+    if (!fs::exists(dir / "null")) GTEST_SKIP() << "no device of the test's own (not root?)";
+}
+
+// The writer fills blocks of 256 KiB. Sources of about that size, from counts and name
+// lengths that put the last value line and each closing line right before, at and
+// after the end of a block, some with wide values in the last line, byte for byte as
+// the model writes them; under the sanitizers, any write past a block is caught.
+TEST(Hostile, SourceLinesAtWriterBlockEnds) {
+    constexpr std::size_t block = 256 * 1024;
+    const std::size_t end = nl().size();
+    TempDir dir;
+    int tried = 0;
+    int at_end = 0;
+    for (const std::size_t length : {1, 24, 25, 26, 27, 51, 52}) {
+        const std::string name(length, 'n');
+        // The model's layout: the frame's lines, six bytes a value but the last, and a
+        // line end after every eighth value.
+        const std::size_t no_values = model_write({}, nl(), name).size() - 1;  // with "0" for the count
+        const std::size_t first = (block - no_values - 300) * 8 / (48 + end);
+        for (std::size_t count = first; count < first + 600 / 6; ++count) {
+            const std::size_t size = no_values + std::to_string(count).size() + count * 6 - 1 + (count - 1) / 8 * end +
+                                     (count % 8 == 0 ? end : 0);
+            if (size + 8 < block || size > block + 144) continue;
+            at_end += size == block;
+            if (windows_tool() && ++tried % 3 != 0) continue;  // Wine starts slowly: a third of them
+            SCOPED_TRACE("name length " + std::to_string(length) + ", " + std::to_string(count) + " values");
+            std::string listing;
+            std::vector<int> values;
+            for (std::size_t i = 0; i < count; ++i) {
+                const bool wide = count % 2 == 1 && i + 8 >= count;
+                values.push_back(wide ? -static_cast<int>(i % 15 + 1) : static_cast<int>(i % 256));
+                listing +=
+                    wide ? "0x-" + std::string(1, "123456789abcdef"[i % 15]) + " " : hex_token(values.back()) + " ";
+            }
+            write_text(dir / "in.txt", listing);
+            const Result r = run_tool(dir.path, {"-n", name, "in.txt", "out.c"});
+            ASSERT_EQ(r.status, 0) << shown(r);
+            const std::string expected = model_write(values, nl(), name);
+            ASSERT_TRUE(read_text(dir / "out.c") == expected)
+                << "output differs; expected " << expected.size() << " bytes";
+        }
+    }
 }
 
 }  // namespace

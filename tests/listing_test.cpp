@@ -179,4 +179,43 @@ TEST(Listings, ByteOrderMarks) {
         expect_shape(c);
 }
 
+// Shapes at the edges of the value field and of a read block: a digit past the field,
+// a prefix after the sign's field, and a byte order mark's bytes at a block's start,
+// where they are token bytes as anywhere but the very start of the listing.
+TEST(Listings, EdgesOfTheFieldAndOfReadBlocks) {
+    const std::string spaces(64 * 1024, ' ');
+    for (const Shape& c : {
+             Shape{"0x123 0x45", 0, "0x12 0x45",
+                   "in.txt:1: warning: token \"0x123\" has more digits than a byte: only 0x12 is kept\n"},
+             Shape{"0x-0x1", 0, "0x00", "in.txt:1: warning: token \"0x-0x1\" has a sign: it is written as 0x00\n"},
+             Shape{spaces + "\xef\xbb\xbf"
+                            "0x02",
+                   failed, "",
+                   "An exception occured: in.txt:1: token \"\\xef\\xbb\\xbf0x02\" has no value: a value is one or "
+                   "two hex digits after a two-character prefix, as in 0x3f\n"},
+             Shape{spaces + "\xff\xfe"
+                            "3f",
+                   0, "0x3f",
+                   "in.txt:1: warning: token \"\\xff\\xfe3f\" has no 0x prefix: its first two characters are "
+                   "skipped, giving 0x3f\n"},
+         })
+        expect_shape(c);
+}
+
+// The count of further tokens at the thousands separators' edges.
+TEST(Listings, WarningCountsAtThousands) {
+    for (const auto& [tokens, more] : {std::pair<int, std::string>{1'001, "1,000"}, {100'001, "100,000"}}) {
+        SCOPED_TRACE(tokens);
+        TempDir dir;
+        std::string listing;
+        for (int i = 0; i < tokens; ++i) listing += "0x3fff\n";
+        write_text(dir / "in.txt", listing);
+        const Result r = run_tool(dir.path, {"in.txt", "out.c"});
+        EXPECT_EQ(r.status, 0) << shown(r);
+        EXPECT_EQ(r.err, lines("in.txt:1: warning: token \"0x3fff\" has more digits than a byte: only 0x3f is kept "
+                               "(and " +
+                               more + " more)\n"));
+    }
+}
+
 }  // namespace

@@ -135,17 +135,19 @@ inline std::string warnings_text(const std::vector<std::string>& warnings, const
     return text;
 }
 
-inline std::string model_write(const std::vector<int>& values, const std::string& nl = "\n") {
+inline std::string model_write(const std::vector<int>& values, const std::string& nl = "\n",
+                               const std::string& name = "packed") {
     std::ostringstream out;
-    out << "/* Array size: " << values.size() << " bytes. */" << nl << "#pragma memory = __hugeflash" << nl
-        << "char packed_ [] = {" << nl;
+    out << "/* Array size: " << values.size() << " bytes. */" << nl << "#pragma memory = __hugeflash" << nl << "char "
+        << name << "_ [] = {" << nl;
     for (std::size_t i = 0; i < values.size(); ++i) {
         out << "0x" << std::hex << std::setw(2) << std::setfill('0') << values[i];
         if (i + 1 != values.size()) out << ",";
         out << " ";
         if (i % 8 == 7) out << nl;
     }
-    out << "};" << nl << "#pragma memory = default" << nl << "char __hugeflash *packed = packed_;" << nl;
+    out << "};" << nl << "#pragma memory = default" << nl << "char __hugeflash *" << name << " = " << name << "_;"
+        << nl;
     return out.str();
 }
 

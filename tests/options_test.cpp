@@ -2,6 +2,7 @@
 // standard streams, help and version; and two blobs linked into one C program.
 #include <gtest/gtest.h>
 
+#include <map>
 #include <numeric>
 #include <random>
 #include <regex>
@@ -165,12 +166,76 @@ TEST(Options, HeaderDeclaresTheArrayAndItsSize) {
     const Result bad = run_tool(dir.path, {"--header", "bad.h", "bad.txt", "bad.c"});
     EXPECT_EQ(bad.status, failed);
     EXPECT_FALSE(fs::exists(dir / "bad.h"));
-    const Result no_folder = run_tool(dir.path, {"--header", "no-such-folder/x.h", "in.txt", "x.c"});
-    EXPECT_EQ(no_folder.status, failed);
-    EXPECT_TRUE(std::regex_match(
-        no_folder.err,
-        std::regex("An exception occured: cannot create output \"no-such-folder/x\\.h\": [^\r\n]+" + nl())))
-        << no_folder.err;
+    // A header that cannot be written leaves the source as it was, or absent.
+    for (const bool exists : {false, true}) {
+        if (exists) write_text(dir / "x.c", "old source\n");
+        const Result no_folder = run_tool(dir.path, {"--header", "no-such-folder/x.h", "in.txt", "x.c"});
+        EXPECT_EQ(no_folder.status, failed);
+        EXPECT_TRUE(std::regex_match(
+            no_folder.err,
+            std::regex("An exception occured: cannot create output \"no-such-folder/x\\.h\": [^\r\n]+" + nl())))
+            << no_folder.err;
+        if (exists)
+            EXPECT_EQ(read_text(dir / "x.c"), "old source\n");
+        else
+            EXPECT_FALSE(fs::exists(dir / "x.c"));
+    }
+
+    // The size counts every value, the wide ones too.
+    write_text(dir / "wide.txt", "0x-1 0x01\n");
+    ASSERT_EQ(run_tool(dir.path, {"--header", "wide.h", "wide.txt", "wide.c"}).status, 0);
+    EXPECT_NE(read_text(dir / "wide.h").find(lines("#define PACKED_SIZE 2\n")), std::string::npos)
+        << read_text(dir / "wide.h");
+}
+
+// Every regular file under `dir`, by its path there, with its content.
+std::map<std::string, std::string> files_in(const TempDir& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path))
+        files[fs::relative(entry.path(), dir.path).string()] = entry.is_regular_file() ? read_text(entry.path()) : "";
+    return files;
+}
+
+// A header that is the output or the input, under whatever name, would destroy it: it
+// is refused before anything is written, naming both.
+TEST(Options, HeaderThatIsTheOutputOrTheInputIsRefused) {
+    const struct {
+        std::vector<std::string> args;
+        std::string header, role, other;
+        bool unix_only = false;     // links made on the Unix side
+        bool windows_only = false;  // names that differ in case only
+    } cases[] = {
+        {{"-n", "font", "--header", "y.c", "font.hex", "y.c"}, "y.c", "output", "y.c"},
+        {{"--header", "keep.hex", "keep.hex", "z.c"}, "keep.hex", "input", "keep.hex"},
+        {{"--header", "./y.c", "font.hex", "y.c"}, "./y.c", "output", "y.c"},
+        {{"--header", "hard.hex", "keep.hex", "z.c"}, "hard.hex", "input", "keep.hex"},
+        {{"--header", "new.c", "font.hex", "sub/../new.c"}, "new.c", "output", "sub/../new.c"},  // neither exists
+        {{"--header", "link.h", "font.hex", "y.c"}, "link.h", "output", "y.c", true},
+        {{"--header", "dangling.h", "font.hex", "gone.c"}, "dangling.h", "output", "gone.c", true},
+        {{"--header", "Y.C", "font.hex", "y.c"}, "Y.C", "output", "y.c", false, true},
+        {{"--header", "NEW.C", "font.hex", "new.c"}, "NEW.C", "output", "new.c", false, true},
+    };
+    for (const auto& c : cases) {
+        if ((c.unix_only && windows_tool()) || (c.windows_only && !windows_tool())) continue;
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        TempDir dir;
+        write_text(dir / "font.hex", "0x01 0x02\n");
+        write_text(dir / "keep.hex", "0x03 0x04\n");
+        write_text(dir / "y.c", "old source\n");
+        fs::create_hard_link(dir / "keep.hex", dir / "hard.hex");
+        fs::create_directory(dir / "sub");
+        if (!windows_tool()) {
+            fs::create_symlink("y.c", dir / "link.h");
+            fs::create_symlink("gone.c", dir / "dangling.h");
+        }
+        const auto before = files_in(dir);
+        const Result r = run_tool(dir.path, c.args);
+        EXPECT_EQ(r.status, failed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, lines("An exception occured: the header \"" + c.header + "\" and the " + c.role + " \"" +
+                               c.other + "\" are the same file: give --header a name of its own\n"));
+        EXPECT_EQ(files_in(dir), before);
+    }
 }
 
 // Two blobs with their own names and headers, linked into one C99 program that reads

@@ -3,6 +3,7 @@
 // directly, any path on Windows, and a summary that cannot be written is an error.
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <regex>
 #include <thread>
 
@@ -22,21 +23,57 @@ unsigned mode_of(const fs::path& path) {
     return info.st_mode & 07777;
 }
 
+// A new output gets what creating it gives under the umask (not the temporary file's
+// 0600); an old one keeps its mode, special bits included, and (as root) its group.
 TEST(Outputs, PermissionsKeptOrFromTheUmask) {
     if (windows_tool()) GTEST_SKIP() << "permission bits do not apply";
+    const struct {
+        mode_t umask;
+        std::optional<unsigned> old_mode;  // none: a new output
+        unsigned mode;
+    } cases[] = {
+        {027, {}, 0640},   {002, {}, 0664},     {077, 0604, 0604},
+        {022, 0755, 0755}, {022, 01644, 01644}, {022, 04755, 04755},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.old_mode) + " under umask " + std::to_string(c.umask));
+        TempDir dir;
+        write_text(dir / "in.txt", listing);
+        if (c.old_mode) {
+            write_text(dir / "out.c", "old content\n");
+            chmod((dir / "out.c").c_str(), *c.old_mode);
+        }
+        const Result r = run_tool(dir.path, {"in.txt", "out.c"}, {.umask = c.umask});
+        EXPECT_EQ(r.status, 0) << shown(r);
+        EXPECT_EQ(read_text(dir / "out.c"), converted());
+        EXPECT_EQ(mode_of(dir / "out.c"), c.mode);
+        EXPECT_EQ(dir.entries().size(), 2u) << "a temporary file was left behind";
+    }
+    if (!is_root()) return;
     TempDir dir;
     write_text(dir / "in.txt", listing);
-    const Result fresh = run_tool(dir.path, {"in.txt", "new.c"}, {.umask = 027});
-    EXPECT_EQ(fresh.status, 0) << shown(fresh);
-    EXPECT_EQ(mode_of(dir / "new.c"), 0640u);  // not the temporary file's 0600
+    write_text(dir / "out.c", "old content\n");
+    ASSERT_EQ(chown((dir / "out.c").c_str(), 0, 65534), 0);
+    EXPECT_EQ(run_tool(dir.path, {"in.txt", "out.c"}).status, 0);
+    struct stat info {};
+    stat((dir / "out.c").c_str(), &info);
+    EXPECT_EQ(info.st_gid, 65534u) << "the group changed";
+}
 
-    write_text(dir / "old.c", "old content\n");
-    chmod((dir / "old.c").c_str(), 0604);
-    const Result replaced = run_tool(dir.path, {"in.txt", "old.c"}, {.umask = 077});
-    EXPECT_EQ(replaced.status, 0) << shown(replaced);
-    EXPECT_EQ(read_text(dir / "old.c"), converted());
-    EXPECT_EQ(mode_of(dir / "old.c"), 0604u);
-    EXPECT_EQ(dir.entries().size(), 3u) << "a temporary file was left behind";
+// An output is replaced, never written through: another hard link to it keeps the old
+// bytes, and nothing else is left in its folder or the working one.
+TEST(Outputs, ReplacedNotWrittenThrough) {
+    TempDir dir;
+    write_text(dir / "in.txt", listing);
+    fs::create_directory(dir / "sub");
+    write_text(dir / "sub" / "out.c", "old content\n");
+    fs::create_hard_link(dir / "sub" / "out.c", dir / "sub" / "other.c");
+    const Result r = run_tool(dir.path, {"in.txt", "sub/out.c"});
+    EXPECT_EQ(r.status, 0) << shown(r);
+    EXPECT_EQ(read_text(dir / "sub" / "out.c"), converted());
+    EXPECT_EQ(read_text(dir / "sub" / "other.c"), "old content\n");
+    EXPECT_EQ(dir.entries().size(), 2u);
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir / "sub"), fs::directory_iterator()), 2);
 }
 
 TEST(Outputs, SymbolicLinkIsKeptAndItsTargetReplaced) {
@@ -71,20 +108,26 @@ TEST(Outputs, FifoIsWrittenDirectly) {
 // that runs hexroll every time recompiles nothing.
 TEST(Outputs, UnchangedOutputIsLeftAlone) {
     TempDir dir;
-    write_text(dir / "in.txt", listing);
-    write_text(dir / "out.c", converted());
-    const auto day_ago = fs::last_write_time(dir / "out.c") - std::chrono::hours(24);
-    fs::last_write_time(dir / "out.c", day_ago);
-    struct stat before {};
-    stat((dir / "out.c").c_str(), &before);
+    const auto day_ago = fs::file_time_type::clock::now() - std::chrono::hours(24);
+    // Wide values are longer: the size compared first must count them.
+    for (const auto& [text, values] :
+         {std::pair<std::string, std::vector<int>>{listing, {1, 2, 3}}, {"0x-1 0x01 0x-f\n", {-1, 1, -15}}}) {
+        SCOPED_TRACE(text);
+        write_text(dir / "in.txt", text);
+        write_text(dir / "out.c", model_write(values, nl()));
+        fs::last_write_time(dir / "out.c", day_ago);
+        struct stat before {};
+        stat((dir / "out.c").c_str(), &before);
 
-    const Result same = run_tool(dir.path, {"in.txt", "out.c"});
-    EXPECT_EQ(same.status, 0) << shown(same);
-    EXPECT_EQ(same.out, lines("Size: 3 bytes.\n"));
-    struct stat after {};
-    stat((dir / "out.c").c_str(), &after);
-    EXPECT_EQ(fs::last_write_time(dir / "out.c"), day_ago);
-    EXPECT_EQ(after.st_ino, before.st_ino);
+        const Result same = run_tool(dir.path, {"in.txt", "out.c"});
+        EXPECT_EQ(same.status, 0) << shown(same);
+        EXPECT_EQ(same.out, lines("Size: 3 bytes.\n"));
+        struct stat after {};
+        stat((dir / "out.c").c_str(), &after);
+        EXPECT_EQ(fs::last_write_time(dir / "out.c"), day_ago);
+        EXPECT_EQ(after.st_ino, before.st_ino);
+    }
+    write_text(dir / "in.txt", listing);
 
     // A prefix of the right bytes, or the right bytes and more, is replaced.
     for (const std::string& old : {converted().substr(0, 20), converted() + "extra\n"}) {
@@ -131,7 +174,7 @@ TEST(Outputs, WritableFileInAClosedFolderIsWrittenInPlace) {
     TempDir dir;
     write_text(dir / "in.txt", listing);
     fs::create_directory(dir / "locked");
-    write_text(dir / "locked" / "out.c", "old content\n");
+    write_text(dir / "locked" / "out.c", std::string(5000, 'x'));  // longer than the new content
     chmod((dir / "locked" / "out.c").c_str(), 0666);
     chmod((dir / "locked").c_str(), 0555);
     const Result r = run_tool(dir.path, {"in.txt", "locked/out.c"}, {.unprivileged = true});
@@ -139,9 +182,11 @@ TEST(Outputs, WritableFileInAClosedFolderIsWrittenInPlace) {
     EXPECT_EQ(read_text(dir / "locked" / "out.c"), converted());
 }
 
-// A read-only output is refused, as opening it for writing would be, not replaced.
+// A read-only output is refused, as opening it for writing would be, not replaced,
+// although its folder would take a new file.
 TEST(Outputs, ReadOnlyOutputIsRefused) {
     TempDir dir;
+    fs::permissions(dir.path, fs::perms::all);
     write_text(dir / "in.txt", listing);
     write_text(dir / "out.c", "old content\n");
     chmod((dir / "out.c").c_str(), 0444);
@@ -156,7 +201,10 @@ TEST(Outputs, ReadOnlyOutputIsRefused) {
 TEST(Outputs, SummaryThatCannotBeWrittenIsAnError) {
     TempDir dir;
     write_text(dir / "in.txt", listing);
-    const Result r = run_tool(dir.path, {"in.txt", "out.c"}, {.stdout_path = "/dev/full"});  // Wine's too
+    // A full device of the test's own, or the system's as a descriptor only, whose
+    // name the tool never sees.
+    const std::string full = make_device(dir / "full", 7) ? (dir / "full").string() : "/dev/full";
+    const Result r = run_tool(dir.path, {"in.txt", "out.c"}, {.stdout_path = full});
     EXPECT_EQ(r.status, failed);
     EXPECT_EQ(r.err, lines("An exception occured: cannot write the summary: No space left on device\n"));
     EXPECT_EQ(read_text(dir / "out.c"), converted());  // the output stays written

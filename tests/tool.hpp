@@ -5,6 +5,7 @@
 #include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -77,6 +78,7 @@ struct Options {
     std::optional<std::string> input;   // fed to standard input through a pipe (else /dev/null)
     std::string stdout_path;            // standard output to this file (a device, say) rather than captured
     std::optional<mode_t> umask;        // the tool's umask
+    bool no_stdin = false;              // start the tool with descriptor 0 closed
 };
 
 // A fresh folder, removed with everything in it when the test ends.
@@ -108,6 +110,18 @@ inline bool is_root() {
     return geteuid() == 0;
 }
 
+// A character device of the test's own at `path`: minor 3 a null device, 7 a full one.
+// Tests never give the tool the system's devices by name, so that no fault in it can
+// replace one of them with a file. False where none can be made (not root, or a file
+// system without devices).
+inline bool make_device(const fs::path& path, unsigned minor) {
+    if (mknod(path.c_str(), S_IFCHR | 0666, makedev(1, minor)) != 0) return false;
+    const int fd = open(path.c_str(), O_WRONLY);
+    if (fd >= 0) close(fd);
+    if (fd < 0) unlink(path.c_str());
+    return fd >= 0;
+}
+
 // Runs any command, with `dir` as its working folder.
 inline Result run_process(const fs::path& dir, std::vector<std::string> argv, const Options& options = {}) {
     char out_name[] = "/tmp/hexroll-out-XXXXXX";
@@ -123,8 +137,11 @@ inline Result run_process(const fs::path& dir, std::vector<std::string> argv, co
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
-        const int input = options.input ? input_fds[0] : open("/dev/null", O_RDONLY);
-        dup2(input, 0);
+        if (options.no_stdin) {
+            close(0);
+        } else {
+            dup2(options.input ? input_fds[0] : open("/dev/null", O_RDONLY), 0);
+        }
         if (options.input) close(input_fds[1]);
         const int to_path = options.stdout_path.empty() ? -1 : open(options.stdout_path.c_str(), O_WRONLY);
         dup2(options.stdout_pipe ? pipe_fds[1] : to_path >= 0 ? to_path : out_fd, 1);

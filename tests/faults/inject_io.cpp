@@ -1,10 +1,12 @@
 // Test-only library, preloaded into hexroll: makes the system's read calls fail with
 // EIO once HEXROLL_FAIL_READ_AFTER bytes have been read, or its write and writev calls
-// fail with ENOSPC once HEXROLL_FAIL_WRITE_AFTER bytes have been written. The call
-// that crosses the limit is cut short at it, as a real device would. With
-// HEXROLL_FAIL_CLOSE set, every close reports EIO (as a network file system may when
-// it flushes), after really closing. Only file descriptors above 2 count, so the
-// tool's own messages still get out.
+// fail once HEXROLL_FAIL_WRITE_AFTER bytes have been written, with ENOSPC or the errno
+// that HEXROLL_FAIL_WRITE_ERRNO gives. The call that crosses the limit is cut short at
+// it, as a real device would. HEXROLL_SHORT_WRITES=N moves at most N bytes a write
+// call, as a pipe or a network file system may. With HEXROLL_FAIL_CLOSE set, every
+// close reports EIO (as a network file system may when it flushes), after really
+// closing; HEXROLL_FAIL_RENAME=N makes the N-th rename and all after it fail with
+// EIO. Only file descriptors above 2 count, so the tool's own messages still get out.
 #include <dlfcn.h>
 #include <sys/uio.h>
 #include <unistd.h>
@@ -60,7 +62,22 @@ extern "C" ssize_t read(int fd, void* buffer, std::size_t count) {
 extern "C" ssize_t write(int fd, const void* buffer, std::size_t count) {
     static const auto real = next<ssize_t (*)(int, const void*, std::size_t)>("write");
     static const long long write_limit = limit("HEXROLL_FAIL_WRITE_AFTER");
-    return limited(fd, count, write_limit, bytes_written, ENOSPC, [&](std::size_t n) { return real(fd, buffer, n); });
+    static const long long error = limit("HEXROLL_FAIL_WRITE_ERRNO");
+    static const long long most = limit("HEXROLL_SHORT_WRITES");
+    if (fd > 2 && most > 0 && static_cast<long long>(count) > most) count = static_cast<std::size_t>(most);
+    return limited(fd, count, write_limit, bytes_written, error > 0 ? static_cast<int>(error) : ENOSPC,
+                   [&](std::size_t n) { return real(fd, buffer, n); });
+}
+
+extern "C" int rename(const char* from, const char* to) {
+    static const auto real = next<int (*)(const char*, const char*)>("rename");
+    static const long long failing = limit("HEXROLL_FAIL_RENAME");
+    static long long calls = 0;
+    if (failing > 0 && ++calls >= failing) {
+        errno = EIO;
+        return -1;
+    }
+    return real(from, to);
 }
 
 extern "C" int close(int fd) {
