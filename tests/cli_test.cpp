@@ -234,7 +234,9 @@ TEST(BadOutput, OutputThatCannotBeWritten) {
         EXPECT_EQ(r.status, failed);
         EXPECT_EQ(r.out, "");
         EXPECT_TRUE(std::regex_match(r.err, std::regex("An exception occured: " + c.error + nl()))) << r.err;
-        if (device) EXPECT_TRUE(fs::is_character_file(dir / "full"));
+        if (device) {
+            EXPECT_TRUE(fs::is_character_file(dir / "full"));
+        }
     }
 }
 
