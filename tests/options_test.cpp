@@ -187,10 +187,11 @@ TEST(Options, TwoBlobsLinkIntoOneProgram) {
     ASSERT_EQ(run_tool(dir.path, {"-n", "font", "--header", "font.h", "font.hex", "font.c"}).status, 0);
     ASSERT_EQ(run_tool(dir.path, {"-b", "-n", "splash", "--header", "splash.h", "splash.bin", "splash.c"}).status, 0);
     // Names that differ in case only get headers of their own (FONT_SIZE is shared, and
-    // the same here).
-    ASSERT_EQ(run_tool(dir.path, {"-n", "Font", "--header", "Font.h", "font.hex", "Font.c"}).status, 0);
+    // the same here). Their files get names of their own too: on Windows, Font.c would
+    // be font.c.
+    ASSERT_EQ(run_tool(dir.path, {"-n", "Font", "--header", "Font_upper.h", "font.hex", "Font_upper.c"}).status, 0);
     write_text(dir / "main.c",
-               "#include <stdio.h>\n#include \"font.h\"\n#include \"splash.h\"\n#include \"Font.h\"\n"
+               "#include <stdio.h>\n#include \"font.h\"\n#include \"splash.h\"\n#include \"Font_upper.h\"\n"
                "int main(void) {\n"
                "    unsigned long sum = 0; int i;\n"
                "    for (i = 0; i < FONT_SIZE; ++i) if ((unsigned char)font[i] != (i * 7) % 256) return 1;\n"
@@ -201,9 +202,9 @@ TEST(Options, TwoBlobsLinkIntoOneProgram) {
                "    printf(\"%d %d %lu\\n\", FONT_SIZE, SPLASH_SIZE, sum);\n"
                "    return 0;\n"
                "}\n");
-    const Result compiled = run_process(
-        dir.path, {HEXROLL_CC, "-std=c99", "-pedantic", "-Wall", "-Wextra", "-Werror", "-Wno-unknown-pragmas",
-                   "-funsigned-char", "-D__hugeflash=", "-o", "firmware", "main.c", "font.c", "splash.c", "Font.c"});
+    const Result compiled = run_process(dir.path, {HEXROLL_CC, "-std=c99", "-pedantic", "-Wall", "-Wextra", "-Werror",
+                                                   "-Wno-unknown-pragmas", "-funsigned-char", "-D__hugeflash=", "-o",
+                                                   "firmware", "main.c", "font.c", "splash.c", "Font_upper.c"});
     ASSERT_EQ(compiled.status, 0) << shown(compiled);
     long sum = 0;
     for (int i = 0; i < 1000; ++i) sum += i * 13 % 256;
