@@ -113,6 +113,9 @@ void note_oddity(Warnings& warnings, Oddity kind, const std::string& shown, std:
 // "NAME:LINE: warning: ..." lines, one per kind seen, in a fixed order.
 std::vector<std::string> warning_lines(const std::string& shown_name, const Warnings& warnings);
 
+// 40000 as "40,000".
+std::string with_thousands(std::uint64_t number);
+
 // The input's name as messages show it ("<stdin>" for "-").
 std::string shown_name(const std::string& name);
 

@@ -82,11 +82,15 @@ unsigned char* take_usual_tokens(const unsigned char*& p, const unsigned char* e
     return out;
 }
 
+}  // namespace
+
 std::string with_thousands(std::uint64_t number) {
     std::string digits = std::to_string(number);
     for (auto at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
     return digits;
 }
+
+namespace {
 
 struct ListingReader {
     const std::string& name;

@@ -9,6 +9,7 @@
 // OUTFILE may be the same file, and an input that fails to read never touches them.
 
 #include <cerrno>
+#include <cstdint>
 #include <exception>
 #include <stdexcept>
 #include <string>
@@ -53,6 +54,42 @@ Form form_of(const Settings& settings, const Origin& origin) {
     return form;
 }
 
+// The largest object each flash memory holds, in bytes, as IAR's C/C++ compiler
+// reference guide for AVR gives them. For __farflash its table of memory attributes
+// says 32 Kbytes and its description of the keyword 65,535 bytes: the larger is the
+// limit, the smaller a warning.
+constexpr std::uint64_t flash_most = 32'768;
+constexpr std::uint64_t farflash_most = 65'535;
+constexpr std::uint64_t hugeflash_most = 8'388'608;
+
+// Refuses an array too large for the memory asked for, before anything is written.
+// Without --memory, too large for __hugeflash is only a warning: the output stays what
+// it always was, for callers who convert large inputs for other uses.
+void check_size(const Settings& settings, const Form& form, std::uint64_t count, Warnings& warnings) {
+    const std::string input = shown_name(settings.input);
+    const std::string bytes = form.name + ": " + with_thousands(count) + " bytes";
+    const auto no_fit = [&](std::uint64_t most) {
+        return bytes + " do not fit " + form.memory + " (at most " + with_thousands(most) + ")";
+    };
+    const std::string room = count <= farflash_most    ? ": use --memory farflash or hugeflash"
+                             : count <= hugeflash_most ? ": use --memory hugeflash"
+                                                       : ", nor any other flash memory";
+    if (settings.memory == "flash" && count > flash_most)
+        throw std::invalid_argument(input + ": " + no_fit(flash_most) + room);
+    if (settings.memory == "farflash" && count > farflash_most)
+        throw std::invalid_argument(input + ": " + no_fit(farflash_most) + room);
+    if (settings.memory == "farflash" && count > flash_most)
+        note_oddity(warnings, Oddity::memory_size, input, 0,
+                    bytes +
+                        " may not fit __farflash: the compiler's reference guide gives at most 32 Kbytes in its "
+                        "table of memory attributes, 65,535 bytes in its description of __farflash",
+                    settings.strict);
+    if (settings.memory == "hugeflash" && count > hugeflash_most)
+        throw std::invalid_argument(input + ": " + no_fit(hugeflash_most));
+    if (settings.memory.empty() && count > hugeflash_most)
+        note_oddity(warnings, Oddity::memory_size, input, 0, no_fit(hugeflash_most), settings.strict);
+}
+
 int run(const std::vector<std::string>& args) {
     const CommandLine command = parse_command_line(args);
     switch (command.action) {
@@ -76,10 +113,11 @@ int run(const std::vector<std::string>& args) {
         Origin origin;
         read_input(settings, bytes, warnings, origin);
         note_if_empty(settings.input, bytes, warnings, settings.strict);
+        const Form form = form_of(settings, origin);
+        check_size(settings, form, bytes.size(), warnings);
         for (const std::string& line : warning_lines(shown_name(settings.input), warnings))
             print_line(file_io::standard_error, line);
 
-        const Form form = form_of(settings, origin);
         // The source and the header are one result: both are put in place, or neither.
         std::vector<Output> outputs{source_output(settings.output, bytes, form)};
         if (!settings.header.empty()) outputs.push_back(header_output(settings.header, bytes.size(), form));

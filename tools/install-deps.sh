@@ -5,6 +5,7 @@ set -euo pipefail
 
 packages=(
   cmake g++ make libgtest-dev libgmock-dev python3   # build and tests
+  ninja-build                                         # the CMake package's test with Ninja
   clang clang-tidy clang-format cppcheck              # sanitizers, fuzzer, static analysis
   xxd time                                            # benchmark peers and memory accounting
   g++-mingw-w64-x86-64 wine64 wine                    # the Windows build and running it

@@ -1,38 +1,83 @@
 #!/usr/bin/env bash
-# Builds the consumer project with a given hexroll, checks the generated values, then
-# changes the listing and checks that a rebuild regenerates the array; also checks
-# that the recipe in the project is the README's, word for word.
-#   consumer_test.sh HEXROLL SOURCE_DIR
+# Builds the consumer project through hexroll_add_blob: against hexroll installed into a
+# fresh prefix (find_package), with make and with Ninja, and against hexroll's source
+# (add_subdirectory). Checks the generated values; that an input saved again unchanged
+# recompiles nothing, and that Ninja then runs nothing at all; that a changed input or
+# a changed hexroll regenerates the blobs; that refused inputs fail the build with
+# hexroll's message and leave the last good blob alone; and that the recipe in the
+# project is the README's, word for word.
+#   consumer_test.sh BUILD_DIR SOURCE_DIR
 set -euo pipefail
-hexroll=$1 source=$2
+build=$(cd "$1" && pwd) source=$(cd "$2" && pwd)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-cp -r "$source/tests/consumer" "$work/project"
+fail() { echo "$*"; exit 1; }
 
 sed -n '/^# --- the README.s recipe ---$/,/^# --- end of recipe ---$/p' "$source/tests/consumer/CMakeLists.txt" \
   | sed '1d;$d' > "$work/recipe.txt"
-python3 - "$work/recipe.txt" "$source/README.md" <<'PY' || { echo "the README's CMake recipe differs from tests/consumer"; exit 1; }
+python3 - "$work/recipe.txt" "$source/README.md" <<'PY' || fail "the README's CMake recipe differs from tests/consumer"
 import sys
 recipe, readme = (open(path).read() for path in sys.argv[1:])
-sys.exit(0 if "```cmake\n" + recipe + "```" in readme else 1)
+sys.exit(0 if "```cmake\nfind_package(hexroll 1.1 REQUIRED)\n" + recipe + "```" in readme else 1)
 PY
 
-values() { "$work/build/firmware" | tr '\n' ' '; }
-cmake -S "$work/project" -B "$work/build" -DHEXROLL="$hexroll" >/dev/null
-cmake --build "$work/build" >/dev/null
-test "$(values)" = "font 8 0x18 0x3c 0x66 0x66 0x7e 0x66 0x66 0x00 splash 6 0x00 0x1a 0x0d 0x0a 0xff 0x80 " \
-  || { echo "first build: wrong values: $(values)"; exit 1; }
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+first="font 8 0x18 0x3c 0x66 0x66 0x7e 0x66 0x66 0x00 splash 6 0x00 0x1a 0x0d 0x0a 0xff 0x80 logo 8 0x18 0x3c 0x66 0x66 0x7e 0x66 0x66 0x00 "
 
-sleep 1  # a new modification time for the listing, whatever the file system's resolution
-printf '0xff, 0x81, 0x81, 0xff,\n' > "$work/project/font.hex"
-cmake --build "$work/build" > "$work/rebuild.log"
-grep -q "hexroll: font" "$work/rebuild.log" || { echo "the array was not regenerated"; exit 1; }
-test "$(values)" = "font 4 0xff 0x81 0x81 0xff splash 6 0x00 0x1a 0x0d 0x0a 0xff 0x80 " \
-  || { echo "rebuild: wrong values: $(values)"; exit 1; }
+# configure NAME CMAKE_ARGS...: a fresh copy of the project in $work/NAME, configured
+# and built into $work/NAME/build.
+configure() {
+  local name=$1; shift
+  cp -r "$source/tests/consumer" "$work/$name"
+  cmake -S "$work/$name" -B "$work/$name/build" "$@" >/dev/null
+  cmake --build "$work/$name/build" --parallel 4 >/dev/null
+  values "$name" | grep -qxF "$first" || fail "$name: wrong values after the first build: $(values "$name")"
+}
+values() { "$work/$1/build/firmware" | tr '\n' ' '; echo; }
+rebuild() { sleep 1; cmake --build "$work/$1/build" > "$work/$1.log" 2>&1; }  # sleep: a new time stamp for what changed
 
-# A bad listing fails the build and leaves the last good array alone.
-printf '0xff, 0xzz\n' > "$work/project/font.hex"
-if cmake --build "$work/build" > "$work/bad.log" 2>&1; then echo "a bad listing did not fail the build"; exit 1; fi
-grep -q "token \"0xzz\" has no value" "$work/bad.log" || { echo "no error line in the build log"; cat "$work/bad.log"; exit 1; }
-grep -q "Array size: 4 bytes" "$work/build/font.c"
-echo "consumer built two blobs, regenerated one, and refused a bad listing"
+# make, against the installed prefix.
+configure make -DCMAKE_PREFIX_PATH="$work/prefix"
+touch "$work/make/font.hex"
+rebuild make
+grep -q "hexroll: font" "$work/make.log" || fail "make: a newer listing did not run hexroll"
+if grep -q "Building C object" "$work/make.log"; then fail "make: an unchanged listing recompiled:"; fi
+
+printf '0xff, 0x81, 0x81, 0xff,\n' > "$work/make/font.hex"
+rebuild make
+values make | grep -q "^font 4 0xff 0x81 0x81 0xff splash 6 " || fail "make: the changed listing gave $(values make)"
+
+touch "$work/prefix/bin/hexroll"
+rebuild make
+grep -q "hexroll: splash" "$work/make.log" || fail "make: a newer hexroll did not regenerate the blobs"
+
+# Refused inputs: the message is hexroll's, the last good blob stays.
+refused() {  # refused FILE EXPECTED_LINE
+  if rebuild make; then fail "make: $1 was not refused"; fi
+  grep -qF "$2" "$work/make.log" || { cat "$work/make.log"; fail "make: no \"$2\" in the build log"; }
+}
+printf '0x01, 126,\n' > "$work/make/font.hex"  # a listing that STRICT refuses
+refused font.hex "An exception occured: $work/make/font.hex:1: token \"126,\" has no 0x prefix"
+grep -q "Array size: 4 bytes" "$work/make/build/font.c" || fail "make: the refused listing changed font.c"
+printf '0x01,\n' > "$work/make/font.hex"
+head -c 40000 /dev/zero > "$work/make/splash.bin"  # too large for MEMORY flash
+refused splash.bin "An exception occured: $work/make/splash.bin: splash: 40,000 bytes do not fit __flash (at most 32,768): use --memory farflash or hugeflash"
+grep -q "Array size: 6 bytes" "$work/make/build/splash.c" || fail "make: the refused image changed splash.c"
+
+# Ninja, against the installed prefix: after a listing saved again unchanged, one run of
+# hexroll, and then nothing until it changes again.
+if command -v ninja >/dev/null; then
+  configure ninja -G Ninja -DCMAKE_PREFIX_PATH="$work/prefix"
+  touch "$work/ninja/font.hex"
+  rebuild ninja
+  grep -q "hexroll: font" "$work/ninja.log" || fail "ninja: a newer listing did not run hexroll"
+  if grep -q "Building C object" "$work/ninja.log"; then fail "ninja: an unchanged listing recompiled"; fi
+  rebuild ninja
+  grep -q "no work to do" "$work/ninja.log" || { cat "$work/ninja.log"; fail "ninja: ran again with nothing changed"; }
+else
+  echo "ninja missing: its builds are not checked"
+fi
+
+# A project that builds hexroll itself.
+configure subdirectory -DHEXROLL_SOURCE="$source"
+echo "consumer built three blobs with make, Ninja and add_subdirectory, regenerated them, and refused bad inputs"

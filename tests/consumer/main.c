@@ -1,15 +1,20 @@
-/* Prints both generated arrays through their flash pointers, with the sizes from the
-   generated headers: "font N" and "splash N", then one value a line. */
+/* Prints the generated arrays through their flash pointers, with the sizes from the
+   generated headers: "font N", "splash N" and "logo N", each then one value a line. */
 #include <stdio.h>
 
 #include "font.h"
+#include "logo_data.h"
 #include "splash.h"
 
-int main(void) {
+static void print(const char *name, int size, const char *values) {
     int i;
-    printf("font %d\n", FONT_SIZE);
-    for (i = 0; i < FONT_SIZE; ++i) printf("0x%02x\n", (unsigned char)font[i]);
-    printf("splash %d\n", SPLASH_SIZE);
-    for (i = 0; i < SPLASH_SIZE; ++i) printf("0x%02x\n", (unsigned char)splash[i]);
+    printf("%s %d\n", name, size);
+    for (i = 0; i < size; ++i) printf("0x%02x\n", (unsigned char)values[i]);
+}
+
+int main(void) {
+    print("font", FONT_SIZE, font);
+    print("splash", SPLASH_SIZE, splash);
+    print("logo", LOGO_SIZE, logo);
     return 0;
 }

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Makes the packages of a build with CPack and checks what they hold:
 #   package_test.sh BUILD_DIR linux SOURCE_DIR     a .tar.gz and a .deb: the program, the
-#                                                  compressed man page, the licence; lintian
+#                                                  compressed man page, the licence, the
+#                                                  CMake package; lintian
 #   package_test.sh BUILD_DIR windows SOURCE_DIR   a .zip with hexroll.exe, LICENSE.txt and
 #                                                  hexroll.txt at its top level, CR LF text
 set -euo pipefail
@@ -45,11 +46,14 @@ if [ "$kind" = windows ]; then
   echo "made $(basename "$zip")"
 else
   tar -tzf "$work"/*.tar.gz | sed 's|^[^/]*/||' > "$work/tgz.txt"
-  expect "$work/tgz.txt" bin/hexroll share/man/man1/hexroll.1.gz share/doc/hexroll/LICENSE
+  cmake_package="hexrollConfig.cmake hexrollConfigVersion.cmake hexrollTargets.cmake hexroll_add_blob.cmake"
+  expect "$work/tgz.txt" bin/hexroll share/man/man1/hexroll.1.gz share/doc/hexroll/LICENSE \
+    $(for file in $cmake_package; do echo lib/cmake/hexroll/$file; done)
   deb=$(ls "$work"/*.deb)
   dpkg-deb -c "$deb" | awk '{print $6}' > "$work/deb.txt"
   expect "$work/deb.txt" ./usr/bin/hexroll ./usr/share/man/man1/hexroll.1.gz ./usr/share/doc/hexroll/copyright \
-    ./usr/share/doc/hexroll/LICENSE ./usr/share/doc/hexroll/changelog.gz
+    ./usr/share/doc/hexroll/LICENSE ./usr/share/doc/hexroll/changelog.gz \
+    $(for file in $cmake_package; do echo ./usr/lib/cmake/hexroll/$file; done)
   dpkg-deb -x "$deb" "$work/root"
   head -1 "$work/root/usr/share/doc/hexroll/copyright" | grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/'
   grep -q "^License: Expat" "$work/root/usr/share/doc/hexroll/copyright"
@@ -58,6 +62,16 @@ else
   printf '0x01 0x02\n' > "$work/in.hex"
   "$work/root/usr/bin/hexroll" "$work/in.hex" "$work/out.c" | grep -qx "Size: 2 bytes."
   if dpkg-deb -f "$deb" Depends | grep -q "libstdc++"; then echo "the .deb depends on libstdc++"; exit 1; fi
+  # Its CMake package finds the packaged tool wherever the tree is unpacked.
+  mkdir "$work/finder"
+  printf '%s\n' 'cmake_minimum_required(VERSION 3.16)' 'project(finder NONE)' 'find_package(hexroll 1.1 REQUIRED)' \
+    'get_target_property(tool hexroll::hexroll LOCATION)' 'message(STATUS "hexroll: ${tool}")' \
+    'if(NOT COMMAND hexroll_add_blob)' '  message(FATAL_ERROR "no hexroll_add_blob")' 'endif()' \
+    > "$work/finder/CMakeLists.txt"
+  cmake -S "$work/finder" -B "$work/finder/build" -DCMAKE_PREFIX_PATH="$work/root/usr" > "$work/finder.log" 2>&1 \
+    || { cat "$work/finder.log"; echo "find_package(hexroll) failed on the .deb's files"; exit 1; }
+  grep -qxF -- "-- hexroll: $work/root/usr/bin/hexroll" "$work/finder.log" \
+    || { cat "$work/finder.log"; echo "the .deb's CMake package names another hexroll"; exit 1; }
   if command -v lintian >/dev/null; then
     # Errors and warnings fail the test; lintian's notes and pedantic tags do not.
     lintian --tag-display-limit 0 "$deb" > "$work/lintian.txt" 2>&1 || true
