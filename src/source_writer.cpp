@@ -160,7 +160,7 @@ void write_header(const std::string& name, std::size_t count, const Form& form) 
     const std::string& array_name = form.name;
     const std::string size_macro = upper(array_name) + "_SIZE";
     const std::string guard = "HEXROLL_" + array_name + "_H";  // the name's own case: Font and font stay apart
-    const std::vector<std::string> header = {
+    std::vector<std::string> header = {
         size_comment(count),
         "#ifndef " + guard,
         "#define " + guard,
@@ -172,6 +172,13 @@ void write_header(const std::string& name, std::size_t count, const Form& form) 
         "",
         "#endif",
     };
+    if (form.address) {  // a firmware image's place in the other chip: 0x1F800UL
+        constexpr char digits[] = "0123456789ABCDEF";
+        std::string address;
+        for (std::uint32_t rest = *form.address; address.empty() || rest != 0; rest >>= 4)
+            address.insert(address.begin(), digits[rest & 15]);
+        header.insert(header.begin() + 5, "#define " + upper(array_name) + "_ADDRESS 0x" + address + "UL");
+    }
     write_output(name, size_of(header), [&](BlockWriter& out) {
         for (const std::string& line : header) put_line(out, line);
     });
