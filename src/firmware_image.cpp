@@ -101,23 +101,14 @@ const char* record_end(const char* begin, const char* end) {
     return end;
 }
 
-void decode(const char* record, const char* from, const char* end, unsigned char* out, const std::string& shown,
-            std::uint64_t line) {
-    for (const char* p = from; p < end; p += 2) {
-        const unsigned high = hex_value[static_cast<unsigned char>(p[0])];
-        const unsigned low = p + 1 < end ? hex_value[static_cast<unsigned char>(p[1])] : 0;
-        if (high == not_hex || low == not_hex) {
-            const char* bad = high == not_hex ? p : p + 1;
-            refuse(
-                shown, line,
-                "\"" + shown_char(*bad) + "\" at column " + std::to_string(bad - record + 1) + " is not a hex digit");
-        }
-        *out++ = static_cast<unsigned char>(high * 16 + low);
-    }
+void refuse_digit(const char* record, const char* from, const char* end, const std::string& shown, std::uint64_t line) {
+    const char* const bad =
+        std::find_if(from, end, [](char c) { return hex_value[static_cast<unsigned char>(c)] == not_hex; });
+    refuse(shown, line,
+           "\"" + shown_char(*bad) + "\" at column " + std::to_string(bad - record + 1) + " is not a hex digit");
 }
 
-void check_length(std::size_t has, std::size_t needs, unsigned count, const std::string& shown, std::uint64_t line) {
-    if (has == needs) return;
+void refuse_length(std::size_t has, std::size_t needs, unsigned count, const std::string& shown, std::uint64_t line) {
     refuse(shown, line,
            std::string("the record is ") + (has < needs ? "shorter" : "longer") +
                " than its byte count says: a count of " + byte_text(count) + " needs " + std::to_string(needs) +
@@ -126,8 +117,7 @@ void check_length(std::size_t has, std::size_t needs, unsigned count, const std:
 
 void Image::reserve(unsigned long long input_size, unsigned chars_per_byte) {
     const unsigned long long bytes = std::min<unsigned long long>(input_size / chars_per_byte, largest_image);
-    data.reserve(static_cast<std::size_t>(bytes));
-    pieces.reserve(static_cast<std::size_t>(bytes / 16));
+    list.reserve(static_cast<std::size_t>(bytes));
 }
 
 void Image::add(std::uint64_t address, const unsigned char* bytes, std::size_t count, std::uint64_t line) {
@@ -135,73 +125,120 @@ void Image::add(std::uint64_t address, const unsigned char* bytes, std::size_t c
     if (address + count > std::uint64_t{1} << 32)
         refuse(shown, line,
                "the record runs past the last address, 0xffffffff, to " + address_text(address + count - 1));
-    pieces.push_back({address, data.size(), count, line});
-    data.insert(data.end(), bytes, bytes + count);
+    Piece* const last = pieces.empty() ? nullptr : &pieces.back();
+    if (last != nullptr && address == last->end() && line == last_line + 1 && last_count == last->step &&
+        count <= last->step) {
+        last->count += static_cast<std::uint32_t>(count);
+    } else {
+        if (last != nullptr && address < last->end()) rising = false;
+        pieces.push_back({static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(count), line,
+                          static_cast<std::uint32_t>(count)});
+    }
+    last_line = line;
+    last_count = count;
+    // The list grows a block at a time, and is cut to what it holds in lay_out.
+    if (list.size() - used < count) list.bytes.resize(used + std::max<std::size_t>(count, std::size_t{1} << 16));
+    std::memcpy(list.bytes.data() + used, bytes, count);
+    used += count;
 }
 
-void Image::lay_out(ByteList& list, unsigned char fill, Origin& origin) {
+void Image::lay_out(unsigned char fill, Origin& origin) {
+    list.bytes.resize(used);
     if (pieces.empty()) return;
-    // Records usually come in rising order; the stable sort keeps the file's order
-    // among records for the same address.
-    const auto by_address = [](const Piece& a, const Piece& b) { return a.address < b.address; };
-    if (!std::is_sorted(pieces.begin(), pieces.end(), by_address))
-        std::stable_sort(pieces.begin(), pieces.end(), by_address);
-
-    const auto highest = std::max_element(pieces.begin(), pieces.end(), [](const Piece& a, const Piece& b) {
-        return a.address + a.count < b.address + b.count;
-    });
-    const std::uint64_t lowest = pieces.front().address;
-    const std::uint64_t span = highest->address + highest->count - lowest;
+    const Piece* lowest = pieces.data();
+    const Piece* highest = pieces.data();  // the piece that reaches furthest
+    for (const Piece& piece : pieces) {
+        if (piece.address < lowest->address) lowest = &piece;
+        if (piece.end() > highest->end()) highest = &piece;
+    }
+    const std::uint64_t span = highest->end() - lowest->address;
     if (span > largest_image)
-        refuse(shown, highest->line,
+        refuse(shown, highest->line_of(highest->end() - 1),
                "the image would span more than 16 MiB once its gaps are filled: its lowest address is " +
-                   address_text(lowest) + " (line " + std::to_string(pieces.front().line) + "), its highest " +
-                   address_text(highest->address + highest->count - 1) + " (line " + std::to_string(highest->line) +
+                   address_text(lowest->address) + " (line " + std::to_string(lowest->line) + "), its highest " +
+                   address_text(highest->end() - 1) + " (line " + std::to_string(highest->line_of(highest->end() - 1)) +
                    ")");
+    origin.address = lowest->address;
+    if (!rising) return lay_out_any_order(fill, lowest->address, span);
 
-    const std::size_t before = list.size();
-    list.reserve(static_cast<std::size_t>(span));
-    list.bytes.resize(before + static_cast<std::size_t>(span));
-    unsigned char* const image = list.bytes.data() + before;
-    std::memset(image, fill, static_cast<std::size_t>(span));
-    // In address order, everything from a piece's start up to `covered` was written by
-    // the pieces before it: there it must find its own values.
-    std::uint64_t covered = lowest;
-    for (std::size_t i = 0; i < pieces.size(); ++i) {
+    // In rising order every piece moves up by the gaps before it: from the last piece
+    // to the first, each is moved to its place and the gap below it filled.
+    const std::size_t data_size = list.size() - start;
+    list.reserve(static_cast<std::size_t>(span) - data_size);
+    list.bytes.resize(start + static_cast<std::size_t>(span));
+    unsigned char* const image = list.bytes.data() + start;
+    std::size_t at = data_size;  // where the current piece's bytes are now
+    for (std::size_t i = pieces.size(); i-- > 0;) {
         const Piece& piece = pieces[i];
+        at -= piece.count;
+        const std::size_t place = piece.address - lowest->address;
+        if (place != at) std::memmove(image + place, image + at, piece.count);
+        const std::size_t below = i > 0 ? static_cast<std::size_t>(pieces[i - 1].end() - lowest->address) : 0;
+        std::memset(image + below, fill, place - below);
+    }
+}
+
+// Records out of order, or over each other: sorted by address (stably, so that the
+// file's order stays among records for one address) and laid out afresh. In address
+// order, everything from a piece's start up to `covered` was written by the pieces
+// before it: there it must find its own values.
+void Image::lay_out_any_order(unsigned char fill, std::uint64_t lowest, std::uint64_t span) {
+    struct Placed {
+        Piece piece;
+        std::size_t at;  // where its bytes are in `data`
+    };
+    std::vector<Placed> placed;
+    placed.reserve(pieces.size());
+    std::size_t at = 0;
+    for (const Piece& piece : pieces) {
+        placed.push_back({piece, at});
+        at += piece.count;
+    }
+    std::stable_sort(placed.begin(), placed.end(),
+                     [](const Placed& a, const Placed& b) { return a.piece.address < b.piece.address; });
+    const std::vector<unsigned char> data(list.bytes.begin() + static_cast<std::ptrdiff_t>(start), list.bytes.end());
+
+    list.bytes.resize(start);
+    list.reserve(static_cast<std::size_t>(span));
+    list.bytes.resize(start + static_cast<std::size_t>(span));
+    unsigned char* const image = list.bytes.data() + start;
+    std::memset(image, fill, static_cast<std::size_t>(span));
+    std::uint64_t covered = lowest;
+    for (std::size_t i = 0; i < placed.size(); ++i) {
+        const Piece& piece = placed[i].piece;
         unsigned char* const to = image + (piece.address - lowest);
-        const unsigned char* const from = data.data() + piece.at;
+        const unsigned char* const from = data.data() + placed[i].at;
         if (piece.address < covered) {
             const auto overlap =
                 static_cast<std::size_t>(std::min<std::uint64_t>(covered - piece.address, piece.count));
             const auto differs = std::mismatch(from, from + overlap, to);
-            if (differs.first != from + overlap)
-                refuse_conflict(i, piece.address + static_cast<std::uint64_t>(differs.first - from), *differs.first,
-                                *differs.second);
+            if (differs.first != from + overlap) {
+                // The value there came from a piece before this one that covers the address.
+                const std::uint64_t address = piece.address + static_cast<std::uint64_t>(differs.first - from);
+                std::size_t other = i;
+                while (other-- > 0 &&
+                       !(placed[other].piece.address <= address && address < placed[other].piece.end())) {
+                }
+                refuse_conflict(piece.line_of(address), *differs.first, placed[other].piece.line_of(address),
+                                *differs.second, address);
+            }
         }
         std::memcpy(to, from, piece.count);
-        covered = std::max(covered, piece.address + piece.count);
+        covered = std::max(covered, piece.end());
     }
-    origin.address = static_cast<std::uint32_t>(lowest);
 }
 
-// Piece `index` writes `here` to `address`, where a piece before it in address order
-// wrote `there`: names both lines, the later one first.
-void Image::refuse_conflict(std::size_t index, std::uint64_t address, unsigned char here, unsigned char there) const {
-    std::size_t other = index;
-    while (other-- > 0) {
-        const Piece& piece = pieces[other];
-        if (piece.address <= address && address < piece.address + piece.count) break;
-    }
-    std::uint64_t line = pieces[index].line;
-    std::uint64_t other_line = pieces[other].line;
+// Two records write `value` and `other_value` to `address`: names both lines, the
+// later one first.
+void Image::refuse_conflict(std::uint64_t line, unsigned value, std::uint64_t other_line, unsigned other_value,
+                            std::uint64_t address) const {
     if (line < other_line) {
         std::swap(line, other_line);
-        std::swap(here, there);
+        std::swap(value, other_value);
     }
     refuse(shown, line,
-           "the record writes " + byte_text(here) + " to address " + address_text(address) + ", where line " +
-               std::to_string(other_line) + " wrote " + byte_text(there));
+           "the record writes " + byte_text(value) + " to address " + address_text(address) + ", where line " +
+               std::to_string(other_line) + " wrote " + byte_text(other_value));
 }
 
 }  // namespace firmware

@@ -36,14 +36,13 @@ struct IhexReader {
         firmware::decode(begin, begin + 1, begin + std::min<std::size_t>(has, 3), bytes.data(), shown, line);
         const unsigned count = has >= 3 ? bytes[0] : 0;
         const std::size_t needs = 11 + 2 * std::size_t{count};
-        firmware::decode(begin, begin + 1, begin + std::min(has, needs), bytes.data(), shown, line);
-        firmware::check_length(has, needs, count, shown, line);
-        unsigned sum = 0;
-        for (unsigned i = 0; i < count + 4; ++i) sum += bytes[i];
+        const unsigned sum =
+            count + firmware::decode(begin, begin + 3, begin + std::min(has, needs), bytes.data() + 1, shown, line);
+        if (has != needs) firmware::refuse_length(has, needs, count, shown, line);
         const unsigned checksum = bytes[count + 4];
-        if (((sum + checksum) & 0xff) != 0)
+        if ((sum & 0xff) != 0)
             refuse(line, "the checksum is " + firmware::byte_text(checksum) + ", the record's bytes give " +
-                             firmware::byte_text((0x100 - (sum & 0xff)) & 0xff));
+                             firmware::byte_text((checksum - sum) & 0xff));
 
         const unsigned offset = bytes[1] * 256U + bytes[2];
         const unsigned char* const data = bytes.data() + 4;
@@ -88,7 +87,7 @@ struct IhexReader {
 
 void read_ihex(const Settings& settings, ByteList& list, Warnings& /*warnings*/, Origin& origin) {
     const InputFile in(settings.input);
-    firmware::Image image(in.name);
+    firmware::Image image(in.name, list);
     image.reserve(in.size, 2);  // ":10", an offset, a type and a checksum around 16 bytes of 32 digits
     IhexReader reader{in.name, image};
     const std::uint64_t lines = firmware::for_each_line(
@@ -96,5 +95,5 @@ void read_ihex(const Settings& settings, ByteList& list, Warnings& /*warnings*/,
     if (reader.end_line == 0)
         firmware::refuse(in.name, lines,
                          "the file ends without an end-of-file record (:00000001FF): it may have been cut short");
-    image.lay_out(list, settings.fill, origin);
+    image.lay_out(settings.fill, origin);
 }

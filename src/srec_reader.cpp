@@ -38,14 +38,13 @@ struct SrecReader {
         firmware::decode(begin, begin + 2, begin + 4, bytes.data(), shown, line);
         const unsigned count = bytes[0];
         const std::size_t needs = 4 + 2 * std::size_t{count};
-        firmware::decode(begin, begin + 2, begin + std::min(has, needs), bytes.data(), shown, line);
-        firmware::check_length(has, needs, count, shown, line);
-        unsigned sum = 0;
-        for (unsigned i = 0; i < count; ++i) sum += bytes[i];
+        const unsigned sum =
+            count + firmware::decode(begin, begin + 4, begin + std::min(has, needs), bytes.data() + 1, shown, line);
+        if (has != needs) firmware::refuse_length(has, needs, count, shown, line);
         const unsigned checksum = bytes[count];
-        if (((sum + checksum) & 0xff) != 0xff)
+        if ((sum & 0xff) != 0xff)
             refuse(line, "the checksum is " + firmware::byte_text(checksum) + ", the record's bytes give " +
-                             firmware::byte_text(~sum & 0xff));
+                             firmware::byte_text(~(sum - checksum) & 0xff));
 
         const unsigned size = address_size[type];
         const bool exact = type >= 5;  // counts and terminations hold their address alone
@@ -83,7 +82,7 @@ struct SrecReader {
 
 void read_srec(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin) {
     const InputFile in(settings.input);
-    firmware::Image image(in.name);
+    firmware::Image image(in.name, list);
     image.reserve(in.size, 2);  // "S113", an address and a checksum around 16 bytes of 32 digits
     SrecReader reader{in.name, image};
     const std::uint64_t lines = firmware::for_each_line(
@@ -93,5 +92,5 @@ void read_srec(const Settings& settings, ByteList& list, Warnings& warnings, Ori
         note_oddity(warnings, Oddity::no_end_record, in.name, lines,
                     "no termination record (S7, S8 or S9) at the end: if the file was cut short, data is missing",
                     settings.strict);
-    image.lay_out(list, settings.fill, origin);
+    image.lay_out(settings.fill, origin);
 }
