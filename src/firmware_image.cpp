@@ -28,13 +28,6 @@ std::string hex(std::uint64_t value, int digits) {
     return text;
 }
 
-// A character as a message shows it: "g", or \x00 outside printable ASCII.
-std::string shown_char(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f) return std::string(1, c);
-    return "\\x" + hex(byte, 2).substr(2);
-}
-
 }  // namespace
 
 void refuse(const std::string& shown, std::uint64_t line, const std::string& what) {
@@ -47,6 +40,12 @@ std::string address_text(std::uint64_t address) {
 
 std::string byte_text(unsigned value) {
     return hex(value, 2);
+}
+
+std::string shown_char(char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x20 && byte < 0x7f) return std::string(1, c);
+    return "\\x" + hex(byte, 2).substr(2);
 }
 
 std::uint64_t for_each_line(const InputFile& in, const LineTaker& take) {
@@ -64,12 +63,12 @@ std::uint64_t for_each_line(const InputFile& in, const LineTaker& take) {
         const char* p = buffer.get();
         const char* const end = p + kept + got;
         if (first && got >= 3 && std::memcmp(p, "\xef\xbb\xbf", 3) == 0) p += 3;  // a UTF-8 byte order mark
-        for (const char* line_end; (line_end = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr;
-             p = line_end + 1, ++line) {
+        for (const char* newline; (newline = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr;
+             p = newline + 1, ++line) {
             if (cut) {
-                check_rest(p, line_end);
+                check_rest(p, newline);
             } else {
-                take(p, line_end, line);
+                take(p, newline, line);
             }
             cut = false;
         }
@@ -120,7 +119,7 @@ void Image::reserve(unsigned long long input_size, unsigned chars_per_byte) {
     list.reserve(static_cast<std::size_t>(bytes));
 }
 
-void Image::add(std::uint64_t address, const unsigned char* bytes, std::size_t count, std::uint64_t line) {
+void Image::add(std::uint64_t address, const unsigned char* data, std::size_t count, std::uint64_t line) {
     if (count == 0) return;
     if (address + count > std::uint64_t{1} << 32)
         refuse(shown, line,
@@ -138,7 +137,7 @@ void Image::add(std::uint64_t address, const unsigned char* bytes, std::size_t c
     last_count = count;
     // The list grows a block at a time, and is cut to what it holds in lay_out.
     if (list.size() - used < count) list.bytes.resize(used + std::max<std::size_t>(count, std::size_t{1} << 16));
-    std::memcpy(list.bytes.data() + used, bytes, count);
+    std::memcpy(list.bytes.data() + used, data, count);
     used += count;
 }
 

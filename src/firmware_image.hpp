@@ -32,6 +32,8 @@ constexpr auto hex_value = [] {
 std::string address_text(std::uint64_t address);
 // "0x3f": a byte as messages show it.
 std::string byte_text(unsigned value);
+// A character as messages show it: "g", or \x0d outside printable ASCII.
+std::string shown_char(char c);
 
 // Hands every line of the input to `take`, without its line end, and returns the
 // number of the last line. A line longer than any record is cut: `take` gets its

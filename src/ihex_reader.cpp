@@ -25,8 +25,8 @@ struct IhexReader {
                              std::to_string(count));
     }
 
-    void take(const char* begin, const char* line_end, std::uint64_t line) {
-        const char* const end = firmware::record_end(begin, line_end);
+    void take(const char* begin, const char* stop, std::uint64_t line) {
+        const char* const end = firmware::record_end(begin, stop);
         if (begin == end) return;  // a blank line
         if (end_line != 0) refuse(line, "data after the end-of-file record on line " + std::to_string(end_line));
         if (*begin != ':') refuse(line, "the line does not start with \":\", as an Intel HEX record does");

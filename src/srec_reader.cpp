@@ -22,15 +22,15 @@ struct SrecReader {
 
     void refuse(std::uint64_t line, const std::string& what) const { firmware::refuse(shown, line, what); }
 
-    void take(const char* begin, const char* line_end, std::uint64_t line) {
-        const char* const end = firmware::record_end(begin, line_end);
+    void take(const char* begin, const char* stop, std::uint64_t line) {
+        const char* const end = firmware::record_end(begin, stop);
         if (begin == end) return;  // a blank line
         if (end_line != 0) refuse(line, "data after the termination record on line " + std::to_string(end_line));
         if (*begin != 'S') refuse(line, "the line does not start with \"S\", as an S-record does");
         if (end - begin < 4) refuse(line, "the record is too short to hold its type and byte count");
         if (begin[1] < '0' || begin[1] > '9' || begin[1] == '4')
-            refuse(line,
-                   "unknown record type \"" + std::string(begin, 2) + "\" (S-records have S0 to S3 and S5 to S9)");
+            refuse(line, "unknown record type \"S" + firmware::shown_char(begin[1]) +
+                             "\" (S-records have S0 to S3 and S5 to S9)");
         const auto type = static_cast<unsigned>(begin[1] - '0');
         // The count says how long the record is: digits are checked that far, then the length.
         std::array<unsigned char, 256> bytes;

@@ -250,6 +250,7 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         {"srec", joined({"s104000001FA"}), "1: the line does not start with \"S\", as an S-record does"},
         {"srec", joined({"S40300FC"}), "1: unknown record type \"S4\" (S-records have S0 to S3 and S5 to S9)"},
         {"srec", joined({"SX0300FC"}), "1: unknown record type \"SX\" (S-records have S0 to S3 and S5 to S9)"},
+        {"srec", joined({"S\r1040000"}), "1: unknown record type \"S\\x0d\" (S-records have S0 to S3 and S5 to S9)"},
         {"srec", joined({"S1"}), "1: the record is too short to hold its type and byte count"},
         {"srec", joined({"S104000001FB"}), "1: the checksum is 0xfb, the record's bytes give 0xfa"},
         {"srec", joined({"S1040000"}),
