@@ -30,6 +30,7 @@ std::string ihex(unsigned type, unsigned offset, const std::vector<unsigned>& da
 }
 const std::string ihex_end = ":00000001FF";
 
+// A record with its digits in lower case.
 std::string lower(std::string text) {
     std::transform(text.begin() + 1, text.end(), text.begin() + 1, [](char c) { return std::tolower(c); });
     return text;
@@ -46,16 +47,10 @@ std::string srec(unsigned type, std::uint64_t address, unsigned address_bytes, c
     return text + hex_digits(~sum & 0xff, 2);
 }
 
-std::string joined(const std::vector<std::string>& records, const std::string& end = "\n") {
+std::string joined(const std::vector<std::string>& records) {
     std::string text;
-    for (const std::string& record : records) text += record + end;
+    for (const std::string& record : records) text += record + "\n";
     return text;
-}
-
-std::vector<long long> unsigned_bytes(const std::string& text) {
-    std::vector<long long> values;
-    for (const char c : text) values.push_back(static_cast<unsigned char>(c));
-    return values;
 }
 
 TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
@@ -353,6 +348,12 @@ TEST(Firmware, ShippedExample) {
 }
 
 #ifdef HEXROLL_SREC_CAT
+std::vector<long long> unsigned_bytes(const std::string& text) {
+    std::vector<long long> values;
+    for (const char c : text) values.push_back(static_cast<unsigned char>(c));
+    return values;
+}
+
 // Random images for srec_cat to write: a few pieces with gaps between them, within
 // what the format can address, now and then around a 64 KiB boundary.
 struct Piece {
