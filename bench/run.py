@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Benchmarks hexroll against the I/O floor (cat) and the converters users reach for
-instead (xxd -i, and srec_cat where installed), and checks hexroll's output byte for
-byte at every size.
+instead (xxd -i, and srec_cat where installed), measures binary input (-b) and the
+same bytes as an Intel HEX image (--from ihex) beside it, and checks hexroll's output
+byte for byte at every size.
 
     python3 bench/run.py                        # N = 1k, 64k, 10M, 31 timed runs each
     python3 bench/run.py --sizes 1M,10M,50M     # the scaling
@@ -39,6 +40,21 @@ def build(build_dir):
                    check=True, stdout=subprocess.DEVNULL)
     subprocess.run(["cmake", "--build", build_dir, "--target", "hexroll"], check=True, stdout=subprocess.DEVNULL)
     return os.path.join(build_dir, "hexroll")
+
+
+def write_ihex(data_path, hex_path):
+    """The same bytes as Intel HEX from address 0, as objcopy writes them: 16 to a
+    record, an extended linear address record before every further 64 KiB."""
+    data = open(data_path, "rb").read()
+    record = lambda kind, offset, body: ":%s%02X\n" % (  # noqa: E731
+        bytes([len(body), offset >> 8, offset & 255, kind]).hex().upper() + body.hex().upper(),
+        -(len(body) + (offset >> 8) + (offset & 255) + kind + sum(body)) & 255)
+    with open(hex_path, "w") as out:
+        for start in range(0, len(data), 16):
+            if start and start % 65536 == 0:
+                out.write(record(4, 0, bytes([start >> 24, (start >> 16) & 255])))
+            out.write(record(0, start & 65535, data[start:start + 16]))
+        out.write(":00000001FF\n")
 
 
 def remove(path):
@@ -114,6 +130,10 @@ def main():
                           lambda: shutil.copyfile(f("expected.c"), f("unchanged.c"))),
             "-b": ([hexroll, "-b", f("data.bin"), f("binary.c")], f("binary.stdout"), f("binary.c")),
         }
+        if size <= 16 << 20:  # the same bytes as a firmware image, which may span 16 MiB
+            if not os.path.exists(f("image.hex")):
+                write_ihex(f("data.bin"), f("image.hex"))
+            commands["ihex"] = ([hexroll, "--from", "ihex", f("image.hex"), f("ihex.c")], f("ihex.stdout"), f("ihex.c"))
         if have_srec:
             commands["srec_cat"] = (["srec_cat", f("data.bin"), "-binary", "-o", f("srec.c"), "-C-Array", "packed"],
                                     f("srec.stdout"), f("srec.c"))
@@ -127,7 +147,7 @@ def main():
         argv, _, output = commands["hexroll"]
         peak = peak_kib(argv, output) * 1024
         match = all(filecmp.cmp(f(out), f("expected.c"), shallow=False)
-                    for out in ["hexroll.c", "replace.c", "unchanged.c", "binary.c"] if os.path.exists(f(out))) \
+                    for out in ["hexroll.c", "replace.c", "unchanged.c", "binary.c", "ihex.c"] if os.path.exists(f(out))) \
             and filecmp.cmp(f("hexroll.c"), f("expected.c"), shallow=False)
         ok = ok and match
         listing = os.path.getsize(f("listing.hex"))
@@ -137,7 +157,7 @@ def main():
     print(f"machine: {machine()}")
     peers = [n for n in ["cat", "xxd -i", "srec_cat"] if n in names]
     header = ["N", "listing MB", "hexroll ms"] + [f"{n} ms" for n in peers] + [
-        "x cat", "x xxd -i", "replace ms", "unchanged ms", "-b ms", "-b x xxd -i", "peak MiB", "x listing", "output"]
+        "x cat", "x xxd -i", "replace ms", "unchanged ms", "-b ms", "-b x xxd -i", "ihex ms", "ihex x -b", "peak MiB", "x listing", "output"]
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
     ms = lambda seconds: f"{seconds * 1000:.2f}" if seconds < 0.1 else f"{seconds * 1000:.0f}"  # noqa: E731
@@ -148,8 +168,9 @@ def main():
             cells += [f"{median['hexroll'] / median['cat']:.2f}", f"{median['hexroll'] / median['xxd -i']:.2f}"]
             cells += [ms(median["replace"]), ms(median["unchanged"]), ms(median["-b"]),
                       f"{median['-b'] / median['xxd -i']:.2f}"]
+            cells += [ms(median["ihex"]), f"{median['ihex'] / median['-b']:.2f}"] if "ihex" in median else ["-", "-"]
         else:
-            cells += ["-"] * (len(peers) + 7)
+            cells += ["-"] * (len(peers) + 9)
         cells += [f"{peak / 2**20:.1f}", f"{peak / max(listing, 1):.2f}", "matches" if match else "DIFFERS"]
         print("| " + " | ".join(cells) + " |")
 

@@ -5,6 +5,7 @@
 //   c_reader.cpp        one array of a C file -> byte list, as a compiler lays it out
 //   ihex_reader.cpp     an Intel HEX image -> byte list
 //   srec_reader.cpp     an S-record image -> byte list
+//   firmware_image.cpp  what those two share: lines, record checks, the image laid out
 //   source_writer.cpp   byte list -> the C source, and the header
 //   output_file.cpp     replaces an output file whole, or leaves it alone
 //   file_io.cpp         the system's file calls, by UTF-8 name on every platform

@@ -174,6 +174,13 @@ Output header_output(const std::string& name, std::size_t count, const Form& for
         "",
         "#endif",
     };
+    if (form.address) {  // a firmware image's place in the other chip: 0x1F800UL
+        constexpr char digits[] = "0123456789ABCDEF";
+        std::string address;
+        for (std::uint32_t rest = *form.address; address.empty() || rest != 0; rest >>= 4)
+            address.insert(address.begin(), digits[rest & 15]);
+        header.insert(header.begin() + 5, "#define " + upper(array_name) + "_ADDRESS 0x" + address + "UL");
+    }
     const std::size_t size = size_of(header);
     return {name, size, [header = std::move(header)](BlockWriter& out) {
                 for (const std::string& line : header) put_line(out, line);

@@ -7,7 +7,7 @@ packages=(
   cmake g++ make libgtest-dev libgmock-dev python3   # build and tests
   ninja-build                                         # the CMake package's test with Ninja
   clang clang-tidy clang-format cppcheck              # sanitizers, fuzzer, static analysis
-  xxd time                                            # benchmark peers and memory accounting
+  xxd time srecord                                    # benchmark peers, memory accounting, the firmware readers' peer
   g++-mingw-w64-x86-64 wine64 wine                    # the Windows build and running it
   groff-base gzip                                     # the man page: checked, compressed, rendered as text
   lintian dpkg-dev                                    # checking the .deb, its library dependencies

@@ -1,0 +1,498 @@
+// Firmware images: Intel HEX (--from ihex) and S-records (--from srec). What is read
+// and laid out, every refusal with its line and the old output kept, the shipped
+// example, and random images written and converted to binary by srec_cat, compared
+// byte for byte with what hexroll makes of them.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <random>
+
+#include "model.hpp"
+#include "tool.hpp"
+
+namespace {
+
+std::string hex_digits(std::uint64_t value, int digits) {
+    std::ostringstream out;
+    out << std::uppercase << std::hex << std::setw(digits) << std::setfill('0') << value;
+    return out.str();
+}
+
+// One Intel HEX record: count, offset, type, data and the checksum that makes them sum to 0.
+std::string ihex(unsigned type, unsigned offset, const std::vector<unsigned>& data = {}) {
+    std::vector<unsigned> bytes = {static_cast<unsigned>(data.size()), offset >> 8, offset & 0xff, type};
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    std::string text = ":";
+    for (const unsigned b : bytes) sum += b, text += hex_digits(b, 2);
+    return text + hex_digits((0x100 - (sum & 0xff)) & 0xff, 2);
+}
+const std::string ihex_end = ":00000001FF";
+
+// A record with its digits in lower case.
+std::string lower(std::string text) {
+    std::transform(text.begin() + 1, text.end(), text.begin() + 1, [](char c) { return std::tolower(c); });
+    return text;
+}
+
+// One S-record of type `type` with an address of `address_bytes` bytes.
+std::string srec(unsigned type, std::uint64_t address, unsigned address_bytes, const std::vector<unsigned>& data = {}) {
+    std::vector<unsigned> bytes = {static_cast<unsigned>(address_bytes + data.size() + 1)};
+    for (unsigned i = address_bytes; i-- > 0;) bytes.push_back((address >> (8 * i)) & 0xff);
+    bytes.insert(bytes.end(), data.begin(), data.end());
+    unsigned sum = 0;
+    std::string text = "S" + std::to_string(type);
+    for (const unsigned b : bytes) sum += b, text += hex_digits(b, 2);
+    return text + hex_digits(~sum & 0xff, 2);
+}
+
+std::string joined(const std::vector<std::string>& records) {
+    std::string text;
+    for (const std::string& record : records) text += record + "\n";
+    return text;
+}
+
+TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
+    const std::vector<unsigned> abc = {0xa, 0xb, 0xc};
+    const struct {
+        std::string what;
+        std::string format;  // ihex or srec
+        std::string input;
+        std::vector<std::string> options;
+        std::vector<long long> values;
+        std::optional<std::uint32_t> address;
+        std::string err = "";
+    } cases[] = {
+        {"data records, a gap of 0xff",
+         "ihex",
+         joined({ihex(0, 0x100, {1, 2}), ihex(0, 0x104, {5}), ihex_end}),
+         {},
+         {1, 2, 0xff, 0xff, 5},
+         0x100},
+        {"--fill 0",
+         "ihex",
+         joined({ihex(0, 0x100, {1, 2}), ihex(0, 0x104, {5}), ihex_end}),
+         {"--fill", "0"},
+         {1, 2, 0, 0, 5},
+         0x100},
+        {"--fill in octal",
+         "ihex",
+         joined({ihex(0, 0x100, {1}), ihex(0, 0x102, {2}), ihex_end}),
+         {"--fill", "0252"},
+         {1, 0xaa, 2},
+         0x100},
+        {"records out of address order",
+         "ihex",
+         joined({ihex(0, 0x13, {3, 4}), ihex(0, 0x10, {1, 2}), ihex(0, 0x12, {0xee}), ihex_end}),
+         {},
+         {1, 2, 0xee, 3, 4},
+         0x10},
+        {"the same value written twice",
+         "ihex",
+         joined({ihex(0, 0x10, {1, 2, 3}), ihex(0, 0x11, {2, 3, 4}), ihex(0, 0x10, {1}), ihex_end}),
+         {},
+         {1, 2, 3, 4},
+         0x10},
+        {"lower case, CR LF, blank lines, trailing whitespace",
+         "ihex",
+         "\r\n:03001000010203e7 \t\r\n\r\n\n:00000001ff\r\n  \n",
+         {},
+         {1, 2, 3},
+         0x10},
+        {"no line end after the last record", "ihex", ihex(0, 0, {7}) + "\n" + ihex_end, {}, {7}, 0},
+        {"extended linear, then extended segment addresses; start addresses ignored",
+         "ihex",
+         joined({ihex(4, 0, {0x00, 0x02}), ihex(0, 0x0000, {1}), ihex(5, 0, {0, 2, 0, 0}), ihex(2, 0, {0x20, 0x00}),
+                 ihex(0, 0x0001, {2}), ihex(3, 0, {0x20, 0, 0, 0}), ihex_end}),
+         {},
+         {1, 2},
+         0x20000},
+        {"a segment's offsets wrap at 64 KiB",
+         "ihex",
+         joined({ihex(2, 0, {0x10, 0x00}), ihex(0, 0xfffe, {1, 2, 3, 4}), ihex_end}),
+         {},
+         [] {
+             std::vector<long long> v(0x10000, 0xff);
+             v[0] = 3, v[1] = 4, v[0xfffe] = 1, v[0xffff] = 2;
+             return v;
+         }(),
+         0x10000},
+        {"linear offsets go on past 64 KiB",
+         "ihex",
+         joined({ihex(4, 0, {0x00, 0x01}), ihex(0, 0xfffe, {1, 2, 3}), ihex_end}),
+         {},
+         {1, 2, 3},
+         0x1fffe},
+        {"empty data records and the end record alone",
+         "ihex",
+         joined({ihex(0, 0x40), ihex_end}),
+         {},
+         {},
+         std::nullopt,
+         "in.fw: warning: no values: the array is empty, which C does not allow\n"},
+        {"S19 with a header, a count and S9",
+         "srec",
+         joined({srec(0, 0, 2, {'b', 'o', 'o', 't'}), srec(1, 0x1000, 2, abc), srec(1, 0x1004, 2, {0xd}), srec(5, 2, 2),
+                 srec(9, 0x1000, 2)}),
+         {},
+         {0xa, 0xb, 0xc, 0xff, 0xd},
+         0x1000},
+        {"S28 and S37, out of order, S6 and S8",
+         "srec",
+         joined({srec(3, 0x01000003, 4, {4}), srec(2, 0xfffffe, 3, {1, 2}), srec(6, 2, 3), srec(8, 0, 3)}),
+         {"--fill", "0x00"},
+         {1, 2, 0, 0, 0, 4},
+         0xfffffe},
+        {"S37 and S7, lower case, CR LF",
+         "srec",
+         lower(srec(3, 0x80000000, 4, abc)) + "\r\n" + srec(7, 0, 4) + "\r\n",
+         {},
+         {0xa, 0xb, 0xc},
+         0x80000000},
+        {"no termination record: a warning",
+         "srec",
+         joined({srec(1, 0x10, 2, {9}), srec(5, 1, 2)}),
+         {},
+         {9},
+         0x10,
+         "in.fw:2: warning: no termination record (S7, S8 or S9) at the end: if the file was cut short, data is "
+         "missing\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_text(dir / "in.fw", c.input);
+        std::vector<std::string> args = {"--from", c.format, "-n", "fw", "--header", "fw.h"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"in.fw", "fw.c"});
+        const Result r = run_tool(dir.path, args);
+        ASSERT_EQ(r.status, 0) << shown(r);
+        EXPECT_EQ(r.err, lines(c.err));
+        EXPECT_EQ(decode_values(read_text(dir / "fw.c")), c.values);
+        const std::string size = std::to_string(c.values.size());
+        EXPECT_EQ(read_text(dir / "fw.h"),
+                  lines("/* Array size: " + size +
+                        " bytes. */\n#ifndef HEXROLL_fw_H\n#define HEXROLL_fw_H\n\n"
+                        "#define FW_SIZE " +
+                        size + "\n" + (c.address ? "#define FW_ADDRESS 0x" + hex_digits(*c.address, 1) + "UL\n" : "") +
+                        "\nextern char __hugeflash fw_ [FW_SIZE];\nextern char __hugeflash *fw;\n\n#endif\n"));
+    }
+}
+
+TEST(Firmware, StandardInput) {
+    TempDir dir;
+    Options options;
+    options.input = joined({ihex(0, 0x8000, {0x42}), ihex_end});
+    const Result r = run_tool(dir.path, {"--from", "ihex", "-", "out.c"}, options);
+    EXPECT_EQ(r.status, 0) << shown(r);
+    EXPECT_EQ(decode_values(read_text(dir / "out.c")), std::vector<long long>{0x42});
+    options.input = ihex(0, 0x8000, {0x42}) + "\n";
+    const Result cut = run_tool(dir.path, {"--from", "ihex", "-", "out.c"}, options);
+    EXPECT_EQ(cut.status, failed);
+    EXPECT_EQ(cut.err, lines("An exception occured: <stdin>:1: the file ends without an end-of-file record "
+                             "(:00000001FF): it may have been cut short\n"));
+}
+
+// Every fault, with the line it is on; neither the old source nor the header changes.
+TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
+    const std::string data = ihex(0, 0x100, {1, 2, 3});  // :03010000010203F6
+    const struct {
+        std::string format;
+        std::string input;
+        std::string error;  // after "An exception occured: in.fw:"
+        bool strict = false;
+    } cases[] = {
+        {"ihex", joined({data, " " + data, ihex_end}),
+         "2: the line does not start with \":\", as an Intel HEX record does"},
+        {"ihex", joined({"0x3f, 0x40,"}), "1: the line does not start with \":\", as an Intel HEX record does"},
+        {"ihex", joined({":03010000010G03F6", ihex_end}), "1: \"G\" at column 13 is not a hex digit"},
+        {"ihex", joined({":0301000001 0203F6", ihex_end}), "1: \" \" at column 12 is not a hex digit"},
+        {"ihex", joined({data, ":03010300010203", ihex_end}),
+         "2: the record is shorter than its byte count says: a count of 0x03 needs 17 characters, the record has 15"},
+        {"ihex", joined({":03010000010203F600", ihex_end}),
+         "1: the record is longer than its byte count says: a count of 0x03 needs 17 characters, the record has 19"},
+        {"ihex", joined({":", ihex_end}),
+         "1: the record is shorter than its byte count says: a count of 0x00 needs 11 characters, the record has 1"},
+        {"ihex", joined({data + "   x", ihex_end}),
+         "1: the record is longer than its byte count says: a count of 0x03 needs 17 characters, the record has 21"},
+        {"ihex", joined({":03010000010203F7", ihex_end}), "1: the checksum is 0xf7, the record's bytes give 0xf6"},
+        {"ihex", joined({data, ihex(6, 0, {1}), ihex_end}), "2: unknown record type 06 (Intel HEX has 00 to 05)"},
+        {"ihex", joined({ihex(4, 0, {0, 1, 2}), ihex_end}),
+         "1: an extended linear address record (type 04) must hold 2 bytes, this one holds 3"},
+        {"ihex", joined({ihex(2, 0, {1}), ihex_end}),
+         "1: an extended segment address record (type 02) must hold 2 bytes, this one holds 1"},
+        {"ihex", joined({ihex(5, 0, {1, 2}), ihex_end}),
+         "1: a start linear address record (type 05) must hold 4 bytes, this one holds 2"},
+        {"ihex", joined({ihex(1, 0, {0}), ihex_end}),
+         "1: an end-of-file record (type 01) must hold 0 bytes, this one holds 1"},
+        {"ihex", joined({data, ihex_end, "", data}), "4: data after the end-of-file record on line 2"},
+        {"ihex", joined({data, data}),
+         "2: the file ends without an end-of-file record (:00000001FF): it may have "
+         "been cut short"},
+        {"ihex", "", "the file ends without an end-of-file record (:00000001FF): it may have been cut short"},
+        {"ihex", joined({data, ihex(0, 0x80, {9}), ihex(0, 0xff, {0, 1, 7}), ihex_end}),
+         "3: the record writes 0x07 to address 0x00000101, where line 1 wrote 0x02"},
+        {"ihex", joined({ihex(0, 0x102, {3, 4}), ihex(0, 0x101, {5}), ihex(0, 0xfe, {0, 0, 0, 5, 6}), ihex_end}),
+         "3: the record writes 0x06 to address 0x00000102, where line 1 wrote 0x03"},
+        {"ihex", joined({data, ihex(4, 0, {0x08, 0x00}), ihex(0, 0, {0xff}), ihex_end}),
+         "3: the image would span more than 16 MiB once its gaps are filled: its lowest address is 0x00000100 "
+         "(line 1), its highest 0x08000000 (line 3)"},
+        {"ihex", joined({ihex(4, 0, {0xff, 0xff}), ihex(0, 0xfffe, {1, 2, 3}), ihex_end}),
+         "2: the record runs past the last address, 0xffffffff, to 0x100000000"},
+        {"srec", joined({srec(1, 0, 2, {1}), "  S104000001FA"}),
+         "2: the line does not start with \"S\", as an S-record does"},
+        {"srec", joined({"s104000001FA"}), "1: the line does not start with \"S\", as an S-record does"},
+        {"srec", joined({"S40300FC"}), "1: unknown record type \"S4\" (S-records have S0 to S3 and S5 to S9)"},
+        {"srec", joined({"SX0300FC"}), "1: unknown record type \"SX\" (S-records have S0 to S3 and S5 to S9)"},
+        {"srec", joined({"S\r1040000"}), "1: unknown record type \"S\\x0d\" (S-records have S0 to S3 and S5 to S9)"},
+        {"srec", joined({"S1"}), "1: the record is too short to hold its type and byte count"},
+        {"srec", joined({"S104000001FB"}), "1: the checksum is 0xfb, the record's bytes give 0xfa"},
+        {"srec", joined({"S1040000"}),
+         "1: the record is shorter than its byte count says: a count of 0x04 needs 12 characters, the record has 8"},
+        {"srec", joined({"S1040000z1FA"}), "1: \"z\" at column 9 is not a hex digit"},
+        {"srec", joined({srec(1, 0, 1)}),
+         "1: an S1 record must hold at least 3 bytes (2 of address and the checksum), this one holds 2"},
+        {"srec", joined({srec(9, 0, 4)}),
+         "1: an S9 record must hold 3 bytes (2 of address and the checksum), this "
+         "one holds 5"},
+        {"srec", joined({srec(1, 0, 2, {1}), srec(1, 1, 2, {2}), srec(5, 1, 2), srec(9, 0, 2)}),
+         "3: the record count says 1 data records, but 2 came before it"},
+        {"srec", joined({srec(1, 0, 2, {1}), srec(9, 0, 2), srec(1, 1, 2, {2})}),
+         "3: data after the termination record on line 2"},
+        {"srec", joined({srec(2, 0x10, 3, {1, 2}), srec(3, 0x11, 4, {3})}),
+         "2: the record writes 0x03 to address 0x00000011, where line 1 wrote 0x02"},
+        {"srec", joined({srec(3, 0xfffffffe, 4, {1, 2, 3})}),
+         "1: the record runs past the last address, 0xffffffff, to 0x100000000"},
+        {"srec", joined({srec(1, 0, 2, {1}), srec(5, 1, 2)}),
+         "2: no termination record (S7, S8 or S9) at the end: if the file was cut short, data is missing", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(escaped(c.input.substr(0, 200)));
+        TempDir dir;
+        write_text(dir / "in.fw", c.input);
+        write_text(dir / "out.c", "previous output\n");
+        write_text(dir / "out.h", "previous header\n");
+        std::vector<std::string> args = {"--from", c.format, "--header", "out.h", "in.fw", "out.c"};
+        if (c.strict) args.insert(args.begin(), "--strict");
+        const Result r = run_tool(dir.path, args);
+        EXPECT_EQ(r.status, failed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err,
+                  lines("An exception occured: in.fw" + std::string(c.error[0] == 't' ? ": " : ":") + c.error + "\n"));
+        EXPECT_EQ(read_text(dir / "out.c"), "previous output\n");
+        EXPECT_EQ(read_text(dir / "out.h"), "previous header\n");
+    }
+}
+
+// Lines are read in blocks: a record across a block's end reads as any other, and a
+// fault far down names its own line.
+TEST(Firmware, LinesAcrossReadBlocks) {
+    std::string input;
+    std::vector<long long> values;
+    for (unsigned i = 0; i < 8000; ++i) {
+        std::vector<unsigned> data(16);
+        for (unsigned k = 0; k < 16; ++k) data[k] = (i * 7 + k) & 0xff;
+        values.insert(values.end(), data.begin(), data.end());
+        input += ihex(0, (i * 16) & 0xffff, data) + (i % 3 == 0 ? "\r\n" : "\n");
+        if ((i * 16 & 0xffff) == 0xfff0) input += ihex(4, 0, {0, (i * 16 + 16) >> 16}) + "\n";
+    }
+    TempDir dir;
+    write_text(dir / "in.hex", input + ihex_end + "\n");
+    const Result r = run_tool(dir.path, {"--from", "ihex", "in.hex", "out.c"});
+    ASSERT_EQ(r.status, 0) << shown(r);
+    EXPECT_TRUE(decode_values(read_text(dir / "out.c")) == values);
+
+    const auto line_count = static_cast<std::size_t>(std::count(input.begin(), input.end(), '\n'));
+    write_text(dir / "bad.hex", input + ":0100000001FF\n" + ihex_end + "\n");
+    const Result bad = run_tool(dir.path, {"--from", "ihex", "bad.hex", "out.c"});
+    EXPECT_EQ(bad.err, lines("An exception occured: bad.hex:" + std::to_string(line_count + 1) +
+                             ": the checksum is 0xff, the record's bytes give 0xfe\n"));
+
+    // A line longer than a block: whitespace after the record is allowed, anything else is not.
+    const std::string spaces(100'000, ' ');
+    write_text(dir / "spaces.hex", input + ihex_end + spaces + "\n");
+    EXPECT_EQ(run_tool(dir.path, {"--from", "ihex", "spaces.hex", "out.c"}).status, 0);
+    write_text(dir / "tail.hex", input + ihex_end + spaces + "x\n");
+    const Result tail = run_tool(dir.path, {"--from", "ihex", "tail.hex", "out.c"});
+    EXPECT_EQ(tail.err, lines("An exception occured: tail.hex:" + std::to_string(line_count + 1) +
+                              ": the record is longer than its byte count says\n"));
+}
+
+// The README's example: a few bytes of a boot loader, written by objcopy.
+TEST(Firmware, ShippedExample) {
+    const fs::path examples = fs::path(HEXROLL_SOURCE_DIR) / "examples";
+    TempDir dir;
+    const Result r = run_tool(
+        dir.path, {"--from", "ihex", "-n", "boot", "--header", "boot.h", (examples / "boot.hex").string(), "boot.c"});
+    ASSERT_EQ(r.status, 0) << shown(r);
+    EXPECT_EQ(r.out, lines("Size: 24 bytes.\n"));
+    EXPECT_EQ(read_text(dir / "boot.c"), lines(read_text(examples / "boot.c")));
+    const std::string header =
+        "/* Array size: 24 bytes. */\n#ifndef HEXROLL_boot_H\n#define HEXROLL_boot_H\n\n#define BOOT_SIZE 24\n"
+        "#define BOOT_ADDRESS 0x1F800UL\n\nextern char __hugeflash boot_ [BOOT_SIZE];\n"
+        "extern char __hugeflash *boot;\n\n#endif\n";
+    EXPECT_EQ(read_text(dir / "boot.h"), lines(header));
+    EXPECT_NE(read_text(fs::path(HEXROLL_SOURCE_DIR) / "README.md").find(header), std::string::npos)
+        << "the README shows another header";
+#ifdef HEXROLL_OBJCOPY
+    // The fixture is what objcopy makes of the bytes.
+    std::string bytes;
+    for (const long long value : decode_values(read_text(dir / "boot.c"))) bytes += static_cast<char>(value);
+    write_text(dir / "boot.bin", bytes);
+    const Result made = run_process(dir.path, {HEXROLL_OBJCOPY, "-I", "binary", "-O", "ihex", "--change-addresses",
+                                               "0x1F800", "boot.bin", "made.hex"});
+    ASSERT_EQ(made.status, 0) << shown(made);
+    EXPECT_EQ(read_text(dir / "made.hex"), read_text(examples / "boot.hex"));
+#endif
+}
+
+#ifdef HEXROLL_SREC_CAT
+std::vector<long long> unsigned_bytes(const std::string& text) {
+    std::vector<long long> values;
+    for (const char c : text) values.push_back(static_cast<unsigned char>(c));
+    return values;
+}
+
+// Random images for srec_cat to write: a few pieces with gaps between them, within
+// what the format can address, now and then around a 64 KiB boundary.
+struct Piece {
+    std::uint64_t address;
+    std::string bytes;
+};
+
+std::vector<Piece> random_pieces(std::mt19937& rng, std::uint64_t limit) {
+    const auto number = [&](std::uint64_t low, std::uint64_t high) {
+        return std::uniform_int_distribution<std::uint64_t>(low, high)(rng);
+    };
+    const std::uint64_t span =
+        std::min<std::uint64_t>(limit, std::vector<std::uint64_t>{0x300, 0x30000, 0x200000}[number(0, 2)]);
+    std::uint64_t base = number(0, limit - span);
+    if (number(0, 2) == 0 && base > 0x10000) base = (base & ~std::uint64_t{0xffff}) - number(1, 0x100);
+    std::vector<std::uint64_t> starts;
+    for (auto count = number(1, 5); count-- > 0;) starts.push_back(base + number(0, span - 1));
+    std::sort(starts.begin(), starts.end());
+    starts.erase(std::unique(starts.begin(), starts.end()), starts.end());
+    std::vector<Piece> pieces;
+    for (std::size_t i = 0; i < starts.size(); ++i) {
+        const std::uint64_t room = (i + 1 < starts.size() ? starts[i + 1] : base + span) - starts[i];
+        const std::uint64_t most = std::min<std::uint64_t>(room, 40000);
+        const std::uint64_t size = number(0, 3) == 0 ? most : number(1, most);  // the first: often up to the next
+        Piece piece{starts[i], {}};
+        for (std::uint64_t k = 0; k < size; ++k) piece.bytes += static_cast<char>(number(0, 255));
+        pieces.push_back(piece);
+    }
+    return pieces;
+}
+
+#endif
+
+class AgainstSrecCat : public ::testing::TestWithParam<unsigned> {};
+
+TEST_P(AgainstSrecCat, SameBytes) {
+#ifndef HEXROLL_SREC_CAT
+    GTEST_SKIP() << "srec_cat not found (Debian: srecord)";
+#else
+    const unsigned seed = GetParam();
+    std::mt19937 rng(seed);
+    const auto number = [&](unsigned low, unsigned high) {
+        return std::uniform_int_distribution<unsigned>(low, high)(rng);
+    };
+    const struct {
+        std::string name, format, from, address_length;
+        std::uint64_t limit;
+    } kinds[] = {
+        {"ihex linear", "-intel", "ihex", "4", std::uint64_t{1} << 32},
+        {"ihex segments", "-intel", "ihex", "3", 0x100000},
+        {"S19", "-motorola", "srec", "2", 0x10000},
+        {"S28", "-motorola", "srec", "3", 0x1000000},
+        {"S37", "-motorola", "srec", "4", std::uint64_t{1} << 32},
+    };
+    const int cases = windows_tool() ? 10 : 40;
+    for (int index = 0; index < cases; ++index) {
+        const auto& kind = kinds[index % 5];
+        const std::vector<Piece> pieces = random_pieces(rng, kind.limit);
+        const unsigned fill = std::vector<unsigned>{0xff, 0x00, number(0, 255)}[number(0, 2)];
+        const std::string block = std::to_string(std::vector<unsigned>{8, 16, 32, 64, 250}[number(0, 4)]);
+        const bool crlf = number(0, 2) == 0;
+        const bool start_address = number(0, 1) == 0;
+        const bool out_of_order = number(0, 1) == 0;
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(index) + ": " + kind.name + ", fill " +
+                     std::to_string(fill) + ", block " + block + (crlf ? ", CR LF" : "") +
+                     (out_of_order ? ", out of order" : "") + (start_address ? ", start address" : ""));
+        TempDir dir;
+
+        // srec_cat writes the pieces: all at once, or for Intel HEX out of order, one
+        // file per piece, highest first, joined with one end record.
+        const auto write = [&](std::size_t first, std::size_t last, const std::string& name) {
+            std::vector<std::string> argv = {HEXROLL_SREC_CAT};
+            for (std::size_t i = first; i < last; ++i) {
+                const std::string bin = "piece" + std::to_string(i) + ".bin";
+                write_text(dir / bin, pieces[i].bytes);
+                argv.insert(argv.end(), {bin, "-binary", "-offset", std::to_string(pieces[i].address)});
+            }
+            argv.insert(argv.end(), {"-o", name, kind.format, "-address-length=" + kind.address_length,
+                                     "-output-block-size=" + block});
+            if (crlf) argv.emplace_back("-crlf");
+            if (start_address) argv.emplace_back("-execution-start-address=" + std::to_string(pieces[0].address));
+            const Result written = run_process(dir.path, argv);
+            if (written.status != 0) throw std::runtime_error("srec_cat failed: " + shown(written));
+            return read_text(dir / name);
+        };
+        const std::string name = "image" + std::string(kind.from == "ihex" ? ".hex" : ".srec");
+        std::string image;
+        if (kind.from == "ihex" && out_of_order) {
+            const std::string end = ihex_end + (crlf ? "\r\n" : "\n");
+            for (std::size_t i = pieces.size(); i-- > 0;) {
+                std::string part = write(i, i + 1, "part.hex");
+                ASSERT_EQ(part.substr(part.size() - end.size()), end);
+                image += part.substr(0, part.size() - end.size());
+            }
+            image += end;
+            write_text(dir / name, image);
+        } else {
+            image = write(0, pieces.size(), name);
+            if (out_of_order) {  // S-records stand alone: shuffle the data records
+                std::vector<std::string> records;
+                std::istringstream in(image);
+                for (std::string record; std::getline(in, record);) records.push_back(record + "\n");
+                const auto data_end =
+                    std::find_if(records.begin() + 1, records.end(), [](const std::string& r) { return r[1] >= '5'; });
+                // The later half first, and a few records swapped (srec_cat takes long over a full shuffle).
+                const auto data_count = static_cast<unsigned>(data_end - records.begin() - 1);
+                std::rotate(records.begin() + 1, records.begin() + 1 + data_count / 2, data_end);
+                for (int swap = 0; swap < 10; ++swap)
+                    std::swap(records[number(1, data_count)], records[number(1, data_count)]);
+                image.clear();
+                for (const std::string& record : records) image += record;
+                write_text(dir / name, image);
+            }
+        }
+
+        // ...and converts them to binary with the same fill.
+        std::uint64_t lowest = pieces[0].address;
+        const Result expected = run_process(
+            dir.path, {HEXROLL_SREC_CAT, "(", name, kind.format, "-fill", std::to_string(fill), "-over", name,
+                       kind.format, ")", "-offset", "-" + std::to_string(lowest), "-o", "expected.bin", "-binary"});
+        ASSERT_EQ(expected.status, 0) << shown(expected);
+
+        const Result r = run_tool(dir.path, {"--from", kind.from, "--fill", std::to_string(fill), "-n", "image",
+                                             "--header", "image.h", name, "image.c"});
+        ASSERT_EQ(r.status, 0) << shown(r);
+        const std::string bin = read_text(dir / "expected.bin");
+        EXPECT_TRUE(decode_values(read_text(dir / "image.c")) == unsigned_bytes(bin));
+        EXPECT_NE(read_text(dir / "image.h").find("#define IMAGE_ADDRESS 0x" + hex_digits(lowest, 1) + "UL"),
+                  std::string::npos);
+        const auto line_count = std::count(image.begin(), image.end(), '\n');
+        const bool warned = kind.from == "srec" && !start_address;
+        EXPECT_EQ(r.err, warned ? lines(name + ":" + std::to_string(line_count) +
+                                        ": warning: no termination record (S7, S8 or S9) at the end: if the file "
+                                        "was cut short, data is missing\n")
+                                : "");
+    }
+#endif
+}
+
+INSTANTIATE_TEST_SUITE_P(FixedSeeds, AgainstSrecCat, ::testing::Values(1u, 2u, 3u));
+
+}  // namespace
