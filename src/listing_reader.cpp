@@ -329,9 +329,9 @@ struct ListingReader {
     // One block of the listing; a token may go on into the next block. The values go
     // straight into the list, which first grows by as many as the block can hold: a
     // value takes at least four bytes (three characters and a separator), and the
-    // token that began in the block before ends in this one.
-    void take(const unsigned char* p, const unsigned char* end) {
-        if (!failure.empty()) return look_through(p, end);
+    // token that began in the block before ends in this one. Returns where it stopped:
+    // `end`, or after the token that failed.
+    const unsigned char* take(const unsigned char* p, const unsigned char* end) {
         const std::size_t used = list.bytes.size();
         list.bytes.resize(used + static_cast<std::size_t>(end - p) / 4 + 2);
         unsigned char* const first = list.bytes.data();
@@ -356,7 +356,7 @@ struct ListingReader {
             collect(c);
         }
         list.bytes.resize(static_cast<std::size_t>(next - first));
-        if (!failure.empty()) look_through(p, end);
+        return p;
     }
 
     // After an error: the rest of the file, only looked at for the hint.
@@ -418,7 +418,9 @@ void read_file(const std::string& name, ByteList& list, Warnings& warnings, bool
             throw std::invalid_argument(in.name +
                                         ":1: the listing is UTF-16 text: save it as plain text (ASCII or UTF-8)");
         if (first && got >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf) p += 3;  // a UTF-8 byte order mark
-        reader.take(p, block.get() + got);
+        const unsigned char* const end = block.get() + got;
+        if (reader.failure.empty()) p = reader.take(p, end);
+        if (!reader.failure.empty()) reader.look_through(p, end);
         if (got < block_size) break;
     }
     if (reader.token_size != 0) {
