@@ -316,7 +316,6 @@ struct ListingReader {
 
     // Adds a character to the current token.
     void collect(unsigned char c) {
-        if (token_size == 0) token_line = line;
         if (token_size < head.size()) {
             head[token_size] = c;
         } else {
@@ -336,9 +335,12 @@ struct ListingReader {
         list.bytes.resize(used + static_cast<std::size_t>(end - p) / 4 + 2);
         unsigned char* const first = list.bytes.data();
         unsigned char* next = first + used;
+        // A local count stays in a register; the member would be reloaded and stored
+        // for every value, since a value's store could alias it.
+        std::uint64_t lines = line;
         while (p < end) {
             if (token_size == 0) {
-                next = take_usual_tokens(p, end, next, line);
+                next = take_usual_tokens(p, end, next, lines);
                 if (p == end) break;
             }
             const unsigned char c = *p++;
@@ -349,12 +351,14 @@ struct ListingReader {
                 }
                 token_size = 0;
                 tail_starts_value = false;
-                line += c == '\n';
+                lines += c == '\n';
                 if (!failure.empty()) break;
                 continue;
             }
+            if (token_size == 0) token_line = lines;
             collect(c);
         }
+        line = lines;
         list.bytes.resize(static_cast<std::size_t>(next - first));
         return p;
     }
