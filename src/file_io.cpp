@@ -91,7 +91,14 @@ int open_wide(const std::string& name, int flags) {
         errno = ENOENT;
         return -1;
     }
-    return _wopen(widen(name).c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    const std::wstring wide = widen(name);
+    const int fd = _wopen(wide.c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+    // The runtime says "Permission denied" for a folder; say what it is, as POSIX does.
+    if (fd < 0 && errno == EACCES) {
+        const DWORD attributes = GetFileAttributesW(wide.c_str());
+        if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY) != 0) errno = EISDIR;
+    }
+    return fd;
 }
 
 }  // namespace

@@ -104,6 +104,7 @@ struct Warnings {
         std::string what;         // the first one's problem, as in `token "126," has no 0x prefix: ...`
     };
     std::array<Seen, oddity_count> seen;
+    std::string hint;  // ends every warning line: what else the input looks like, and its option
 };
 
 // One oddity at `line` of the input shown as `shown` (0: the input as a whole): a

@@ -3,6 +3,7 @@
 // first two characters are skipped and the rest of the token is ignored, which lets
 // "0x3f," and "0x3f};" through. What that rule would quietly misread is refused
 // (a token holding further values) or warned about (see Oddity).
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <stdexcept>
@@ -13,12 +14,16 @@ namespace {
 
 constexpr std::size_t block_size = std::size_t{1} << 16;  // stays in cache
 
-// Byte classes: a hex digit's value (0-15), whitespace, or anything else.
+// Byte classes: a hex digit's value (0-15), whitespace, a letter that is no hex
+// digit, or anything else. A letter right after a value is warned about, so the fast
+// path, which takes one `other` character after the digits, leaves it to the careful one.
 constexpr unsigned char space = 16;
 constexpr unsigned char other = 17;
+constexpr unsigned char letter = 18;
 constexpr auto byte_class = [] {
     std::array<unsigned char, 256> table{};
     for (auto& entry : table) entry = other;
+    for (unsigned char c = 0; c < 26; ++c) table['a' + c] = table['A' + c] = letter;
     for (unsigned char c = 0; c < 10; ++c) table['0' + c] = c;
     for (unsigned char c = 0; c < 6; ++c) table['a' + c] = table['A' + c] = 10 + c;
     for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[static_cast<unsigned char>(c)] = space;
@@ -91,6 +96,40 @@ std::string with_thousands(std::uint64_t number) {
 }
 
 namespace {
+bool is_letter(unsigned char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// What may close a value in a C table: "126," "0}" "1};".
+bool is_closing(unsigned char c) {
+    return c == ',' || c == ';' || c == '}' || c == ')' || c == ']';
+}
+
+bool all_hex(const unsigned char* text, std::size_t size) {
+    return std::all_of(text, text + size, is_hex);
+}
+
+// Whether `text` from `from` on is `least` to `most` digits of the kind `digit`,
+// then only closing punctuation, at least `closing` of it.
+bool number_then_closing(const unsigned char* text, std::size_t size, std::size_t from, bool (*digit)(unsigned char),
+                         std::size_t least, std::size_t most, std::size_t closing) {
+    std::size_t at = from;
+    while (at < size && digit(text[at])) ++at;
+    if (at - from < least || at - from > most || size - at < closing) return false;
+    return std::all_of(text + at, text + size, is_closing);
+}
+
+bool is_decimal_digit(unsigned char c) {
+    return c >= '0' && c <= '9';
+}
+bool is_binary_digit(unsigned char c) {
+    return c == '0' || c == '1';
+}
+
+// Said at the end of a message about a file that another reader would read.
+const char* const c_hint = " (this looks like C source: read it with --from c)";
+const char* const ihex_hint = " (this looks like Intel HEX: read it with --from ihex)";
+const char* const srec_hint = " (this looks like S-records: read it with --from srec)";
 
 struct ListingReader {
     const std::string& name;
@@ -105,12 +144,28 @@ struct ListingReader {
     std::uint64_t line = 1;
     std::uint64_t token_line = 1;
 
+    // What the file looks like, from its tokens of other shapes than the usual one.
+    bool looks_like_c = false;
+    bool looks_like_ihex = false;
+    bool looks_like_srec = false;
+    bool after_brackets = false;  // a "[...]" was seen: a "=" after it makes a declaration
+    // The first error. It is thrown once the rest of the file has been looked at, so
+    // that the hint it ends with speaks for the whole file.
+    std::string failure{};
+    bool failure_is_range = false;  // a token too short for its value field
+
+    // How much of the token `head` holds.
+    std::size_t kept() const {
+        // cppcheck-suppress knownConditionTrueFalse ; it takes head's size for 0
+        return token_size < head.size() ? token_size : head.size();
+    }
+
     // The token as messages show it: its first characters, bytes outside printable
     // ASCII as \xNN, so that the message stays one printable line.
     std::string shown_token() const {
         static constexpr char digits[] = "0123456789abcdef";
         std::string shown;
-        for (std::size_t i = 0; i < token_size && i < head.size(); ++i) {
+        for (std::size_t i = 0; i < kept(); ++i) {
             const unsigned char c = head[i];
             if (c >= 0x20 && c < 0x7f) {
                 shown += static_cast<char>(c);
@@ -126,20 +181,80 @@ struct ListingReader {
 
     std::string where() const { return name + ":" + std::to_string(token_line) + ": token \"" + shown_token() + "\""; }
 
+    // The shape that the fast path takes, when it is near enough the block's end to
+    // come here: it says nothing about the file.
+    bool usual_shape() const {
+        return (token_size == 4 || (token_size == 5 && byte_class[head[4]] == other)) && head[0] == '0' &&
+               (head[1] == 'x' || head[1] == 'X') && is_hex(head[2]) && is_hex(head[3]);
+    }
+    bool starts_comment() const { return token_size >= 2 && head[0] == '/' && (head[1] == '/' || head[1] == '*'); }
+    // "126," "0}": decimal, as C tables have it.
+    bool is_decimal() const {
+        return token_size <= head.size() && number_then_closing(head.data(), token_size, head[0] == '-' ? 1 : 0,
+                                                                is_decimal_digit, 1, head.size(), 1);
+    }
+    // "0b01110," or Arduino's "B00001,": binary.
+    bool is_binary() const {
+        if (token_size > head.size() || token_size < 2) return false;
+        if (head[0] == '0' && (head[1] == 'b' || head[1] == 'B'))
+            return number_then_closing(head.data(), token_size, 2, is_binary_digit, 1, head.size(), 0);
+        // Not "B0" or "B1" alone, as likely a bare hex pair; "B0," is binary.
+        return head[0] == 'B' && token_size > 2 &&
+               number_then_closing(head.data(), token_size, 1, is_binary_digit, 1, 8, 0);
+    }
+
+    // Notes what the current token says about the file.
+    void observe() {
+        if (usual_shape()) return;
+        const unsigned char* const text = head.data();
+        const std::size_t size = kept();
+        looks_like_ihex = looks_like_ihex || (size >= 11 && text[0] == ':' && all_hex(text + 1, size - 1));
+        looks_like_srec = looks_like_srec || (size >= 10 && text[0] == 'S' && text[1] >= '1' && text[1] <= '3' &&
+                                              all_hex(text + 2, size - 2));
+        bool bracket = false;
+        for (std::size_t at = 0; at < size; ++at) {
+            const unsigned char c = text[at];
+            looks_like_c = looks_like_c || c == '{' || c == '}' || (c == '=' && after_brackets);
+            after_brackets = after_brackets || (c == ']' && bracket);
+            bracket = bracket || c == '[';
+        }
+        looks_like_c = looks_like_c || starts_comment() || (size >= 2 && text[0] == '#' && is_letter(text[1])) ||
+                       is_decimal() || is_binary();
+    }
+
+    const char* hint() const {
+        return looks_like_ihex ? ihex_hint : looks_like_srec ? srec_hint : looks_like_c ? c_hint : "";
+    }
+
+    // Keeps the first error; the token's value is then of no use.
+    int fail(std::string text, bool range = false) {
+        if (failure.empty()) {
+            failure = std::move(text);
+            failure_is_range = range;
+        }
+        return 0;
+    }
+
     // One oddity of the current token: a warning, or with --strict an error.
     template <typename Problem>
     void note(Oddity kind, const Problem& problem) {
+        if (strict) {
+            fail(where() + " " + problem());
+            return;
+        }
         // Only the first of a kind is worded; the rest are counted.
         Warnings::Seen& seen = warnings.seen[static_cast<std::size_t>(kind)];
-        if (strict || seen.count == 0) {
-            note_oddity(warnings, kind, name, token_line, "token \"" + shown_token() + "\" " + problem(), strict);
+        if (seen.count == 0) {
+            note_oddity(warnings, kind, name, token_line, "token \"" + shown_token() + "\" " + problem(), false);
         } else {
             ++seen.count;
         }
     }
 
-    // Converts a token that the fast path did not take, or reports it.
+    // Converts a token that the fast path did not take, or notes why it cannot.
     int finish_token() {
+        observe();
+        if (starts_comment()) return fail(where() + " starts a comment: comments are not read in a listing");
         const unsigned char* field = head.data() + 2;
         const std::size_t field_size = token_size < 2 ? 0 : (token_size < 4 ? token_size : 4) - 2;
         const bool has_sign = field_size > 0 && (field[0] == '-' || field[0] == '+');
@@ -150,24 +265,36 @@ struct ListingReader {
             value = value * 16 + byte_class[field[at]];
         if (digits == 0 || bare_prefix) {
             const std::string rule = ": a value is one or two hex digits after a two-character prefix, as in 0x3f";
-            if (token_size < 2) throw std::out_of_range(where() + " is too short" + rule);
-            throw std::invalid_argument(where() + " has no value" + rule);
+            if (token_size < 2) return fail(where() + " is too short" + rule, true);
+            if (head[0] == '{')
+                return fail(where() +
+                            " has no value: it starts with a brace, which moves the value out of place; put "
+                            "whitespace after the brace");
+            return fail(where() + " has no value" + rule +
+                        (is_decimal()  ? "; decimal? a listing holds hex values"
+                         : is_binary() ? "; binary? a listing holds hex values"
+                                       : ""));
         }
         if (field[0] == '-') value = -value;
 
         // What follows the value's digits must not start another value.
+        const std::size_t after = 2 + (has_sign ? 1 : 0) + digits;
         bool more_values = tail_starts_value;
-        const std::size_t kept = token_size < head.size() ? token_size : head.size();
-        // cppcheck-suppress knownConditionTrueFalse ; it takes head's size for 0
-        for (std::size_t at = 2 + (has_sign ? 1 : 0) + digits; at + 1 < kept; ++at)
+        for (std::size_t at = after; at + 1 < kept(); ++at)
             more_values = more_values || starts_value(head[at], head[at + 1]);
-        if (more_values)
-            throw std::invalid_argument(where() + " holds more than one value: separate the values with whitespace");
+        if (more_values) return fail(where() + " holds more than one value: separate the values with whitespace");
 
-        if (digits == 2 && !has_sign && token_size > 4 && is_hex(head[4]))
+        const bool binary = is_binary();
+        if (digits == 2 && !has_sign && token_size > 4 && is_hex(head[4]) && !binary)
             note(Oddity::more_digits,
                  [&] { return "has more digits than a byte: only " + value_text(value) + " is kept"; });
-        if (!has_prefix(head[0], head[1]))
+        if (binary)
+            note(Oddity::no_prefix, [&] {
+                return "is a binary constant, but a listing holds hex values: its first two characters are "
+                       "skipped, giving " +
+                       value_text(value);
+            });
+        else if (!has_prefix(head[0], head[1]))
             note(Oddity::no_prefix,
                  [&] { return "has no 0x prefix: its first two characters are skipped, giving " + value_text(value); });
         if (has_sign)
@@ -175,6 +302,10 @@ struct ListingReader {
                 return "has a sign: it is written as " + value_text(value) +
                        (value < 0 ? ", which does not fit a char" : "");
             });
+        // "0x1O" for 0x10, but not C's suffixes, as in 0x3fu or 0x7FUL.
+        if (after < kept() && byte_class[head[after]] == letter &&
+            std::strchr("uUlL", static_cast<char>(head[after])) == nullptr)
+            note(Oddity::letter_after, [&] { return "has a letter after its value: read as " + value_text(value); });
 
         return value;
     }
@@ -186,18 +317,33 @@ struct ListingReader {
         return 0;
     }
 
+    // Adds a character to the current token.
+    void collect(unsigned char c) {
+        if (token_size < head.size()) {
+            head[token_size] = c;
+        } else {
+            tail_starts_value = tail_starts_value || starts_value(last, c);
+        }
+        if (token_size <= head.size()) ++token_size;
+        last = c;
+    }
+
     // One block of the listing; a token may go on into the next block. The values go
     // straight into the list, which first grows by as many as the block can hold: a
     // value takes at least four bytes (three characters and a separator), and the
-    // token that began in the block before ends in this one.
-    void take(const unsigned char* p, const unsigned char* end) {
+    // token that began in the block before ends in this one. Returns where it stopped:
+    // `end`, or after the token that failed.
+    const unsigned char* take(const unsigned char* p, const unsigned char* end) {
         const std::size_t used = list.bytes.size();
         list.bytes.resize(used + static_cast<std::size_t>(end - p) / 4 + 2);
         unsigned char* const first = list.bytes.data();
         unsigned char* next = first + used;
+        // A local count stays in a register; the member would be reloaded and stored
+        // for every value, since a value's store could alias it.
+        std::uint64_t lines = line;
         while (p < end) {
             if (token_size == 0) {
-                next = take_usual_tokens(p, end, next, line);
+                next = take_usual_tokens(p, end, next, lines);
                 if (p == end) break;
             }
             const unsigned char c = *p++;
@@ -208,19 +354,28 @@ struct ListingReader {
                 }
                 token_size = 0;
                 tail_starts_value = false;
-                line += c == '\n';
+                lines += c == '\n';
+                if (!failure.empty()) break;
                 continue;
             }
-            if (token_size == 0) token_line = line;
-            if (token_size < head.size()) {
-                head[token_size] = c;
-            } else {
-                tail_starts_value = tail_starts_value || starts_value(last, c);
-            }
-            if (token_size <= head.size()) ++token_size;
-            last = c;
+            if (token_size == 0) token_line = lines;
+            collect(c);
         }
+        line = lines;
         list.bytes.resize(static_cast<std::size_t>(next - first));
+        return p;
+    }
+
+    // After an error: the rest of the file, only looked at for the hint.
+    void look_through(const unsigned char* p, const unsigned char* end) {
+        for (; p < end; ++p) {
+            if (byte_class[*p] != space) {
+                collect(*p);
+            } else if (token_size != 0) {
+                observe();
+                token_size = 0;
+            }
+        }
     }
 };
 
@@ -232,6 +387,7 @@ std::vector<std::string> warning_lines(const std::string& shown, const Warnings&
         if (kind.count == 0) continue;
         std::string text = shown + (kind.line != 0 ? ":" + std::to_string(kind.line) : "") + ": warning: " + kind.what;
         if (kind.count > 1) text += " (and " + with_thousands(kind.count - 1) + " more)";
+        text += warnings.hint;
         result.push_back(text);
     }
     return result;
@@ -269,11 +425,23 @@ void read_file(const std::string& name, ByteList& list, Warnings& warnings, bool
             throw std::invalid_argument(in.name +
                                         ":1: the listing is UTF-16 text: save it as plain text (ASCII or UTF-8)");
         if (first && got >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf) p += 3;  // a UTF-8 byte order mark
-        reader.take(p, block.get() + got);
+        const unsigned char* const end = block.get() + got;
+        if (reader.failure.empty()) p = reader.take(p, end);
+        if (!reader.failure.empty()) reader.look_through(p, end);
         if (got < block_size) break;
     }
     if (reader.token_size != 0) {
-        const int value = reader.finish_token();
-        list.bytes.push_back(reader.stored(value, list.bytes.size()));
+        if (reader.failure.empty()) {
+            const int value = reader.finish_token();
+            list.bytes.push_back(reader.stored(value, list.bytes.size()));
+        } else {
+            reader.observe();
+        }
     }
+    if (!reader.failure.empty()) {
+        const std::string error = reader.failure + reader.hint();
+        if (reader.failure_is_range) throw std::out_of_range(error);
+        throw std::invalid_argument(error);
+    }
+    warnings.hint = reader.hint();
 }

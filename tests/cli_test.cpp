@@ -189,8 +189,8 @@ TEST(BadInput, InputThatCannotBeRead) {
         const Result r = run_tool(dir.path, {name, "out.c"});
         EXPECT_EQ(r.status, failed);
         EXPECT_EQ(r.out, "");
-        EXPECT_TRUE(std::regex_match(
-            r.err, std::regex("An exception occured: cannot (open|read) input \"" + name + "\"" + any_reason)))
+        EXPECT_TRUE(std::regex_match(r.err, std::regex("An exception occured: cannot (open|read) input \"" + name +
+                                                       "\"" + (name.empty() ? any_reason : ": Is a directory" + nl()))))
             << r.err;
         EXPECT_EQ(read_text(dir / "out.c"), "old content\n");
     }
@@ -214,7 +214,7 @@ TEST(BadOutput, OutputThatCannotBeWritten) {
     };
     const std::vector<Case> cases = {
         {"no-such-folder/out.c", "cannot create output \"no-such-folder/out\\.c\": [^\r\n]+"},
-        {"folder", "cannot create output \"folder\": [^\r\n]+"},
+        {"folder", "cannot create output \"folder\": Is a directory"},  // on Windows too
         {"", "cannot create output \"\": [^\r\n]+"},
         {"full", "cannot write output \"full\": No space left on device"},
         {"-", "cannot write output \"-\": No space left on device", true},
@@ -238,6 +238,14 @@ TEST(BadOutput, OutputThatCannotBeWritten) {
             EXPECT_TRUE(fs::is_character_file(dir / "full"));
         }
     }
+    // A header named as a folder, after the source was written.
+    TempDir dir;
+    fs::create_directory(dir / "folder");
+    fs::copy_file(golden_dir() / "sixteen.hex", dir / "in.txt");
+    const Result r = run_tool(dir.path, {"--header", "folder", "in.txt", "out.c"});
+    EXPECT_EQ(r.status, failed);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, lines("An exception occured: cannot create output \"folder\": Is a directory\n"));
 }
 
 TEST(BadOutput, OutputFolderWithoutWritePermission) {

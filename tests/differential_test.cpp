@@ -12,32 +12,28 @@ namespace {
 
 std::string random_listing(std::mt19937& rng) {
     static const std::vector<std::string> usual = {"0x3f,", "0x00,", "0xff", "0xA5,", "0x7e", "0xa", "0x7,"};
-    static const std::vector<std::string> odd = {"0x3fff",
-                                                 "0x1g",
-                                                 "ab12",
-                                                 "0x-1",
-                                                 "0x+f",
-                                                 "0x-f",
-                                                 "$$0a",
-                                                 "0X+0",
-                                                 "0x10garbage,,,",
-                                                 "0x0840,",
-                                                 "126,",
-                                                 "B00001,",
-                                                 "0x3f};",
-                                                 "0x3f,/*x*/",
+    static const std::vector<std::string> odd = {"0x3fff", "0x1g", "ab12", "0x-1", "0x+f", "0x-f", "$$0a", "0X+0",
+                                                 "0x10garbage,,,", "0x0840,", "126,", "B00001,", "0x3f};", "0x3f,/*x*/",
                                                  "\x80\xff"
                                                  "12",
                                                  std::string("\0\0"
                                                              "9",
-                                                             3)};
-    static const std::vector<std::string> too_short = {",", "7", "x", "\x80"};
-    static const std::vector<std::string> no_value = {"0xzz", "0x",  "0x0x", "0X0X", "A0",
-                                                      "ff",   "3f,", "0x+",  "0x-,", "0xg1"};
+                                                             3),
+                                                 // letters after a value, C's suffixes among them
+                                                 "0x1O,", "0x3fg", "0x1x", "0x3fu,", "0x7FUL", "0x2l",
+                                                 // what C tables and firmware images hold
+                                                 "0x7E},", "0b01110,", "B00000,", "B01}", "00,", "0x1[]", "0x02=,",
+                                                 ":10010000214601360121470136007EFE09D2190140", ":00000001FF",
+                                                 "S1130000285F245F2212226A000424290008237C2A", "S9030000FC"};
+    static const std::vector<std::string> too_short = {",", "7", "x", "\x80", "{", "="};
+    static const std::vector<std::string> no_value = {"0xzz", "0x",   "0x0x", "0X0X", "A0",    "ff",      "3f,",
+                                                      "0x+",  "0x-,", "0xg1", "32,",  "0,",    "B0,",     "{0x00,",
+                                                      "};",   "//",   "/*",   "//21", "/*x*/", "#include"};
     static const std::vector<std::string> more_values = {"0x05,0x08,", "0x3f;0x40", "\\x3f\\x40", "0x3f,1", "0x1,0x2"};
     static const std::vector<std::string> starts = {"\xef\xbb\xbf", "\xff\xfe", "\xfe\xff"};
     static const std::vector<std::string> separators = {" ", " ", "\n", "\r\n", "\t", "\v", "\f", "\r", "  "};
-    static const std::string alphabet = std::string("0123456789abcdefABCDEFxXgz+-,;$\\") + '\0' + "\x80\xff";
+    static const std::string alphabet =
+        std::string("0123456789abcdefABCDEFxXgzOuL+-,;$\\/*{}[]=:SBb#") + '\0' + "\x80\xff";
 
     const auto pick = [&](const std::vector<std::string>& from) {
         return from[std::uniform_int_distribution<std::size_t>(0, from.size() - 1)(rng)];

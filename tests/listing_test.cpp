@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <regex>
 
 #include "model.hpp"
 #include "tool.hpp"
@@ -11,6 +12,11 @@
 namespace {
 
 const std::string many = "holds more than one value: separate the values with whitespace";
+const std::string rule = ": a value is one or two hex digits after a two-character prefix, as in 0x3f";
+// What ends a message about a file that another reader reads.
+const std::string as_c = " (this looks like C source: read it with --from c)";
+const std::string as_ihex = " (this looks like Intel HEX: read it with --from ihex)";
+const std::string as_srec = " (this looks like S-records: read it with --from srec)";
 
 fs::path listings_dir() {
     return fs::path(HEXROLL_SOURCE_DIR) / "tests" / "listings";
@@ -58,9 +64,10 @@ void expect_shape(const Shape& c, const std::vector<std::string>& options = {}) 
 }
 
 TEST(Listings, TokensHoldingSeveralValuesAreRefused) {
-    const auto refused = [](const std::string& listing, const std::string& line, const std::string& token) {
+    const auto refused = [](const std::string& listing, const std::string& line, const std::string& token,
+                            const std::string& hint = "") {
         return Shape{listing, failed, "",
-                     "An exception occured: in.txt:" + line + ": token \"" + token + "\" " + many + "\n"};
+                     "An exception occured: in.txt:" + line + ": token \"" + token + "\" " + many + hint + "\n"};
     };
     for (const Shape& c : {
              refused("0x05,0x08,\n", "1", "0x05,0x08,"),
@@ -71,7 +78,7 @@ TEST(Listings, TokensHoldingSeveralValuesAreRefused) {
              refused("0x7,8", "1", "0x7,8"),  // the comma inside the value field counts too
              refused("0x3f;0X40", "1", "0x3f;0X40"),
              // a further value far past the part of the token that messages show
-             refused("0x3f" + std::string(40, '}') + ",0x40", "1", "0x3f" + std::string(20, '}') + "..."),
+             refused("0x3f" + std::string(40, '}') + ",0x40", "1", "0x3f" + std::string(20, '}') + "...", as_c),
          })
         expect_shape(c);
     expect_shape({"@font-no-spaces.hex", failed, "",
@@ -82,8 +89,10 @@ TEST(Listings, TokensHoldingSeveralValuesAreRefused) {
 TEST(Listings, SingleValueFormsStillConvert) {
     for (const Shape& c : {
              Shape{"0x3f, 0x3f,, 0x7, 0x3f}; 0x3f},", 0, "0x3f 0x3f 0x07 0x3f 0x3f", ""},
-             Shape{"0x3f,/*x*/ 0x10zz,,, 0x1g 0x3f;", 0, "0x3f 0x10 0x01 0x3f", ""},
+             Shape{"0x3f,/*x*/ 0x3f; 0x10,,,", 0, "0x3f 0x3f 0x10", ""},
              Shape{"0xA5 0Xa5 0x5a}", 0, "0xa5 0xa5 0x5a", ""},
+             // C's integer suffixes and what closes a value are no letters after it
+             Shape{"0x1, 0x1} 0x1; 0x3fu, 0x2l 0x7FUL 0x3fU 0x3fLL,", 0, "0x01 0x01 0x01 0x3f 0x02 0x7f 0x3f 0x3f", ""},
          })
         expect_shape(c);
 }
@@ -96,16 +105,40 @@ TEST(Listings, OddShapesConvertWithOneWarningPerKind) {
                    "in.txt:2: warning: token \"0x3fff\" has more digits than a byte: only 0x3f is kept\n"},
              Shape{"@decimal.hex", 0, "0x06 0x07 0x05 0x00 0x00",
                    "in.txt:1: warning: token \"126,\" has no 0x prefix: its first two characters are skipped, "
-                   "giving 0x06 (and 4 more)\n"},
+                   "giving 0x06 (and 4 more)" +
+                       as_c + "\n"},
+             // Binary constants are said to be binary, once, and not to have too many digits.
              Shape{"@binary-constants.hex", 0, "0x00 0x11 0x00",
-                   "in.txt:1: warning: token \"B00001,\" has more digits than a byte: only 0x00 is kept (and 2 more)\n"
-                   "in.txt:1: warning: token \"B00001,\" has no 0x prefix: its first two characters are skipped, "
-                   "giving 0x00 (and 2 more)\n"},
+                   "in.txt:1: warning: token \"B00001,\" is a binary constant, but a listing holds hex values: its "
+                   "first two characters are skipped, giving 0x00 (and 2 more)" +
+                       as_c + "\n"},
+             Shape{"0x01\n0b01110, 0B1}", 0, "0x01 0x01 0x01",
+                   "in.txt:2: warning: token \"0b01110,\" is a binary constant, but a listing holds hex values: its "
+                   "first two characters are skipped, giving 0x01 (and 1 more)" +
+                       as_c + "\n"},
              Shape{"@intel.hex", 0, "0x20 0x00 0x00",
                    "in.txt:1: warning: token \":020000040000FA\" has more digits than a byte: only 0x20 is kept "
-                   "(and 2 more)\n"
-                   "in.txt:1: warning: token \":020000040000FA\" has no 0x prefix: its first two characters are "
-                   "skipped, giving 0x20 (and 2 more)\n"},
+                   "(and 2 more)" +
+                       as_ihex +
+                       "\n"
+                       "in.txt:1: warning: token \":020000040000FA\" has no 0x prefix: its first two characters are "
+                       "skipped, giving 0x20 (and 2 more)" +
+                       as_ihex + "\n"},
+             Shape{"S00600004844521B\nS1070000C29A03E0A8\nS9030000FC\n", 0, "0x06 0x07 0x03",
+                   "in.txt:1: warning: token \"S00600004844521B\" has more digits than a byte: only 0x06 is kept "
+                   "(and 2 more)" +
+                       as_srec +
+                       "\n"
+                       "in.txt:1: warning: token \"S00600004844521B\" has no 0x prefix: its first two characters are "
+                       "skipped, giving 0x06 (and 2 more)" +
+                       as_srec + "\n"},
+             // A typo that reads as a value: 0x1O for 0x10.
+             Shape{"0x1O, 0x2O,\n0x3fg", 0, "0x01 0x02 0x3f",
+                   "in.txt:1: warning: token \"0x1O,\" has a letter after its value: read as 0x01 (and 2 more)\n"},
+             Shape{"0x01 0x-1x", 0, "0x01 0xffffffff",
+                   "in.txt:1: warning: token \"0x-1x\" has a sign: it is written as 0xffffffff, which does not fit a "
+                   "char\n"
+                   "in.txt:1: warning: token \"0x-1x\" has a letter after its value: read as 0xffffffff\n"},
              Shape{"0x01 $$0a", 0, "0x01 0x0a",
                    "in.txt:1: warning: token \"$$0a\" has no 0x prefix: its first two characters are skipped, "
                    "giving 0x0a\n"},
@@ -131,6 +164,45 @@ TEST(Listings, WarningsCountTheRestWithThousandsSeparators) {
                            "(and 32,399 more)\n"));
 }
 
+// Where the rule stops on something else than a hex listing, the message says what
+// it saw, and names the reader for the file.
+TEST(Listings, RefusalsSayWhatTheTokenIs) {
+    const auto refused = [](const std::string& listing, const std::string& line, const std::string& token,
+                            const std::string& problem, const std::string& hint = as_c) {
+        return Shape{listing, failed, "",
+                     "An exception occured: in.txt:" + line + ": token \"" + token + "\" " + problem + hint + "\n"};
+    };
+    const std::string comment = "starts a comment: comments are not read in a listing";
+    const std::string brace =
+        "has no value: it starts with a brace, which moves the value out of place; put whitespace after the brace";
+    // A comment token starting just before the end of a read block, so that it ends in the next.
+    std::string across(65'532 / 6, ' ');
+    across = std::regex_replace(across, std::regex(" "), "0x20,\n") + "  //21 0x01\n";
+    std::string far(100'000, ' ');
+    far = std::regex_replace(far, std::regex(" "), "0x01, ");
+    for (const Shape& c : {
+             refused("32, 98, 0,\n", "1", "32,", "has no value" + rule + "; decimal? a listing holds hex values"),
+             refused("0x01 B0, B1}", "1", "B0,", "has no value" + rule + "; binary? a listing holds hex values"),
+             refused("{0x00, 0x01}", "1", "{0x00,", brace),
+             refused("0x00,\n{{0x7E},", "2", "{{0x7E},", brace),
+             // A comment, wherever it stands and whatever follows it.
+             refused("//21 = '!'\n0x21,", "1", "//21", comment),
+             refused("0x20,\n0x21, //21 = '!'\n", "2", "//21", comment),
+             refused("0x20, //", "1", "//", comment),
+             refused("0x20, /* glyphs */ 0x21", "1", "/*", comment),
+             refused("0x20,/**/ /*0x21*/", "1", "/*0x21*/", comment),
+             refused("0x20 //" + std::string(40, '-'), "1", "//" + std::string(22, '-') + "...", comment),
+             refused(across, "10923", "//21", comment),
+             // C that stops at its first word, and C seen only far after the failure.
+             refused("const unsigned char font[] = {\n0x00,\n};\n", "1", "const", "has no value" + rule),
+             refused("#include <avr/pgmspace.h>\n", "1", "#include", "has no value" + rule),
+             refused("0xzz\n" + far + "0x01 };", "1", "0xzz", "has no value" + rule),
+             refused("0xzz\n" + far, "1", "0xzz", "has no value" + rule, ""),
+             refused("0x08[8]\n=", "2", "=", "is too short" + rule),
+         })
+        expect_shape(c);
+}
+
 // --strict: the first odd token, or an empty listing, is the error, worded as its warning.
 TEST(Listings, StrictRefusesEveryKindOfWarning) {
     const auto refused = [](const std::string& listing, const std::string& error) {
@@ -141,13 +213,22 @@ TEST(Listings, StrictRefusesEveryKindOfWarning) {
                      "in.txt:2: token \"0x0840,\" has more digits than a byte: only 0x08 is kept"),
              refused("0x01 126,",
                      "in.txt:1: token \"126,\" has no 0x prefix: its first two characters are skipped, "
-                     "giving 0x06"),
+                     "giving 0x06" +
+                         as_c),
+             refused("0x1O, 0x2O", "in.txt:1: token \"0x1O,\" has a letter after its value: read as 0x01"),
              refused("0x-1",
                      "in.txt:1: token \"0x-1\" has a sign: it is written as 0xffffffff, which does not fit a char"),
              refused("", "in.txt: no values: the array is empty, which C does not allow"),
              // A token of two kinds: the first in the order of the warnings.
-             refused("B00001,", "in.txt:1: token \"B00001,\" has more digits than a byte: only 0x00 is kept"),
+             refused("B00001,",
+                     "in.txt:1: token \"B00001,\" is a binary constant, but a listing holds hex values: its first two "
+                     "characters are skipped, giving 0x00" +
+                         as_c),
+             // The hint speaks for the whole file, past the token that failed.
+             refused("0x01 0x0840,\n0x02 // end\n",
+                     "in.txt:1: token \"0x0840,\" has more digits than a byte: only 0x08 is kept" + as_c),
              Shape{"0x01, 0x02, 0xff", 0, "0x01 0x02 0xff", ""},  // a clean listing passes
+             Shape{"0x3fu, 0x7FUL 0x2l", 0, "0x3f 0x7f 0x02", ""},
          })
         expect_shape(c, {"--strict"});
 }

@@ -55,61 +55,127 @@ inline std::string model_value_text(int value) {
     return out.str();
 }
 
+// What a file's tokens say it is, for the hint at the end of every message: C source,
+// Intel HEX or S-records. Tokens of the usual shape ("0x3f," and the like) say nothing.
+inline std::string model_hint(const std::vector<std::string>& tokens) {
+    static const std::regex usual("0[xX][0-9a-fA-F]{2}[^0-9a-zA-Z]?");
+    static const std::regex ihex(":[0-9a-fA-F]{10,}");
+    static const std::regex srec("S[123][0-9a-fA-F]{8,}");
+    static const std::regex c_start("(//|/\\*|#[A-Za-z]).*");
+    static const std::regex brackets("\\[.*\\]");
+    static const std::regex declaration("\\[.*\\].*=.*");
+    static const std::regex decimal("-?[0-9]+[,;})\\]]+");
+    static const std::regex binary("(0[bB][01]+|B[01]{1,8})[,;})\\]]*");
+    bool c = false, is_ihex = false, is_srec = false, after_brackets = false;
+    for (const std::string& token : tokens) {
+        if (std::regex_match(token, usual)) continue;
+        const std::string head = token.substr(0, 24);  // what the tool keeps of a token
+        const bool whole = token.size() <= 24;
+        is_ihex = is_ihex || std::regex_match(head, ihex);
+        is_srec = is_srec || std::regex_match(head, srec);
+        c = c || head.find_first_of("{}") != std::string::npos || std::regex_match(head, c_start) ||
+            (after_brackets && head.find('=') != std::string::npos) || std::regex_search(head, declaration) ||
+            (whole && (std::regex_match(head, decimal) || (std::regex_match(head, binary) && head.size() > 2)));
+        after_brackets = after_brackets || std::regex_search(head, brackets);
+    }
+    return is_ihex   ? " (this looks like Intel HEX: read it with --from ihex)"
+           : is_srec ? " (this looks like S-records: read it with --from srec)"
+           : c       ? " (this looks like C source: read it with --from c)"
+                     : "";
+}
+
 // The rules, token by token: the value field is substr(2, 2) read as hex; what follows
 // the digits read must not start another value; odd but valid tokens are warned about
-// (with `strict`, the first of them is the error).
+// (with `strict`, the first of them is the error). Every message ends with the hint.
 inline Conversion model_read(std::string listing, const std::string& name, bool strict = false) {
     const std::string whitespace = " \t\n\v\f\r";
     const std::string rule = ": a value is one or two hex digits after a two-character prefix, as in 0x3f";
-    const std::regex further_value(R"((0[xX]|\\x|[,;][0-9a-fA-F]))");
+    static const std::regex further_value(R"((0[xX]|\\x|[,;][0-9a-fA-F]))");
+    static const std::regex decimal("-?[0-9]+[,;})\\]]+");
+    static const std::regex binary("(0[bB][01]+|B[01]{1,8})[,;})\\]]*");
     Conversion result;
     if (listing.rfind("\xff\xfe", 0) == 0 || listing.rfind("\xfe\xff", 0) == 0)
         return {false, {}, name + ":1: the listing is UTF-16 text: save it as plain text (ASCII or UTF-8)", {}};
     if (listing.rfind("\xef\xbb\xbf", 0) == 0) listing.erase(0, 3);
-    struct Kind {
-        std::uint64_t count = 0;
-        std::string first;
-    } kinds[4];
+
+    struct Token {
+        std::string text;
+        int line;
+    };
+    std::vector<Token> tokens;
+    std::vector<std::string> texts;
     int line = 1;
-    std::size_t at = 0;
-    while (true) {
+    for (std::size_t at = 0;;) {
         while (at < listing.size() && whitespace.find(listing[at]) != std::string::npos) line += listing[at++] == '\n';
         if (at == listing.size()) break;
         std::size_t end = at;
         while (end < listing.size() && whitespace.find(listing[end]) == std::string::npos) ++end;
-        const std::string token = listing.substr(at, end - at);
+        tokens.push_back({listing.substr(at, end - at), line});
+        texts.push_back(tokens.back().text);
         at = end;
-        const std::string where = name + ":" + std::to_string(line) + ": token \"" + model_shown_token(token) + "\"";
+    }
+    const std::string hint = model_hint(texts);
+    const auto failure = [&](const std::string& error) { return Conversion{false, {}, error + hint, {}}; };
+
+    struct Kind {
+        std::uint64_t count = 0;
+        std::string first;
+    } kinds[5];
+    for (const auto& [token, token_line] : tokens) {
+        const std::string where =
+            name + ":" + std::to_string(token_line) + ": token \"" + model_shown_token(token) + "\"";
+        if (token.rfind("//", 0) == 0 || token.rfind("/*", 0) == 0)
+            return failure(where + " starts a comment: comments are not read in a listing");
         std::string field;
         try {
             field = token.substr(2, 2);
         } catch (const std::out_of_range&) {
-            return {false, {}, where + " is too short" + rule, {}};
+            return failure(where + " is too short" + rule);
         }
+        const bool whole = token.size() <= 24;
+        const bool is_binary = whole && std::regex_match(token, binary) && token.size() > 2;  // not B0, B1
         std::istringstream in(field);
         int value = 0;
         in >> std::hex >> value;
-        if (in.fail()) return {false, {}, where + " has no value" + rule, {}};
+        if (in.fail()) {
+            if (token[0] == '{')
+                return failure(where +
+                               " has no value: it starts with a brace, which moves the value out of place; put "
+                               "whitespace after the brace");
+            const bool is_decimal = whole && std::regex_match(token, decimal);
+            return failure(where + " has no value" + rule +
+                           (is_decimal  ? "; decimal? a listing holds hex values"
+                            : is_binary ? "; binary? a listing holds hex values"
+                                        : ""));
+        }
         const std::size_t used = in.eof() ? field.size() : static_cast<std::size_t>(in.tellg());
         if (std::regex_search(token.substr(2 + used), further_value))
-            return {false, {}, where + " holds more than one value: separate the values with whitespace", {}};
+            return failure(where + " holds more than one value: separate the values with whitespace");
 
         const bool sign = field[0] == '-' || field[0] == '+';
-        const std::string problems[3] = {
-            !sign && used == 2 && token.size() > 4 && std::isxdigit(static_cast<unsigned char>(token[4]))
+        const auto after = static_cast<unsigned char>(2 + used < token.size() ? token[2 + used] : ' ');
+        const bool prefixed = token.substr(0, 2) == "0x" || token.substr(0, 2) == "0X" || token.substr(0, 2) == "\\x";
+        const std::string problems[4] = {
+            !sign && used == 2 && token.size() > 4 && std::isxdigit(static_cast<unsigned char>(token[4])) && !is_binary
                 ? "has more digits than a byte: only " + model_value_text(value) + " is kept"
                 : "",
-            token.substr(0, 2) != "0x" && token.substr(0, 2) != "0X" && token.substr(0, 2) != "\\x"
-                ? "has no 0x prefix: its first two characters are skipped, giving " + model_value_text(value)
-                : "",
+            is_binary ? "is a binary constant, but a listing holds hex values: its first two characters are skipped, "
+                        "giving " +
+                            model_value_text(value)
+            : !prefixed ? "has no 0x prefix: its first two characters are skipped, giving " + model_value_text(value)
+                        : "",
             sign ? "has a sign: it is written as " + model_value_text(value) +
                        (value < 0 ? ", which does not fit a char" : "")
                  : "",
+            after < 0x80 && std::isalpha(after) && !std::isxdigit(after) &&
+                    std::string("uUlL").find(after) == std::string::npos
+                ? "has a letter after its value: read as " + model_value_text(value)
+                : "",
         };
-        for (int kind = 0; kind < 3; ++kind) {
+        for (int kind = 0; kind < 4; ++kind) {
             if (problems[kind].empty()) continue;
-            if (strict) return {false, {}, where + " " + problems[kind], {}};
-            const std::string text = name + ":" + std::to_string(line) + ": warning: token \"" +
+            if (strict) return failure(where + " " + problems[kind]);
+            const std::string text = name + ":" + std::to_string(token_line) + ": warning: token \"" +
                                      model_shown_token(token) + "\" " + problems[kind];
             if (kinds[kind].count++ == 0) kinds[kind].first = text;
         }
@@ -118,12 +184,12 @@ inline Conversion model_read(std::string listing, const std::string& name, bool 
     if (result.values.empty()) {
         const std::string problem = "no values: the array is empty, which C does not allow";
         if (strict) return {false, {}, name + ": " + problem, {}};
-        kinds[3] = {1, name + ": warning: " + problem};
+        kinds[4] = {1, name + ": warning: " + problem};
     }
     for (const Kind& kind : kinds) {
         if (kind.count == 0) continue;
         result.warnings.push_back(kind.first +
-                                  (kind.count > 1 ? " (and " + model_thousands(kind.count - 1) + " more)" : ""));
+                                  (kind.count > 1 ? " (and " + model_thousands(kind.count - 1) + " more)" : "") + hint);
     }
     return result;
 }

@@ -2,7 +2,8 @@
 // the tool's reader and written with its writer over an output file that already holds
 // something. Invariants: no crash and no sanitizer report; either success with the
 // model's warnings and an output whose values decode back to exactly the listing's
-// values, or the model's error, and the old output left untouched.
+// values, or the model's error, and the old output left untouched; and with --strict,
+// the model's outcome, the first oddity being the error.
 #include <unistd.h>
 
 #include <cstdint>
@@ -82,5 +83,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (written != "untouched") broken("a failed run changed the output", listing, written);
         if (error != expected.error) broken("wrong error", listing, error);
     }
+
+    // --strict: the model's first oddity is the error, worded as its warning.
+    ByteList strict_bytes;
+    Warnings strict_warnings;
+    std::string strict_error;
+    try {
+        read_file(input.string(), strict_bytes, strict_warnings, true);
+        note_if_empty(input.string(), strict_bytes, strict_warnings, true);
+    } catch (const std::exception& e) {
+        strict_error = e.what();
+    }
+    const Conversion strict_expected = model_read(listing, input.string(), true);
+    if (strict_expected.ok != strict_error.empty() || strict_error != strict_expected.error)
+        broken("wrong outcome with --strict", listing, strict_error + " / " + strict_expected.error);
+    if (strict_error.empty() && !warning_lines(input.string(), strict_warnings).empty())
+        broken("a warning with --strict", listing, warnings_text(warning_lines(input.string(), strict_warnings)));
     return 0;
 }
