@@ -268,7 +268,9 @@ TEST(Listings, EdgesOfTheFieldAndOfReadBlocks) {
     for (const Shape& c : {
              Shape{"0x123 0x45", 0, "0x12 0x45",
                    "in.txt:1: warning: token \"0x123\" has more digits than a byte: only 0x12 is kept\n"},
-             Shape{"0x-0x1", 0, "0x00", "in.txt:1: warning: token \"0x-0x1\" has a sign: it is written as 0x00\n"},
+             Shape{"0x-0x1", 0, "0x00",  // one value, not several: the x after "-0" is a letter after it
+                   "in.txt:1: warning: token \"0x-0x1\" has a sign: it is written as 0x00\n"
+                   "in.txt:1: warning: token \"0x-0x1\" has a letter after its value: read as 0x00\n"},
              Shape{spaces + "\xef\xbb\xbf"
                             "0x02",
                    failed, "",
