@@ -135,14 +135,6 @@ std::string shown_value(const Value& value) {
     return std::to_string(value.bits) + (value.bits > 9 ? " (0x" + hex + ")" : "");
 }
 
-bool fits(const Value& value, const Scalar& scalar) {
-    if (scalar.is_bool) return value.bits <= 1;
-    if (scalar.bytes >= 8) return true;
-    if (value.negative())
-        return static_cast<std::int64_t>(value.bits) >= -static_cast<std::int64_t>(mask(scalar.bytes) / 2) - 1;
-    return value.bits <= mask(scalar.bytes);
-}
-
 Value cast(const Value& value, const Scalar& scalar) {
     if (scalar.is_bool) return int_value(value.bits != 0 ? 1 : 0);
     const Value converted = make(value.bits, scalar.bytes, !scalar.is_signed);
@@ -152,6 +144,13 @@ Value cast(const Value& value, const Scalar& scalar) {
 
 Value number_value(const Token& token, const std::string& shown) {
     std::string_view text = token.text();
+    if ((text.size() == 3 || text.size() == 4) && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        // The usual table value, 0x3f: an int whatever its digits.
+        const int high = digit_value(text[2]);
+        const int low = text.size() == 4 ? digit_value(text[3]) : 0;
+        if (high < 16 && low < 16)
+            return int_value(static_cast<std::uint64_t>(text.size() == 4 ? high * 16 + low : high));
+    }
     std::string joined;  // without C23's digit separators
     if (text.find('\'') != std::string_view::npos) {
         for (const char c : text)
@@ -174,7 +173,12 @@ Value number_value(const Token& token, const std::string& shown) {
     for (; at < text.size() && static_cast<unsigned>(digit_value(text[at])) < (base == 8 ? 10 : base); ++at) {
         const auto digit = static_cast<unsigned>(digit_value(text[at]));
         if (digit >= base) c_error(shown, token.line, "invalid digit in octal constant " + quoted(token.text()));
-        too_large = too_large || value > (all_ones - digit) / base;
+        // Past this, one more digit does not fit 64 bits (2^64 - 1 ends in 5 in decimal).
+        const std::uint64_t most = base == 16  ? all_ones >> 4
+                                   : base == 8 ? all_ones >> 3
+                                   : base == 2 ? all_ones >> 1
+                                               : all_ones / 10;
+        too_large = too_large || value > most || (base == 10 && value == most && digit > 5);
         value = value * base + digit;
     }
     // Suffix: u and l, ll in either case, in either order.
@@ -217,8 +221,7 @@ std::string string_bytes(const Token& token, const std::string& shown) {
     return bytes;
 }
 
-Value Evaluator::binary(int lowest) {
-    Value left = unary();
+Value Evaluator::climb(Value left, int lowest) {
     for (;;) {
         const Token& op = in.peek();
         int precedence = 0;

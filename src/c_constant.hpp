@@ -25,7 +25,13 @@ std::string shown_value(const Value& value);  // "-1", "291 (0x123)"
 
 // Whether an element of type `scalar` holds the value in its signed or its unsigned
 // range (0 or 1 for a bool).
-bool fits(const Value& value, const Scalar& scalar);
+inline bool fits(const Value& value, const Scalar& scalar) {
+    if (scalar.is_bool) return value.bits <= 1;
+    if (scalar.bytes >= 8) return true;
+    const std::uint64_t unsigned_max = (std::uint64_t{1} << (8 * scalar.bytes)) - 1;
+    if (value.negative()) return ~value.bits <= unsigned_max / 2;  // -1 - value <= the signed maximum
+    return value.bits <= unsigned_max;
+}
 // The value converted to `scalar`, then promoted, as a cast does.
 Value cast(const Value& value, const Scalar& scalar);
 
@@ -38,11 +44,14 @@ class Evaluator {
     Evaluator(TokenSource& in, const TypeNames& types) : in(in), types(types) {}
     // One constant expression; stops before the first token that cannot go on with it.
     Value expression() { return binary(1); }
+    // The rest of one whose first operand, `first`, has been read.
+    Value expression_after(const Value& first) { return climb(first, 1); }
 
   private:
     TokenSource& in;
     const TypeNames& types;
-    Value binary(int lowest);
+    Value binary(int lowest) { return climb(unary(), lowest); }
+    Value climb(Value left, int lowest);
     Value unary();
     Value primary();
     Value name(const Token& token);

@@ -15,17 +15,18 @@ constexpr std::uint64_t unbounded = ~std::uint64_t{0};
 
 class Initializer {
   public:
-    Initializer(TokenSource& in, const TypeNames& types, const Layout& layout, ByteList& list)
+    Initializer(Preprocessor& in, const TypeNames& types, const Layout& layout, ByteList& list)
         : in(in), evaluator(in, types), layout(layout), list(list), depth(layout.dims.size()) {
         span.assign(depth + 1, 1);
         for (std::size_t k = depth; k-- > 0;) span[k] = layout.dims[k] == 0 ? unbounded : layout.dims[k] * span[k + 1];
         first_byte = list.bytes.size();
+        fast_lane = layout.element.bytes == 1 && !layout.element.is_bool;
     }
 
     void read();
 
   private:
-    TokenSource& in;
+    Preprocessor& in;
     Evaluator evaluator;
     const Layout& layout;
     ByteList& list;
@@ -33,12 +34,14 @@ class Initializer {
     std::vector<std::uint64_t> span;  // elements in an object at each depth
     std::size_t first_byte = 0;
     std::uint64_t extent = 0;  // elements given or padded so far
+    bool fast_lane;            // bytes, for which runs of plain constants skip the tokens
 
     [[noreturn]] void fail(const Token& at, const std::string& what) const { c_error(in.shown(), at.line, what); }
     std::uint64_t list_items(std::size_t level, std::uint64_t start, const Token& open);
     std::uint64_t braced_element(std::uint64_t at, const Token& open);
     std::uint64_t string_items(std::uint64_t at, std::uint64_t room);
     void put(std::uint64_t at, const Value& value, const Token& where);
+    std::uint64_t usual_values(std::uint64_t at, std::uint64_t limit);
     void pad_to(std::uint64_t at);
     void after_item(const Token& open, bool to_end);
 };
@@ -58,6 +61,22 @@ void Initializer::put(std::uint64_t at, const Value& value, const Token& where) 
         list.bytes.push_back(static_cast<unsigned char>(value.bits >> shift));
     }
     if (at + 1 > extent) extent = at + 1;
+}
+
+// The values of a run of plain constants, from `at` on, up to `limit`; returns where
+// the run ends.
+std::uint64_t Initializer::usual_values(std::uint64_t at, std::uint64_t limit) {
+    constexpr std::uint64_t block = std::uint64_t{1} << 16;
+    for (;;) {
+        const std::uint64_t room = limit - at < block ? limit - at : block;
+        const std::size_t before = list.bytes.size();  // the bytes so far end at `at`
+        list.bytes.resize(before + static_cast<std::size_t>(room));
+        const std::size_t got = in.usual_values(list.bytes.data() + before, static_cast<std::size_t>(room));
+        list.bytes.resize(before + got);
+        at += got;
+        if (at > extent) extent = at;
+        if (got < room || got == 0) return at;
+    }
 }
 
 // After a value or a braced part: a comma, or the list's end (left for the caller).
@@ -123,7 +142,13 @@ std::uint64_t Initializer::list_items(std::size_t level, std::uint64_t start, co
     std::uint64_t at = start;
     for (;;) {
         const Token& next = in.peek();
-        if (next.kind == TokenKind::number || next.kind == TokenKind::identifier || next.kind == TokenKind::character) {
+        if (next.kind == TokenKind::number) {  // the usual value, a constant alone
+            check_room(at, next);
+            const Token number = in.take();
+            const Value value = number_value(number, in.shown());
+            put(at++, in.peek().is(",") || in.peek().is("}") ? value : evaluator.expression_after(value), number);
+            if (fast_lane) at = usual_values(at, limit);
+        } else if (next.kind == TokenKind::identifier || next.kind == TokenKind::character) {
             check_room(at, next);
             put(at++, evaluator.expression(), next);
         } else if (next.is("}") || next.kind == TokenKind::end) {
@@ -182,6 +207,6 @@ void Initializer::read() {
 
 }  // namespace
 
-void read_initializer(TokenSource& in, const TypeNames& types, const Layout& layout, ByteList& list) {
+void read_initializer(Preprocessor& in, const TypeNames& types, const Layout& layout, ByteList& list) {
     Initializer(in, types, layout, list).read();
 }

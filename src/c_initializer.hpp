@@ -24,4 +24,4 @@ struct Layout {
 // Reads the initializer that starts at `in`'s next token: a braced list, or a string
 // for a char array; for a pasted list, the values up to the end of the file too.
 // Appends the array's bytes to `list`.
-void read_initializer(TokenSource& in, const TypeNames& types, const Layout& layout, ByteList& list);
+void read_initializer(Preprocessor& in, const TypeNames& types, const Layout& layout, ByteList& list);

@@ -19,6 +19,14 @@ constexpr auto char_class = [] {
     return table;
 }();
 
+constexpr auto hex_value = [] {
+    std::array<unsigned char, 256> table{};
+    for (auto& entry : table) entry = 16;
+    for (unsigned char c = 0; c < 10; ++c) table['0' + c] = c;
+    for (unsigned char c = 0; c < 6; ++c) table['a' + c] = table['A' + c] = 10 + c;
+    return table;
+}();
+
 bool is(char c, unsigned char kind) {
     return (char_class[static_cast<unsigned char>(c)] & kind) != 0;
 }
@@ -111,14 +119,14 @@ void Lexer::count_joins_before(const char* at) {
     }
 }
 
-Token Lexer::quoted_token(TokenKind kind, const char* from) {
+void Lexer::quoted_token(Token& token, TokenKind kind, const char* from) {
     const char quote = *p;
     for (++p; p < end && *p != '\n'; ++p) {
         if (*p == '\\' && p + 1 < end && p[1] != '\n') {
             ++p;
         } else if (*p == quote) {
             ++p;
-            return {kind, from, static_cast<std::uint32_t>(p - from), line};
+            return set(token, kind, from, line);
         }
     }
     c_error(shown, line,
@@ -128,7 +136,7 @@ Token Lexer::quoted_token(TokenKind kind, const char* from) {
 
 // A preprocessor line, from after its "#" to its end; a /* */ comment may carry it
 // over further lines, as in C.
-Token Lexer::directive(const char* from) {
+void Lexer::directive(Token& token, const char* from) {
     const std::uint64_t first = line;
     ++p;
     while (p < end && *p != '\n') {
@@ -142,23 +150,23 @@ Token Lexer::directive(const char* from) {
             ++p;
         }
     }
-    return {TokenKind::directive, from + 1, static_cast<std::uint32_t>(p - from - 1), first};
+    set(token, TokenKind::directive, from + 1, first);
 }
 
-Token Lexer::next() {
+void Lexer::next(Token& token) {
     skip_space_and_comments();
     if (joins != nullptr) count_joins_before(p);
-    if (p == end) return {TokenKind::end, p, 0, line};
     const char* from = p;
+    if (p == end) return set(token, TokenKind::end, from, line);
     const char c = *p;
-    if (c == '#' && line_start) return directive(from);
+    if (c == '#' && line_start) return directive(token, from);
     line_start = false;
     if (is(c, letter)) {
         while (p < end && is(*p, letter | digit)) ++p;
         const std::string_view word(from, static_cast<std::size_t>(p - from));
         if (p < end && (*p == '\'' || *p == '"') && (word == "L" || word == "u" || word == "U" || word == "u8"))
-            return quoted_token(*p == '"' ? TokenKind::string : TokenKind::character, from);
-        return {TokenKind::identifier, from, static_cast<std::uint32_t>(p - from), line};
+            return quoted_token(token, *p == '"' ? TokenKind::string : TokenKind::character, from);
+        return set(token, TokenKind::identifier, from, line);
     }
     if (is(c, digit) || (c == '.' && p + 1 < end && is(p[1], digit))) {
         // A preprocessing number: digits, letters, dots, exponent signs and digit
@@ -171,10 +179,54 @@ Token Lexer::next() {
             if (d == '\'' && p + 1 < end && is(p[1], letter | digit)) continue;
             break;
         }
-        return {TokenKind::number, from, static_cast<std::uint32_t>(p - from), line};
+        return set(token, TokenKind::number, from, line);
     }
-    if (c == '\'') return quoted_token(TokenKind::character, from);
-    if (c == '"') return quoted_token(TokenKind::string, from);
+    if (c == '\'') return quoted_token(token, TokenKind::character, from);
+    if (c == '"') return quoted_token(token, TokenKind::string, from);
     p += is(c, pair_start) && p + 1 < end && two_char_punctuator(c, p[1]) ? 2 : 1;
-    return {TokenKind::punctuator, from, static_cast<std::uint32_t>(p - from), line};
+    set(token, TokenKind::punctuator, from, line);
+}
+
+std::size_t Lexer::usual_values(unsigned char* out, std::size_t room) {
+    if (joins != nullptr && next_join < joins->size()) return 0;
+    std::size_t count = 0;
+    const char* q = p;
+    std::uint64_t lines = 0;      // line ends passed
+    std::uint64_t committed = 0;  // those before the last value's comma
+    while (count < room) {
+        for (;; ++q) {
+            if (*q == '\n') {
+                ++lines;
+            } else if (!is(*q, space)) {
+                break;
+            }
+        }
+        unsigned value = 0;
+        if (q[0] == '0' && (q[1] | 0x20) == 'x') {
+            const unsigned high = hex_value[static_cast<unsigned char>(q[2])];
+            const unsigned low = hex_value[static_cast<unsigned char>(q[3])];
+            if (high > 15) break;
+            value = low > 15 ? high : high * 16 + low;
+            q += low > 15 ? 3 : 4;
+        } else if (is(q[0], digit) && (q[0] != '0' || !is(q[1], digit))) {
+            for (int digits = 0; digits < 3 && is(*q, digit); ++digits)
+                value = value * 10 + static_cast<unsigned>(*q++ - '0');
+            if (value > 255) break;
+        } else {
+            break;
+        }
+        if (*q != ',') {
+            if (is(*q, letter | digit) || *q == '.' || *q == '\'') break;  // more to this constant
+            while (*q == ' ' || *q == '\t') ++q;
+            if (*q != ',') break;
+        }
+        p = ++q;
+        committed = lines;
+        out[count++] = static_cast<unsigned char>(value);
+    }
+    if (count > 0) {
+        line += committed;
+        line_start = false;
+    }
+    return count;
 }

@@ -13,10 +13,10 @@
 enum class TokenKind : unsigned char { end, identifier, number, character, string, punctuator, directive };
 
 struct Token {
-    TokenKind kind = TokenKind::end;
     const char* begin = nullptr;
-    std::uint32_t size = 0;
     std::uint64_t line = 0;
+    std::uint32_t size = 0;
+    TokenKind kind = TokenKind::end;
     std::string_view text() const { return {begin, size}; }
     bool is(const char* punctuator) const {
         return kind == TokenKind::punctuator && text() == std::string_view(punctuator);
@@ -41,7 +41,19 @@ class Lexer {
     // line's number, `joins` the offsets of removed splices (from begin).
     Lexer(const char* begin, const char* end, const std::string& shown, std::uint64_t line = 1,
           const std::vector<std::size_t>* joins = nullptr);
-    Token next();
+    // The next token into `token`, filled in place: the reader's hot path copies none.
+    void next(Token& token);
+    Token next() {
+        Token token;
+        next(token);
+        return token;
+    }
+    // A run of the usual table shape from here on: constants 0x0 to 0xff (one or two
+    // hex digits) or 0 to 255 in decimal, each followed by a comma, whitespace between.
+    // Their values go to `out`, at most `room`; stops before the first one of any other
+    // shape (a comment, a suffix, a closing brace), which the tokens then read.
+    // Needs a NUL after the text, and no spliced lines.
+    std::size_t usual_values(unsigned char* out, std::size_t room);
     const std::string& shown;
 
   private:
@@ -56,6 +68,12 @@ class Lexer {
     void skip_space_and_comments();
     void skip_block_comment();
     void count_joins_before(const char* at);
-    Token quoted_token(TokenKind kind, const char* from);
-    Token directive(const char* from);
+    void quoted_token(Token& token, TokenKind kind, const char* from);
+    void directive(Token& token, const char* from);
+    void set(Token& token, TokenKind kind, const char* from, std::uint64_t at) const {
+        token.begin = from;
+        token.line = at;
+        token.size = static_cast<std::uint32_t>(p - from);
+        token.kind = kind;
+    }
 };

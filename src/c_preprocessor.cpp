@@ -18,13 +18,7 @@ bool is_conditional(std::string_view name) {
 }  // namespace
 
 Preprocessor::Preprocessor(Lexer& lexer) : lexer(lexer) {
-    current = fetch();
-}
-
-Token Preprocessor::take() {
-    Token taken = current;
-    current = fetch();
-    return taken;
+    fetch();
 }
 
 const Macro* Preprocessor::macro(std::string_view name) const {
@@ -32,9 +26,9 @@ const Macro* Preprocessor::macro(std::string_view name) const {
     return found == macros.end() ? nullptr : &found->second;
 }
 
-Token Preprocessor::fetch() {
+void Preprocessor::fetch() {
+    Token& token = current;
     for (;;) {
-        Token token;
         if (!expansions.empty()) {
             Expansion& top = expansions.back();
             if (top.next == top.macro->body.size()) {
@@ -45,19 +39,19 @@ Token Preprocessor::fetch() {
             token = top.macro->body[top.next++];
             token.line = top.line;
         } else {
-            token = lexer.next();
+            lexer.next(token);
             if (token.kind == TokenKind::directive) {
-                directive(token);
+                directive(Token(token));
                 continue;
             }
         }
-        if (token.kind != TokenKind::identifier || macros.empty()) return token;
+        if (token.kind != TokenKind::identifier || macros.empty()) return;
         const auto found = macros.find(token.text());
-        if (found == macros.end()) return token;
+        if (found == macros.end()) return;
         Macro& macro = found->second;
         // What C would not expand, or what the reader cannot, stays a name: where a
         // value is wanted, the evaluator says why it is not one.
-        if (macro.function_like || macro.conflicting || macro.expanding) return token;
+        if (macro.function_like || macro.conflicting || macro.expanding) return;
         macro.expanding = true;
         expansions.push_back({&macro, 0, token.line});
     }

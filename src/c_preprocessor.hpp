@@ -32,13 +32,22 @@ class TokenSource {
     virtual const std::string& shown() const = 0;
 };
 
-class Preprocessor : public TokenSource {
+class Preprocessor final : public TokenSource {
   public:
     explicit Preprocessor(Lexer& lexer);
     const Token& peek() const override { return current; }
-    Token take() override;
+    Token take() override {
+        Token taken = current;
+        fetch();
+        return taken;
+    }
     const Macro* macro(std::string_view name) const override;
     const std::string& shown() const override { return lexer.shown; }
+    // After a comma: the values of a run of the usual shape that follows it (see
+    // Lexer::usual_values); the comma stays the next token.
+    std::size_t usual_values(unsigned char* out, std::size_t room) {
+        return current.is(",") && expansions.empty() ? lexer.usual_values(out, room) : 0;
+    }
     // Set while the chosen array's initializer is read: the array's name, for messages.
     const std::string* reading = nullptr;
 
@@ -53,7 +62,7 @@ class Preprocessor : public TokenSource {
     };
     std::vector<Expansion> expansions;
 
-    Token fetch();
+    void fetch();  // the next token into `current`
     void directive(const Token& line);
     void define(Lexer& rest, const Token& name, bool function_like);
 };

@@ -9,6 +9,7 @@
 #include "c_constant.hpp"
 #include "c_declaration.hpp"
 #include "c_initializer.hpp"
+#include "file_io.hpp"
 #include "hexroll.hpp"
 
 namespace {
@@ -282,10 +283,12 @@ std::vector<char, Unfilled<char>> whole_input(const InputFile& in) {
     std::size_t used = 0;
     for (std::size_t room = in.size > 0 ? static_cast<std::size_t>(in.size) + 1 : std::size_t{1} << 16;; room *= 2) {
         text.resize(room);
+        file_io::prefer_large_pages(text.data() + used, room - used);
         used += in.read(text.data() + used, room - used);
         if (used < room) break;
     }
-    text.resize(used);
+    text.resize(used + 1);
+    text[used] = '\0';  // which ends a run of usual values (Lexer::usual_values)
     return text;
 }
 
@@ -294,12 +297,13 @@ std::vector<char, Unfilled<char>> whole_input(const InputFile& in) {
 void read_c(const Settings& settings, ByteList& list, Origin& origin) {
     const InputFile in(settings.input);
     std::vector<char, Unfilled<char>> text = whole_input(in);
-    std::size_t size = text.size();
+    std::size_t size = text.size() - 1;
     const char* begin = text.data();
     if (size >= 2 && ((text[0] == '\xff' && text[1] == '\xfe') || (text[0] == '\xfe' && text[1] == '\xff')))
         c_error(in.name, 1, "the file is UTF-16 text: save it as plain text (ASCII or UTF-8)");
     std::vector<std::size_t> joins;
     size = remove_splices(text.data(), size, joins);
+    text[size] = '\0';
     if (size >= 3 && text[0] == '\xef' && text[1] == '\xbb' && text[2] == '\xbf') {  // a UTF-8 byte order mark
         begin += 3;
         for (std::size_t& join : joins) join -= 3;
