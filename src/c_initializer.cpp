@@ -84,6 +84,8 @@ void Initializer::after_item(const Token& open, bool to_end) {
     const Token& next = in.peek();
     if (next.is(",")) {
         in.take();
+    } else if (to_end && next.is("}")) {
+        fail(next, "unbalanced braces: \"}\" without \"{\"");
     } else if (!(to_end ? next.kind == TokenKind::end : next.is("}"))) {
         if (next.kind == TokenKind::end)
             fail(next, "unbalanced braces: \"{\" at line " + std::to_string(open.line) + " is never closed");

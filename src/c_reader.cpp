@@ -118,12 +118,15 @@ void CReader::declaration(std::vector<Token> head) {
         const Token& next = in.peek();
         if (next.kind == TokenKind::end) return;
         if (depth == 0 && (next.is(";") || next.is(",") || next.is("="))) {
-            const bool initialized = in.take().is("=");
-            std::vector<Token> shared = declarator(head, initialized);
-            if (initialized && in.peek().is(",")) in.take();
-            if (in.peek().is(";")) {
+            const Token after = in.take();
+            std::vector<Token> shared = declarator(head, after.is("="));
+            if (after.is(";")) return;
+            if (after.is("=")) {  // the initializer was read or skipped up to its "," or ";"
+                if (!in.peek().is(",")) {
+                    if (in.peek().is(";")) in.take();
+                    return;
+                }
                 in.take();
-                return;
             }
             head = std::move(shared);
             continue;
