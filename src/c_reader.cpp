@@ -4,6 +4,7 @@
 // structure definitions are skipped; every array of integers that has an initializer
 // is counted, and the chosen one (--array, or the only one) is read. A file that
 // starts with a value or a "{" is a list pasted without its declaration.
+#include <cstring>
 #include <stdexcept>
 
 #include "c_constant.hpp"
@@ -279,41 +280,76 @@ void CReader::finish() const {
                                     "; choose one with --array NAME");
 }
 
-// The whole input, with room for one more byte so that a regular file's end shows
-// in the first read.
-std::vector<char, Unfilled<char>> whole_input(const InputFile& in) {
-    std::vector<char, Unfilled<char>> text;
-    std::size_t used = 0;
-    for (std::size_t room = in.size > 0 ? static_cast<std::size_t>(in.size) + 1 : std::size_t{1} << 16;; room *= 2) {
-        text.resize(room);
-        file_io::prefer_large_pages(text.data() + used, room - used);
-        used += in.read(text.data() + used, room - used);
-        if (used < room) break;
+// The whole input, followed by a zero byte (which ends a run of usual values, see
+// Lexer::usual_values): a regular file is mapped where the system allows, else read.
+// Spliced lines are removed, in a copy.
+class InputText {
+  public:
+    explicit InputText(const InputFile& in) {
+        if (in.size > 0 && in.size < ~std::size_t{0}) {
+            mapped = file_io::map_input(in.fd, static_cast<std::size_t>(in.size));
+            mapped_size = static_cast<std::size_t>(in.size);
+        }
+        if (mapped != nullptr && std::memchr(mapped, '\\', mapped_size) == nullptr) {
+            begin = mapped;
+            size = mapped_size;
+            return;
+        }
+        if (mapped != nullptr) {
+            copy.assign(mapped, mapped + mapped_size);
+        } else {
+            read_whole(in);
+        }
+        size = remove_splices(copy.data(), copy.size(), joins);
+        copy.resize(size + 1);
+        copy[size] = '\0';
+        begin = copy.data();
     }
-    text.resize(used + 1);
-    text[used] = '\0';  // which ends a run of usual values (Lexer::usual_values)
-    return text;
-}
+    ~InputText() {
+        if (mapped != nullptr) file_io::unmap_input(mapped, mapped_size);
+    }
+    InputText(const InputText&) = delete;
+    InputText& operator=(const InputText&) = delete;
+
+    const char* begin = nullptr;
+    std::size_t size = 0;
+    std::vector<std::size_t> joins;  // where lines were spliced
+
+  private:
+    const char* mapped = nullptr;
+    std::size_t mapped_size = 0;
+    std::vector<char, Unfilled<char>> copy;
+
+    // With room for one more byte, so that a regular file's end shows in the first read.
+    void read_whole(const InputFile& in) {
+        std::size_t used = 0;
+        for (std::size_t room = in.size > 0 ? static_cast<std::size_t>(in.size) + 1 : std::size_t{1} << 16;;
+             room *= 2) {
+            copy.resize(room);
+            file_io::prefer_large_pages(copy.data() + used, room - used);
+            used += in.read(copy.data() + used, room - used);
+            if (used < room) break;
+        }
+        copy.resize(used);
+    }
+};
 
 }  // namespace
 
 void read_c(const Settings& settings, ByteList& list, Origin& origin) {
     const InputFile in(settings.input);
-    std::vector<char, Unfilled<char>> text = whole_input(in);
-    std::size_t size = text.size() - 1;
-    const char* begin = text.data();
-    if (size >= 2 && ((text[0] == '\xff' && text[1] == '\xfe') || (text[0] == '\xfe' && text[1] == '\xff')))
+    InputText text(in);
+    const char* begin = text.begin;
+    const std::size_t size = text.size;
+    if (size >= 2 && ((begin[0] == '\xff' && begin[1] == '\xfe') || (begin[0] == '\xfe' && begin[1] == '\xff')))
         c_error(in.name, 1, "the file is UTF-16 text: save it as plain text (ASCII or UTF-8)");
-    std::vector<std::size_t> joins;
-    size = remove_splices(text.data(), size, joins);
-    text[size] = '\0';
-    if (size >= 3 && text[0] == '\xef' && text[1] == '\xbb' && text[2] == '\xbf') {  // a UTF-8 byte order mark
+    if (size >= 3 && begin[0] == '\xef' && begin[1] == '\xbb' && begin[2] == '\xbf') {  // a UTF-8 byte order mark
         begin += 3;
-        for (std::size_t& join : joins) join -= 3;
+        for (std::size_t& join : text.joins) join -= 3;
     }
     // A value takes at least two characters, a digit and a comma.
     list.reserve(size / 2 + 1);
-    Lexer lexer(begin, text.data() + size, in.name, 1, &joins);
+    Lexer lexer(begin, text.begin + size, in.name, 1, &text.joins);
     Preprocessor tokens(lexer);
     CReader(settings, list, origin, tokens).read();
 }
