@@ -2,6 +2,7 @@
 #include "c_constant.hpp"
 
 #include <limits>
+#include <numeric>
 
 namespace {
 
@@ -305,9 +306,10 @@ Value Evaluator::name(const Token& token) {
     if (word == "true" || word == "false") return int_value(word == "true" ? 1 : 0);
     if (word.size() >= 2 && word.size() <= 9 && word[0] == 'B' &&
         word.find_first_not_of("01", 1) == std::string_view::npos) {
-        std::uint64_t value = 0;
-        for (const char c : word.substr(1)) value = value * 2 + static_cast<std::uint64_t>(c - '0');
-        return int_value(value);
+        const std::string_view digits = word.substr(1);
+        return int_value(std::accumulate(
+            digits.begin(), digits.end(), std::uint64_t{0},
+            [](std::uint64_t value, char c) { return value * 2 + static_cast<std::uint64_t>(c - '0'); }));
     }
     const std::string named = quoted(word);
     if (const Macro* macro = in.macro(word)) {

@@ -150,9 +150,6 @@ std::uint64_t Initializer::list_items(std::size_t level, std::uint64_t start, co
             const Value value = number_value(number, in.shown());
             put(at++, in.peek().is(",") || in.peek().is("}") ? value : evaluator.expression_after(value), number);
             if (fast_lane) at = usual_values(at, limit);
-        } else if (next.kind == TokenKind::identifier || next.kind == TokenKind::character) {
-            check_room(at, next);
-            put(at++, evaluator.expression(), next);
         } else if (next.is("}") || next.kind == TokenKind::end) {
             if (to_end && next.is("}")) fail(next, "unbalanced braces: \"}\" without \"{\"");
             if (!to_end && next.kind == TokenKind::end)

@@ -1,8 +1,10 @@
 // The C reader's lexer: one pass over the text in memory, no copies of tokens.
 #include "c_lexer.hpp"
 
+#include <algorithm>
 #include <array>
 #include <cstring>
+#include <iterator>
 
 namespace {
 
@@ -35,9 +37,8 @@ bool is(char c, unsigned char kind) {
 bool two_char_punctuator(char first, char second) {
     static constexpr const char* pairs[] = {
         "<<", ">>", "::", "&&", "||", "==", "!=", "<=", ">=", "->", "##", "++", "--"};
-    for (const char* pair : pairs)
-        if (pair[0] == first && pair[1] == second) return true;
-    return false;
+    return std::any_of(std::begin(pairs), std::end(pairs),
+                       [&](const char* pair) { return pair[0] == first && pair[1] == second; });
 }
 
 }  // namespace

@@ -48,12 +48,12 @@ void Preprocessor::fetch() {
         if (token.kind != TokenKind::identifier || macros.empty()) return;
         const auto found = macros.find(token.text());
         if (found == macros.end()) return;
-        Macro& macro = found->second;
+        Macro& named = found->second;
         // What C would not expand, or what the reader cannot, stays a name: where a
         // value is wanted, the evaluator says why it is not one.
-        if (macro.function_like || macro.conflicting || macro.expanding) return;
-        macro.expanding = true;
-        expansions.push_back({&macro, 0, token.line});
+        if (named.function_like || named.conflicting || named.expanding) return;
+        named.expanding = true;
+        expansions.push_back({&named, 0, token.line});
     }
 }
 
@@ -78,11 +78,11 @@ void Preprocessor::directive(const Token& line) {
 }
 
 void Preprocessor::define(Lexer& rest, const Token& name, bool function_like) {
-    Macro macro;
-    macro.function_like = function_like;
-    for (Token token = rest.next(); token.kind != TokenKind::end; token = rest.next()) macro.body.push_back(token);
-    const auto [found, added] = macros.try_emplace(name.text(), macro);
-    if (!added && (found->second.function_like != function_like || !same_tokens(found->second.body, macro.body)))
+    Macro defined;
+    defined.function_like = function_like;
+    for (Token token = rest.next(); token.kind != TokenKind::end; token = rest.next()) defined.body.push_back(token);
+    const auto [found, added] = macros.try_emplace(name.text(), defined);
+    if (!added && (found->second.function_like != function_like || !same_tokens(found->second.body, defined.body)))
         found->second.conflicting = true;
 }
 

@@ -4,6 +4,7 @@
 // structure definitions are skipped; every array of integers that has an initializer
 // is counted, and the chosen one (--array, or the only one) is read. A file that
 // starts with a value or a "{" is a list pasted without its declaration.
+#include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
@@ -22,7 +23,6 @@ constexpr std::uint64_t largest_array = std::uint64_t{1} << 24;
 struct Found {
     std::string name;
     std::uint64_t line;
-    ElementType type;
 };
 
 std::string names_of(const std::vector<Found>& arrays) {
@@ -171,7 +171,7 @@ void CReader::array(const Declarator& declared, const ElementType& type) {
     const bool named = settings.array == declared.name || settings.array == declared.short_name;
     const bool wanted = settings.array.empty() || named;
     if (type.kind != ElementKind::integer && type.kind != ElementKind::unknown) {
-        others.push_back({declared.name, declared.line, type});
+        others.push_back({declared.name, declared.line});
         if (named)
             c_error(shown, declared.line,
                     "array \"" + declared.name + "\" holds " + kind_words(type) + ", not integers");
@@ -182,7 +182,7 @@ void CReader::array(const Declarator& declared, const ElementType& type) {
             c_error(shown, declared.line,
                     "\"" + declared.name + "\" is defined again (first at line " + std::to_string(earlier.line) +
                         "), as in the branches of an #if: " + preprocess_first);
-    arrays.push_back({declared.name, declared.line, type});
+    arrays.push_back({declared.name, declared.line});
     if (!wanted || taken) return skip_initializer();
     if (type.kind == ElementKind::unknown && settings.element_size == 0)
         c_error(shown, declared.line,
@@ -345,7 +345,7 @@ void read_c(const Settings& settings, ByteList& list, Origin& origin) {
         c_error(in.name, 1, "the file is UTF-16 text: save it as plain text (ASCII or UTF-8)");
     if (size >= 3 && begin[0] == '\xef' && begin[1] == '\xbb' && begin[2] == '\xbf') {  // a UTF-8 byte order mark
         begin += 3;
-        for (std::size_t& join : text.joins) join -= 3;
+        std::transform(text.joins.begin(), text.joins.end(), text.joins.begin(), [](std::size_t at) { return at - 3; });
     }
     // A value takes at least two characters, a digit and a comma.
     list.reserve(size / 2 + 1);

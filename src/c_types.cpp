@@ -1,6 +1,7 @@
 // Element types from a declaration's words, with the sizes a compiler for AVR gives.
 #include "c_types.hpp"
 
+#include <algorithm>
 #include <array>
 #include <optional>
 #include <utility>
@@ -21,6 +22,11 @@ const std::map<std::string, Scalar, std::less<>>& library_types() {
     return types;
 }
 
+template <std::size_t size>
+bool among(std::string_view word, const std::array<const char*, size>& words) {
+    return std::any_of(words.begin(), words.end(), [&](const char* known) { return word == known; });
+}
+
 // Words that say where or how an object is kept, not what it holds.
 bool is_qualifier(std::string_view word) {
     static constexpr std::array<const char*, 34> words = {
@@ -29,18 +35,14 @@ bool is_qualifier(std::string_view word) {
         "__restrict__", "typedef",     "auto",        "PROGMEM",      "__flash",       "__memx",       "__hugeflash",
         "__farflash",   "__nearflash", "__tinyflash", "__eeprom",     "__no_init",     "__root",       "__far",
         "__near",       "__huge",      "__tiny",      "__const",      "__volatile__",  "__extension__"};
-    for (const char* known : words)
-        if (word == known) return true;
-    return word.size() == 8 && word.substr(0, 7) == "__flash";  // __flash1 to __flash5
+    return among(word, words) || (word.size() == 8 && word.substr(0, 7) == "__flash");  // __flash1 to __flash5
 }
 
 bool is_type_word(std::string_view word) {
     static constexpr std::array<const char*, 15> words = {"char",     "short",  "int",   "long",  "signed",
                                                           "unsigned", "bool",   "_Bool", "float", "double",
                                                           "void",     "struct", "union", "class", "enum"};
-    for (const char* known : words)
-        if (word == known) return true;
-    return false;
+    return among(word, words);
 }
 
 // The type that words such as "unsigned", "long", "char" make together.
