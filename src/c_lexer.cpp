@@ -195,13 +195,8 @@ std::size_t Lexer::usual_values(unsigned char* out, std::size_t room) {
     std::uint64_t lines = 0;      // line ends passed
     std::uint64_t committed = 0;  // those before the last value's comma
     while (count < room) {
-        for (;; ++q) {
-            if (*q == '\n') {
-                ++lines;
-            } else if (!is(*q, space)) {
-                break;
-            }
-        }
+        for (; q < end && (*q == '\n' || is(*q, space)); ++q) lines += *q == '\n';
+        if (end - q < 8) break;  // the last few values go the careful way
         unsigned value = 0;
         if (q[0] == '0' && (q[1] | 0x20) == 'x') {
             const unsigned high = hex_value[static_cast<unsigned char>(q[2])];
@@ -218,8 +213,8 @@ std::size_t Lexer::usual_values(unsigned char* out, std::size_t room) {
         }
         if (*q != ',') {
             if (is(*q, letter | digit) || *q == '.' || *q == '\'') break;  // more to this constant
-            while (*q == ' ' || *q == '\t') ++q;
-            if (*q != ',') break;
+            while (q < end && (*q == ' ' || *q == '\t')) ++q;
+            if (q == end || *q != ',') break;
         }
         p = ++q;
         committed = lines;

@@ -51,8 +51,8 @@ class Lexer {
     // A run of the usual table shape from here on: constants 0x0 to 0xff (one or two
     // hex digits) or 0 to 255 in decimal, each followed by a comma, whitespace between.
     // Their values go to `out`, at most `room`; stops before the first one of any other
-    // shape (a comment, a suffix, a closing brace), which the tokens then read.
-    // Needs a NUL after the text, and no spliced lines.
+    // shape (a comment, a suffix, a closing brace), which the tokens then read, as
+    // they do the last few values of the text and text with spliced lines.
     std::size_t usual_values(unsigned char* out, std::size_t room);
     const std::string& shown;
 

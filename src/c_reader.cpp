@@ -280,8 +280,7 @@ void CReader::finish() const {
                                     "; choose one with --array NAME");
 }
 
-// The whole input, followed by a zero byte (which ends a run of usual values, see
-// Lexer::usual_values): a regular file is mapped where the system allows, else read.
+// The whole input: a regular file is mapped where the system allows, else read.
 // Spliced lines are removed, in a copy.
 class InputText {
   public:
@@ -301,8 +300,6 @@ class InputText {
             read_whole(in);
         }
         size = remove_splices(copy.data(), copy.size(), joins);
-        copy.resize(size + 1);
-        copy[size] = '\0';
         begin = copy.data();
     }
     ~InputText() {

@@ -306,8 +306,7 @@ const char* map_input(int /*fd*/, std::size_t /*size*/) {
 void unmap_input(const char* /*view*/, std::size_t /*size*/) {}
 #else
 const char* map_input(int fd, std::size_t size) {
-    const long page = ::sysconf(_SC_PAGESIZE);
-    if (size == 0 || page <= 0 || size % static_cast<std::size_t>(page) == 0) return nullptr;  // no byte after it
+    if (size == 0) return nullptr;
     int flags = MAP_PRIVATE;
 #ifdef MAP_POPULATE
     flags |= MAP_POPULATE;  // the page tables in one go, rather than a fault a page

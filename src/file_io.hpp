@@ -51,9 +51,9 @@ void prefer_large_pages(void* start, std::size_t size);
 // The standard streams carry bytes, unchanged (on Windows, no CR LF or Ctrl-Z rules).
 void use_binary_standard_streams();
 
-// The `size` bytes of the regular file open as `fd`, mapped read-only, with a zero
-// byte after them (the rest of the last page); nullptr where the system gives no such
-// view, and the file is then read instead. No copy and no fresh memory to clear.
+// The `size` bytes of the regular file open as `fd`, mapped read-only: no copy and
+// no fresh memory to clear. nullptr where the system gives no such view; the file is
+// then read instead.
 const char* map_input(int fd, std::size_t size);
 void unmap_input(const char* view, std::size_t size);
 

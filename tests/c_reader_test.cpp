@@ -150,8 +150,9 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[] = { 1 /* one */ , // two\n 2, /* three\n */ 3 };", "01 02 03"},
         {"const uint8_t t[] = { 0x\\\n12, 3 };\\\n", "12 03"},
         {"const uint8_t t[] =\r\n{\r\n0x01,\r\n0x02\r\n};\r\n", "01 02"},
-        // a file of a whole number of pages, which is read rather than mapped
-        {"const uint8_t t[] = {1, 2};" + std::string(4096 - 27, ' '), "01 02"},
+        // a file of a whole number of pages, which the last value ends
+        {std::string(4096 - 27, ' ') + "const uint8_t t[] = {1, 2};", "01 02"},
+        {std::string(4096 - 29, ' ') + "0x01, 0x02, 0x03, 0x04, 0x05,", "01 02 03 04 05", {"--element-size", "1"}},
         {"\xef\xbb\xbf"
          "const uint8_t t[] = {1};",
          "01"},
