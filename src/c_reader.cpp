@@ -58,7 +58,7 @@ class CReader {
     std::vector<Found> arrays;  // of integers (or of a type to be sized), with initializers
     std::vector<Found> others;  // of anything else, with initializers
     bool taken = false;
-    int open_blocks = 0;  // extern "C" { and namespace { around declarations
+    std::vector<std::uint64_t> open_blocks;  // the lines of extern "C" { and namespace { still open
 
     void declaration(std::vector<Token> head);
     std::vector<Token> declarator(const std::vector<Token>& head, bool initialized);
@@ -90,8 +90,8 @@ void CReader::read() {
         if (next.is(";")) {
             in.take();
         } else if (next.is("}")) {
-            if (open_blocks == 0) c_error(shown, next.line, "unbalanced braces: \"}\" without \"{\"");
-            --open_blocks;
+            if (open_blocks.empty()) c_error(shown, next.line, "unbalanced braces: \"}\" without \"{\"");
+            open_blocks.pop_back();
             in.take();
         } else if (next.is_word("extern") || next.is_word("namespace")) {
             // extern "C" { and namespace NAME { hold declarations like the file's own.
@@ -100,8 +100,7 @@ void CReader::read() {
                    (head[0].is_word("namespace") && in.peek().kind == TokenKind::identifier))
                 head.push_back(in.take());
             if (in.peek().is("{") && (head.size() > 1 || head[0].is_word("namespace"))) {
-                in.take();
-                ++open_blocks;
+                open_blocks.push_back(in.take().line);
             } else {
                 declaration(head);
             }
@@ -109,6 +108,9 @@ void CReader::read() {
             declaration({});
         }
     }
+    if (!open_blocks.empty())
+        c_error(shown, in.peek().line,
+                "unbalanced braces: \"{\" at line " + std::to_string(open_blocks.back()) + " is never closed");
     finish();
 }
 

@@ -247,6 +247,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {1, 2;", ":1: expected \",\" or \"}\" after a value of \"t\", found \";\""},
         {"const uint8_t t[] = {1, 2,\n", ":2: unbalanced braces: \"{\" at line 1 is never closed"},
         {"void f(void) {\n", ":2: unbalanced braces: \"{\" at line 1 is never closed"},
+        {"extern \"C\" {\nconst uint8_t t[] = {1};\n", ":3: unbalanced braces: \"{\" at line 1 is never closed"},
         {"}\nconst uint8_t t[] = {1};", ":1: unbalanced braces: \"}\" without \"{\""},
         {"0x01, 0x02 };", ":1: unbalanced braces: \"}\" without \"{\""},
         // C's rules on sizes and values
