@@ -111,11 +111,13 @@ std::uint64_t Initializer::string_items(std::uint64_t at, std::uint64_t room) {
     return at + room;
 }
 
-// "{...}" around a single element: one value (or none, a zero).
+// "{...}" around a single element: one value.
 std::uint64_t Initializer::braced_element(std::uint64_t at, const Token& open) {
     if (in.peek().is("{")) {
         braced_element(at, in.take());
-    } else if (!in.peek().is("}")) {
+    } else if (in.peek().is("}")) {
+        fail(in.peek(), "empty braces around an element of \"" + layout.name + "\": C takes {} for a row, not a value");
+    } else {
         put(at, evaluator.expression(), in.peek());
     }
     if (in.peek().is(",")) in.take();

@@ -195,9 +195,11 @@ class TableWriter {
         const int columns = pick(1, 5);
         std::string text = head + "[" + (chance(50) ? std::to_string(rows + pick(0, 2)) : "") + "][" +
                            std::to_string(columns) + "] = {";
-        // Braced rows, short or empty, and now and then a row's values without braces.
+        // Braced rows, short or empty, and now and then values without braces: a row's
+        // worth, or fewer, after which a brace stands for a single element.
         for (int r = 0; r < rows; ++r)
-            text += (chance(75) ? list(pick(0, columns)) : values(columns)) + (r + 1 < rows ? ", " : "");
+            text += (chance(75) ? list(pick(0, columns)) : values(chance(70) ? columns : pick(1, columns))) +
+                    (r + 1 < rows ? ", " : "");
         return text + "};\n";
     }
 
@@ -282,8 +284,8 @@ void agree_with(const Compiler& compiler, unsigned seed, int cases) {
     std::vector<int> converted;
     for (int i = 0; i < cases; ++i) {
         const std::string source = "case" + std::to_string(i) + ".c";
-        // The compiler's word on the chosen array: an error, a warning (which the case
-        // then does not judge: the compiler took it, but not as the author meant), or
+        // The compiler's word on the chosen array: an error, a warning (after which
+        // hexroll may refuse what the compiler took, but not take it otherwise), or
         // none. An error elsewhere leaves no object file to compare with.
         bool error = false, warning = false, error_elsewhere = false;
         std::string said;
@@ -305,7 +307,7 @@ void agree_with(const Compiler& compiler, unsigned seed, int cases) {
             EXPECT_EQ(r.status, failed) << "the compiler refused it:\n" << said;
             continue;
         }
-        if (warning || error_elsewhere) continue;
+        if (error_elsewhere || (warning && r.status != 0)) continue;
         // Signed overflow is undefined in C; avr-gcc 5 does not always say so, hexroll does.
         if (r.status == failed && r.err.find(" overflows ") != std::string::npos) continue;
         ASSERT_EQ(r.status, 0);

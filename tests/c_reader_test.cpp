@@ -254,6 +254,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[2] = {1, 2, 3};", ":1: more values than the 2 elements of \"t\""},
         {"const uint8_t t[][2] = {{1, 2, 3}};", ":1: more values than the 2 elements of a row of \"t\""},
         {"const uint8_t t[2] = {{1, 2}};", ":1: more than one value in the braces around an element of \"t\""},
+        {"const uint8_t t[2] = {1, {}};",
+         ":1: empty braces around an element of \"t\": C takes {} for a row, not a value"},
         {"const char t[2] = \"abc\";", ":1: string of 3 characters for 2 elements of \"t\""},
         {"const uint16_t t[] = {\"ab\"};",
          ":1: string literal \"\\\"ab\\\"\" for \"t\", whose elements are uint16_t: a "
