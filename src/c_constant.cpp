@@ -251,6 +251,12 @@ Value Evaluator::climb(Value left, int lowest) {
 Value Evaluator::unary() {
     const Token& next = in.peek();
     if (next.kind != TokenKind::punctuator) return primary();
+    // Each "(" and unary operator nests a call: a bound keeps a hostile file from the stack's end.
+    struct Nesting {
+        int& depth;
+        ~Nesting() { --depth; }
+    } nesting{++depth};
+    if (depth > deepest) fail(next, "expression nested more than " + std::to_string(deepest) + " deep");
     if (next.is("-") || next.is("+") || next.is("~") || next.is("!")) {
         const Token op = in.take();
         const Value operand = unary();

@@ -50,6 +50,8 @@ class Evaluator {
   private:
     TokenSource& in;
     const TypeNames& types;
+    static constexpr int deepest = 256;
+    int depth = 0;
     Value binary(int lowest) { return climb(unary(), lowest); }
     Value climb(Value left, int lowest);
     Value unary();

@@ -38,7 +38,7 @@ class Initializer {
 
     [[noreturn]] void fail(const Token& at, const std::string& what) const { c_error(in.shown(), at.line, what); }
     std::uint64_t list_items(std::size_t level, std::uint64_t start, const Token& open);
-    std::uint64_t braced_element(std::uint64_t at, const Token& open);
+    std::uint64_t braced_element(std::uint64_t at, const Token& open, int nested = 0);
     std::uint64_t string_items(std::uint64_t at, std::uint64_t room);
     void put(std::uint64_t at, const Value& value, const Token& where);
     std::uint64_t usual_values(std::uint64_t at, std::uint64_t limit);
@@ -112,9 +112,11 @@ std::uint64_t Initializer::string_items(std::uint64_t at, std::uint64_t room) {
 }
 
 // "{...}" around a single element: one value.
-std::uint64_t Initializer::braced_element(std::uint64_t at, const Token& open) {
+std::uint64_t Initializer::braced_element(std::uint64_t at, const Token& open, int nested) {
     if (in.peek().is("{")) {
-        braced_element(at, in.take());
+        if (nested > 64)
+            fail(in.peek(), "braces around an element of \"" + layout.name + "\" nested more than 64 deep");
+        braced_element(at, in.take(), nested + 1);
     } else if (in.peek().is("}")) {
         fail(in.peek(), "empty braces around an element of \"" + layout.name + "\": C takes {} for a row, not a value");
     } else {

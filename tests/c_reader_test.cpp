@@ -301,6 +301,10 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {(char *)1};", ":1: cast to a pointer: a value of the table must be an integer"},
         {"const uint8_t t[] = {1 < 2};", ":1: expected \",\" or \"}\" after a value of \"t\", found \"<\""},
         {"const uint8_t t[] = {(1};", ":1: expected \")\", found \"}\""},
+        {"const uint8_t t[] = {" + std::string(100'000, '(') + "1};", ":1: expression nested more than 256 deep"},
+        {"const uint8_t t[] = {" + std::string(100'000, '~') + "1};", ":1: expression nested more than 256 deep"},
+        {"const uint8_t t[] = {" + std::string(100'000, '{') + "1};",
+         ":1: braces around an element of \"t\" nested more than 64 deep"},
         {"const char t[][2] = {'a', \"b\"};", ":1: string literal \"\\\"b\\\"\" where a value is expected"},
     };
     for (const auto& c : cases) {
