@@ -231,6 +231,8 @@ std::vector<std::uint64_t> CReader::dimensions(const Declarator& declared, const
         dims.push_back(size.bits);
     }
     dims.insert(dims.end(), type.dims.begin(), type.dims.end());
+    if (dims.size() > 16)  // each one nests the initializer's reading once more
+        c_error(shown, declared.line, "\"" + declared.name + "\" has more than 16 dimensions");
     for (const std::uint64_t size : dims) {
         elements *= size == 0 ? 1 : size;
         if (elements > largest_array)

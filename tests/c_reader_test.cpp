@@ -271,6 +271,12 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[0] = {};", ":1: a dimension of \"t\" is 0: an array holds 1 to 16777216 elements"},
         {"const uint8_t t[0x1000][0x1000][2] = {1};", ":1: \"t\" declares more than 16777216 elements"},
         {"const uint8_t t[2][] = {1};", ":1: \"t\" has an inner dimension without a size"},
+        {[] {
+             std::string many = "const uint8_t t";
+             for (int i = 0; i < 17; ++i) many += "[1]";
+             return many + " = {1};";
+         }(),
+         ":1: \"t\" has more than 16 dimensions"},
         {"const uint8_t t[] = {[3] = 0x10};",
          ":1: designated initializer in \"t\": the reader takes the values in order"},
         {"const uint8_t t[] = 5;", ":1: the initializer of \"t\" is not a braced list: found \"5\""},
