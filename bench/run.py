@@ -120,6 +120,11 @@ def main():
         if not os.path.exists(os.path.join(folder, "expected.c")):
             generate(size, args.seed, folder)
         f = lambda name: os.path.join(folder, name)  # noqa: E731
+        if not os.path.exists(f("table.c")):  # the listing as a C array, for --from c
+            with open(f("table.c"), "wb") as out, open(f("listing.hex"), "rb") as listing:
+                out.write(b"const unsigned char packed[] = {\n")
+                shutil.copyfileobj(listing, out)
+                out.write(b"};\n")
         commands = {
             "hexroll": ([hexroll, f("listing.hex"), f("hexroll.c")], f("hexroll.stdout"), f("hexroll.c")),
             "cat": (["cat", f("listing.hex")], f("cat.out"), f("cat.out")),
@@ -129,6 +134,7 @@ def main():
             "unchanged": ([hexroll, f("listing.hex"), f("unchanged.c")], f("unchanged.stdout"), f("unchanged.c"),
                           lambda: shutil.copyfile(f("expected.c"), f("unchanged.c"))),
             "-b": ([hexroll, "-b", f("data.bin"), f("binary.c")], f("binary.stdout"), f("binary.c")),
+            "--from c": ([hexroll, "--from", "c", f("table.c"), f("from-c.c")], f("from-c.stdout"), f("from-c.c")),
         }
         if size <= 16 << 20:  # the same bytes as a firmware image, which may span 16 MiB
             if not os.path.exists(f("image.hex")):
@@ -147,7 +153,7 @@ def main():
         argv, _, output = commands["hexroll"]
         peak = peak_kib(argv, output) * 1024
         match = all(filecmp.cmp(f(out), f("expected.c"), shallow=False)
-                    for out in ["hexroll.c", "replace.c", "unchanged.c", "binary.c", "ihex.c"] if os.path.exists(f(out))) \
+                    for out in ["hexroll.c", "replace.c", "unchanged.c", "binary.c", "ihex.c", "from-c.c"] if os.path.exists(f(out))) \
             and filecmp.cmp(f("hexroll.c"), f("expected.c"), shallow=False)
         ok = ok and match
         listing = os.path.getsize(f("listing.hex"))
@@ -157,7 +163,7 @@ def main():
     print(f"machine: {machine()}")
     peers = [n for n in ["cat", "xxd -i", "srec_cat"] if n in names]
     header = ["N", "listing MB", "hexroll ms"] + [f"{n} ms" for n in peers] + [
-        "x cat", "x xxd -i", "replace ms", "unchanged ms", "-b ms", "-b x xxd -i", "ihex ms", "ihex x -b", "peak MiB", "x listing", "output"]
+        "x cat", "x xxd -i", "replace ms", "unchanged ms", "-b ms", "-b x xxd -i", "ihex ms", "ihex x -b", "--from c ms", "c x hexroll", "peak MiB", "x listing", "output"]
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
     ms = lambda seconds: f"{seconds * 1000:.2f}" if seconds < 0.1 else f"{seconds * 1000:.0f}"  # noqa: E731
@@ -169,8 +175,9 @@ def main():
             cells += [ms(median["replace"]), ms(median["unchanged"]), ms(median["-b"]),
                       f"{median['-b'] / median['xxd -i']:.2f}"]
             cells += [ms(median["ihex"]), f"{median['ihex'] / median['-b']:.2f}"] if "ihex" in median else ["-", "-"]
+            cells += [ms(median["--from c"]), f"{median['--from c'] / median['hexroll']:.2f}"]
         else:
-            cells += ["-"] * (len(peers) + 9)
+            cells += ["-"] * (len(peers) + 11)
         cells += [f"{peak / 2**20:.1f}", f"{peak / max(listing, 1):.2f}", "matches" if match else "DIFFERS"]
         print("| " + " | ".join(cells) + " |")
 

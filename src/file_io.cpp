@@ -405,4 +405,30 @@ void use_binary_standard_streams() {}
 
 #endif
 
+#ifdef _WIN32
+const char* map_input(int /*fd*/, std::size_t /*size*/) {
+    return nullptr;
+}
+
+void unmap_input(const char* /*view*/, std::size_t /*size*/) {}
+#else
+const char* map_input(int fd, std::size_t size) {
+    if (size == 0) return nullptr;
+    int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+    flags |= MAP_POPULATE;  // the page tables in one go, rather than a fault a page
+#endif
+    void* view = ::mmap(nullptr, size, PROT_READ, flags, fd, 0);
+    if (view == MAP_FAILED) {
+        errno = 0;
+        return nullptr;
+    }
+    return static_cast<const char*>(view);
+}
+
+void unmap_input(const char* view, std::size_t size) {
+    ::munmap(const_cast<char*>(view), size);
+}
+#endif
+
 }  // namespace file_io

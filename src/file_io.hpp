@@ -68,4 +68,10 @@ std::optional<FileId> file_id(int fd);
 // The standard streams carry bytes, unchanged (on Windows, no CR LF or Ctrl-Z rules).
 void use_binary_standard_streams();
 
+// The `size` bytes of the regular file open as `fd`, mapped read-only: no copy and
+// no fresh memory to clear. nullptr where the system gives no such view; the file is
+// then read instead.
+const char* map_input(int fd, std::size_t size);
+void unmap_input(const char* view, std::size_t size);
+
 }  // namespace file_io

@@ -1,0 +1,397 @@
+// Constants and constant expressions, with C's types on AVR.
+#include "c_constant.hpp"
+
+#include <limits>
+#include <numeric>
+
+namespace {
+
+constexpr std::uint64_t all_ones = std::numeric_limits<std::uint64_t>::max();
+
+std::uint64_t mask(unsigned bytes) {
+    return bytes >= 8 ? all_ones : (std::uint64_t{1} << (8 * bytes)) - 1;
+}
+
+// `bits` cut to the type's width, sign-extended for a signed type.
+Value make(std::uint64_t bits, unsigned bytes, bool is_unsigned) {
+    bits &= mask(bytes);
+    const std::uint64_t sign = std::uint64_t{1} << (8 * bytes - 1);
+    if (!is_unsigned && (bits & sign) != 0) bits |= ~mask(bytes);
+    return {bits, bytes, is_unsigned};
+}
+
+Value int_value(std::uint64_t bits) {
+    return make(bits, 2, false);
+}
+
+// The type both operands are converted to: the wider one, unsigned if that one is (or
+// either, at the same width). Each wider signed type holds every narrower unsigned one.
+Value common_type(const Value& a, const Value& b) {
+    const unsigned bytes = a.bytes > b.bytes ? a.bytes : b.bytes;
+    const bool is_unsigned = (a.bytes == bytes && a.is_unsigned) || (b.bytes == bytes && b.is_unsigned);
+    return {0, bytes, is_unsigned};
+}
+
+// The type of an integer constant: the first of C's list for its base and suffix
+// that holds the value.
+bool pick_type(std::uint64_t value, bool decimal, bool u_suffix, int l_count, Value& out) {
+    struct Candidate {
+        unsigned bytes;
+        bool is_unsigned;
+    };
+    static constexpr Candidate all[] = {{2, false}, {2, true}, {4, false}, {4, true}, {8, false}, {8, true}};
+    for (const Candidate& c : all) {
+        if ((c.bytes == 4 && l_count > 1) || (c.bytes == 2 && l_count > 0)) continue;
+        if (u_suffix && !c.is_unsigned) continue;
+        if (decimal && !u_suffix && c.is_unsigned) continue;  // decimal constants stay signed
+        const std::uint64_t max = c.is_unsigned ? mask(c.bytes) : mask(c.bytes) >> 1;
+        if (value <= max) {
+            out = {value, c.bytes, c.is_unsigned};
+            return true;
+        }
+    }
+    return false;
+}
+
+int digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 99;
+}
+
+// One character of a character constant or string at `p`, escapes decoded; `p` moves on.
+std::uint32_t next_char(const char*& p, const char* end, const Token& token, const std::string& shown) {
+    if (*p != '\\') return static_cast<unsigned char>(*p++);
+    if (++p == end) c_error(shown, token.line, "incomplete escape sequence in " + quoted(token.text()));
+    const char c = *p++;
+    switch (c) {
+        case 'n':
+            return '\n';
+        case 't':
+            return '\t';
+        case 'r':
+            return '\r';
+        case 'a':
+            return '\a';
+        case 'b':
+            return '\b';
+        case 'f':
+            return '\f';
+        case 'v':
+            return '\v';
+        case 'e':
+            return 0x1b;  // a GNU extension that firmware uses
+        case '\\':
+        case '\'':
+        case '"':
+        case '?':
+            return static_cast<unsigned char>(c);
+        default:
+            break;
+    }
+    std::uint32_t value = 0;
+    if (c == 'x') {
+        int digits = 0;
+        for (; p < end && digit_value(*p) < 16; ++p, ++digits)
+            value = value > 0xfff ? 0x10000 : value * 16 + static_cast<std::uint32_t>(digit_value(*p));
+        if (digits == 0) c_error(shown, token.line, "\\x without hex digits in " + quoted(token.text()));
+    } else if (c >= '0' && c <= '7') {
+        value = static_cast<std::uint32_t>(c - '0');
+        for (int digits = 1; digits < 3 && p < end && *p >= '0' && *p <= '7'; ++digits)
+            value = value * 8 + static_cast<std::uint32_t>(*p++ - '0');
+    } else {
+        c_error(shown, token.line, "unknown escape sequence \\" + std::string(1, c) + " in " + quoted(token.text()));
+    }
+    if (value > 0xff) c_error(shown, token.line, "escape sequence out of range of a char in " + quoted(token.text()));
+    return value;
+}
+
+Value character_value(const Token& token, const std::string& shown) {
+    const std::string_view text = token.text();
+    if (text.front() != '\'')
+        c_error(shown, token.line, "wide character constant " + quoted(text) + ": the reader takes plain ones");
+    const char* p = text.data() + 1;
+    const char* end = text.data() + text.size() - 1;  // before the closing quote
+    if (p == end) c_error(shown, token.line, "empty character constant ''");
+    const std::uint32_t value = next_char(p, end, token, shown);
+    if (p != end)
+        c_error(shown, token.line, "multi-character constant " + quoted(text) + ": its value is the compiler's choice");
+    return int_value(value);  // as an unsigned char, then promoted to int
+}
+
+}  // namespace
+
+std::string type_name(const Value& value) {
+    const char* base = value.bytes == 2 ? "int" : value.bytes == 4 ? "long" : "long long";
+    return (value.is_unsigned ? "unsigned " : "") + std::string(base);
+}
+
+std::string shown_value(const Value& value) {
+    if (value.negative()) return std::to_string(static_cast<std::int64_t>(value.bits));
+    static constexpr char digits[] = "0123456789abcdef";
+    std::string hex;
+    for (std::uint64_t rest = value.bits; rest != 0 || hex.empty(); rest >>= 4)
+        hex.insert(hex.begin(), digits[rest & 15]);
+    return std::to_string(value.bits) + (value.bits > 9 ? " (0x" + hex + ")" : "");
+}
+
+Value cast(const Value& value, const Scalar& scalar) {
+    if (scalar.is_bool) return int_value(value.bits != 0 ? 1 : 0);
+    const Value converted = make(value.bits, scalar.bytes, !scalar.is_signed);
+    if (scalar.bytes < 2) return int_value(converted.bits);  // a char promotes to int
+    return converted;
+}
+
+Value number_value(const Token& token, const std::string& shown) {
+    std::string_view text = token.text();
+    if ((text.size() == 3 || text.size() == 4) && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
+        // The usual table value, 0x3f: an int whatever its digits.
+        const int high = digit_value(text[2]);
+        const int low = text.size() == 4 ? digit_value(text[3]) : 0;
+        if (high < 16 && low < 16)
+            return int_value(static_cast<std::uint64_t>(text.size() == 4 ? high * 16 + low : high));
+    }
+    std::string joined;  // without C23's digit separators
+    if (text.find('\'') != std::string_view::npos) {
+        for (const char c : text)
+            if (c != '\'') joined += c;
+        text = joined;
+    }
+    const bool hex = text.size() > 1 && text[0] == '0' && (text[1] == 'x' || text[1] == 'X');
+    const bool binary = text.size() > 1 && text[0] == '0' && (text[1] == 'b' || text[1] == 'B');
+    const unsigned base = hex ? 16 : binary ? 2 : text[0] == '0' ? 8 : 10;
+    const auto is_float_mark = [&](char c) {
+        return c == '.' || (hex ? c == 'p' || c == 'P' : c == 'e' || c == 'E') || ((c == '+' || c == '-') && !hex);
+    };
+    for (const char c : text)
+        if (is_float_mark(c) && !binary)
+            c_error(shown, token.line, "floating constant " + quoted(token.text()) + ": the elements are integers");
+    std::size_t at = hex || binary ? 2 : 0;
+    const std::size_t first_digit = at;
+    std::uint64_t value = 0;
+    bool too_large = false;
+    for (; at < text.size() && static_cast<unsigned>(digit_value(text[at])) < (base == 8 ? 10 : base); ++at) {
+        const auto digit = static_cast<unsigned>(digit_value(text[at]));
+        if (digit >= base) c_error(shown, token.line, "invalid digit in octal constant " + quoted(token.text()));
+        // Past this, one more digit does not fit 64 bits (2^64 - 1 ends in 5 in decimal).
+        const std::uint64_t most = base == 16  ? all_ones >> 4
+                                   : base == 8 ? all_ones >> 3
+                                   : base == 2 ? all_ones >> 1
+                                               : all_ones / 10;
+        too_large = too_large || value > most || (base == 10 && value == most && digit > 5);
+        value = value * base + digit;
+    }
+    // Suffix: u and l, ll in either case, in either order.
+    bool u_suffix = false;
+    int l_count = 0;
+    const std::string_view suffix = text.substr(at);
+    for (std::size_t i = 0; i < suffix.size();) {
+        const char c = suffix[i];
+        if ((c == 'u' || c == 'U') && !u_suffix) {
+            u_suffix = true;
+            ++i;
+        } else if ((c == 'l' || c == 'L') && l_count == 0) {
+            l_count = i + 1 < suffix.size() && suffix[i + 1] == c ? 2 : 1;
+            i += static_cast<std::size_t>(l_count);
+        } else {
+            l_count = -1;
+            break;
+        }
+    }
+    if (l_count < 0 || (at == first_digit && base != 8))
+        c_error(shown, token.line, "invalid integer constant " + quoted(token.text()));
+    Value result;
+    if (too_large || !pick_type(value, base == 10, u_suffix, l_count, result))
+        c_error(
+            shown, token.line,
+            "integer constant " + quoted(token.text()) + " is too large for " +
+                (base == 10 && !u_suffix && !too_large ? "long long: write it with a u suffix" : "any integer type"));
+    return result;
+}
+
+std::string string_bytes(const Token& token, const std::string& shown) {
+    std::string_view text = token.text();
+    if (text.substr(0, 2) == "u8") text.remove_prefix(2);
+    if (text.front() != '"')
+        c_error(shown, token.line, "wide string literal " + quoted(token.text()) + ": the reader takes plain ones");
+    std::string bytes;
+    const char* p = text.data() + 1;
+    const char* end = text.data() + text.size() - 1;
+    while (p < end) bytes += static_cast<char>(next_char(p, end, token, shown));
+    return bytes;
+}
+
+Value Evaluator::climb(Value left, int lowest) {
+    for (;;) {
+        const Token& op = in.peek();
+        int precedence = 0;
+        if (op.kind == TokenKind::punctuator) {
+            const std::string_view text = op.text();
+            if (text == "*" || text == "/" || text == "%")
+                precedence = 10;
+            else if (text == "+" || text == "-")
+                precedence = 9;
+            else if (text == "<<" || text == ">>")
+                precedence = 8;
+            else if (text == "&")
+                precedence = 5;
+            else if (text == "^")
+                precedence = 4;
+            else if (text == "|")
+                precedence = 3;
+        }
+        if (precedence < lowest || precedence == 0) return left;
+        const Token taken = in.take();
+        const Value right = binary(precedence + 1);
+        left = apply(taken, left, right);
+    }
+}
+
+Value Evaluator::unary() {
+    const Token& next = in.peek();
+    if (next.kind != TokenKind::punctuator) return primary();
+    // Each "(" and unary operator nests a call: a bound keeps a hostile file from the stack's end.
+    struct Nesting {
+        int& depth;
+        ~Nesting() { --depth; }
+    } nesting{++depth};
+    if (depth > deepest) fail(next, "expression nested more than " + std::to_string(deepest) + " deep");
+    if (next.is("-") || next.is("+") || next.is("~") || next.is("!")) {
+        const Token op = in.take();
+        const Value operand = unary();
+        if (op.is("+")) return operand;
+        if (op.is("!")) return int_value(operand.bits == 0 ? 1 : 0);
+        if (op.is("~")) return make(~operand.bits, operand.bytes, operand.is_unsigned);
+        if (!operand.is_unsigned && operand.bits == ~(mask(operand.bytes) >> 1))
+            fail(op, "the value of -(" + shown_value(operand) + ") overflows " + type_name(operand));
+        return make(0 - operand.bits, operand.bytes, operand.is_unsigned);
+    }
+    if (next.is("(")) {
+        const Token open = in.take();
+        Value inner;
+        if (types.starts_type(in.peek())) {
+            std::vector<Token> words;
+            while (in.peek().kind != TokenKind::end && !in.peek().is(")")) words.push_back(in.take());
+            const ElementType type = types.element_type(words);
+            if (type.kind != ElementKind::integer || !type.dims.empty())
+                fail(open, "cast to " + (type.kind == ElementKind::pointer ? std::string("a pointer") : type.name) +
+                               ": a value of the table must be an integer");
+            if (!in.take().is(")")) fail(open, "\"(\" of a cast without \")\"");
+            return cast(unary(), type.scalar);
+        }
+        inner = binary(1);
+        if (!in.peek().is(")")) fail(in.peek(), "expected \")\", found " + quoted(in.peek().text()));
+        in.take();
+        return inner;
+    }
+    return primary();
+}
+
+Value Evaluator::primary() {
+    const Token token = in.take();
+    switch (token.kind) {
+        case TokenKind::number:
+            return number_value(token, in.shown());
+        case TokenKind::character:
+            return character_value(token, in.shown());
+        case TokenKind::identifier:
+            return name(token);
+        case TokenKind::string:
+            fail(token, "string literal " + quoted(token.text()) + " where a value is expected");
+        case TokenKind::end:
+            fail(token, "the file ends where a value is expected");
+        default:
+            fail(token, "expected a value, found " + quoted(token.text()));
+    }
+}
+
+// A name among the values: true, false, Arduino's B0 to B11111111, or why it is none.
+Value Evaluator::name(const Token& token) {
+    const std::string_view word = token.text();
+    if (word == "true" || word == "false") return int_value(word == "true" ? 1 : 0);
+    if (word.size() >= 2 && word.size() <= 9 && word[0] == 'B' &&
+        word.find_first_not_of("01", 1) == std::string_view::npos) {
+        const std::string_view digits = word.substr(1);
+        return int_value(std::accumulate(
+            digits.begin(), digits.end(), std::uint64_t{0},
+            [](std::uint64_t value, char c) { return value * 2 + static_cast<std::uint64_t>(c - '0'); }));
+    }
+    const std::string named = quoted(word);
+    if (const Macro* macro = in.macro(word)) {
+        if (macro->function_like)
+            fail(token, "function-like macro " + named + " among the values: " + preprocess_first);
+        if (macro->conflicting)
+            fail(token,
+                 "macro " + named + " is defined twice, differently (the branches of an #if?): " + preprocess_first);
+        fail(token, "macro " + named + " refers to itself: " + preprocess_first);
+    }
+    fail(token, "cannot resolve " + named + ": not a macro defined earlier in the file; " + preprocess_first);
+}
+
+Value Evaluator::apply(const Token& op, const Value& left, const Value& right) const {
+    if (op.is("<<") || op.is(">>")) return shift(op, left, right);
+    const Value type = common_type(left, right);
+    const Value a = make(left.bits, type.bytes, type.is_unsigned);
+    const Value b = make(right.bits, type.bytes, type.is_unsigned);
+    const auto overflow = [&] {
+        fail(op, "the value of " + shown_value(a) + " " + std::string(op.text()) + " " + shown_value(b) +
+                     " overflows " + type_name(type));
+    };
+    const char c = op.text()[0];
+    if (c == '&' || c == '|' || c == '^') {
+        const std::uint64_t bits = c == '&' ? a.bits & b.bits : c == '|' ? a.bits | b.bits : a.bits ^ b.bits;
+        return make(bits, type.bytes, type.is_unsigned);
+    }
+    if (c == '+' || c == '-') {
+        const Value sum = make(c == '+' ? a.bits + b.bits : a.bits - b.bits, type.bytes, type.is_unsigned);
+        if (!type.is_unsigned && (c == '+' ? a.negative() == b.negative() : a.negative() != b.negative()) &&
+            sum.negative() != a.negative())
+            overflow();
+        return sum;
+    }
+    if (b.bits == 0 && c != '*') fail(op, "division by zero");
+    if (type.is_unsigned) {
+        const std::uint64_t bits = c == '*' ? a.bits * b.bits : c == '/' ? a.bits / b.bits : a.bits % b.bits;
+        return make(bits, type.bytes, true);
+    }
+    // Signed: by magnitudes, so that no step overflows.
+    const std::uint64_t ma = a.negative() ? 0 - a.bits : a.bits;
+    const std::uint64_t mb = b.negative() ? 0 - b.bits : b.bits;
+    const bool negative = c == '%' ? a.negative() : a.negative() != b.negative();
+    std::uint64_t magnitude = 0;
+    if (c == '*') {
+        if (ma != 0 && mb > all_ones / ma) overflow();
+        magnitude = ma * mb;
+    } else {
+        magnitude = c == '/' ? ma / mb : ma % mb;
+    }
+    const std::uint64_t limit = (mask(type.bytes) >> 1) + (negative ? 1 : 0);
+    if (magnitude > limit || (c == '%' && a.bits == ~(mask(type.bytes) >> 1) && b.bits == all_ones)) overflow();
+    return make(negative ? 0 - magnitude : magnitude, type.bytes, false);
+}
+
+// A shift has the left operand's type; a count outside 0 to its width - 1 is undefined.
+// A left shift may move a one into the sign bit, as compilers take it, but no further.
+Value Evaluator::shift(const Token& op, const Value& left, const Value& right) const {
+    const unsigned width = 8 * left.bytes;
+    if (right.negative() || right.bits >= width)
+        fail(op, "shift by " + shown_value(right) + " is outside 0 to " + std::to_string(width - 1) + " for " +
+                     type_name(left));
+    const auto count = static_cast<unsigned>(right.bits);
+    if (op.is(">>")) {
+        const std::uint64_t bits = left.negative() ? ~(~left.bits >> count) : left.bits >> count;
+        return make(bits, left.bytes, left.is_unsigned);
+    }
+    if (!left.is_unsigned && count > 0) {
+        // A negative value must stay at or above the type's minimum; a positive one
+        // may lose nothing beyond the sign bit.
+        const auto lowest = static_cast<std::int64_t>(std::uint64_t{1} << (width - 1 - count));
+        const bool lost =
+            left.negative() ? static_cast<std::int64_t>(left.bits) < -lowest : (left.bits >> (width - count)) != 0;
+        if (lost)
+            fail(op, "the value of " + shown_value(left) + " << " + std::to_string(count) + " overflows " +
+                         type_name(left));
+    }
+    return make(left.bits << count, left.bytes, left.is_unsigned);
+}

@@ -1,0 +1,63 @@
+// Integer constant expressions as a C compiler for AVR evaluates them: the types of
+// constants and the usual arithmetic conversions with int 16 bits, long 32 and long
+// long 64; a character constant has the value of an unsigned char. What C leaves
+// undefined (overflow of a signed type, division by zero, a shift out of range) is
+// refused rather than given a value.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "c_preprocessor.hpp"
+#include "c_types.hpp"
+
+// A value of one of the promoted types: int (2 bytes), long (4), long long (8), each
+// signed or unsigned.
+struct Value {
+    std::uint64_t bits = 0;  // signed types sign-extended to 64 bits
+    unsigned bytes = 2;
+    bool is_unsigned = false;
+    bool negative() const { return !is_unsigned && static_cast<std::int64_t>(bits) < 0; }
+};
+
+std::string type_name(const Value& value);    // "unsigned int", "long"
+std::string shown_value(const Value& value);  // "-1", "291 (0x123)"
+
+// Whether an element of type `scalar` holds the value in its signed or its unsigned
+// range (0 or 1 for a bool).
+inline bool fits(const Value& value, const Scalar& scalar) {
+    if (scalar.is_bool) return value.bits <= 1;
+    if (scalar.bytes >= 8) return true;
+    const std::uint64_t unsigned_max = (std::uint64_t{1} << (8 * scalar.bytes)) - 1;
+    if (value.negative()) return ~value.bits <= unsigned_max / 2;  // -1 - value <= the signed maximum
+    return value.bits <= unsigned_max;
+}
+// The value converted to `scalar`, then promoted, as a cast does.
+Value cast(const Value& value, const Scalar& scalar);
+
+Value number_value(const Token& token, const std::string& shown);
+// A string literal's bytes, escapes decoded, without a terminating NUL.
+std::string string_bytes(const Token& token, const std::string& shown);
+
+class Evaluator {
+  public:
+    Evaluator(TokenSource& in, const TypeNames& types) : in(in), types(types) {}
+    // One constant expression; stops before the first token that cannot go on with it.
+    Value expression() { return binary(1); }
+    // The rest of one whose first operand, `first`, has been read.
+    Value expression_after(const Value& first) { return climb(first, 1); }
+
+  private:
+    TokenSource& in;
+    const TypeNames& types;
+    static constexpr int deepest = 256;
+    int depth = 0;
+    Value binary(int lowest) { return climb(unary(), lowest); }
+    Value climb(Value left, int lowest);
+    Value unary();
+    Value primary();
+    Value name(const Token& token);
+    Value apply(const Token& op, const Value& left, const Value& right) const;
+    Value shift(const Token& op, const Value& left, const Value& right) const;
+    [[noreturn]] void fail(const Token& at, const std::string& what) const { c_error(in.shown(), at.line, what); }
+};

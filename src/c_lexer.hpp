@@ -1,0 +1,79 @@
+// C's tokens, for the C reader: identifiers, numbers, character constants, strings,
+// punctuators, and each preprocessor line as one token. Comments and whitespace are
+// skipped; line splices are removed from the text first (see remove_splices).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+enum class TokenKind : unsigned char { end, identifier, number, character, string, punctuator, directive };
+
+struct Token {
+    const char* begin = nullptr;
+    std::uint64_t line = 0;
+    std::uint32_t size = 0;
+    TokenKind kind = TokenKind::end;
+    std::string_view text() const { return {begin, size}; }
+    bool is(const char* punctuator) const {
+        return kind == TokenKind::punctuator && text() == std::string_view(punctuator);
+    }
+    bool is_word(const char* word) const { return kind == TokenKind::identifier && text() == std::string_view(word); }
+};
+
+// "FILE:LINE: WHAT", the one line of every refusal of the C reader.
+[[noreturn]] void c_error(const std::string& shown, std::uint64_t line, const std::string& what);
+
+// A token's text as a message quotes it: at most 40 characters, unprintable bytes as \xNN.
+std::string quoted(std::string_view text);
+
+// Removes every backslash-newline from the `size` bytes at `text`, in place, and
+// returns the new size; `joins` gets the offsets (in the shortened text) where a line
+// was joined, rising.
+std::size_t remove_splices(char* text, std::size_t size, std::vector<std::size_t>& joins);
+
+class Lexer {
+  public:
+    // Tokens of [begin, end); `shown` names the file in messages, `line` is the first
+    // line's number, `joins` the offsets of removed splices (from begin).
+    Lexer(const char* begin, const char* end, const std::string& shown, std::uint64_t line = 1,
+          const std::vector<std::size_t>* joins = nullptr);
+    // The next token into `token`, filled in place: the reader's hot path copies none.
+    void next(Token& token);
+    Token next() {
+        Token token;
+        next(token);
+        return token;
+    }
+    // A run of the usual table shape from here on: constants 0x0 to 0xff (one or two
+    // hex digits) or 0 to 255 in decimal, each followed by a comma, whitespace between.
+    // Their values go to `out`, at most `room`; stops before the first one of any other
+    // shape (a comment, a suffix, a closing brace), which the tokens then read, as
+    // they do the last few values of the text and text with spliced lines.
+    std::size_t usual_values(unsigned char* out, std::size_t room);
+    const std::string& shown;
+
+  private:
+    const char* start;
+    const char* p;
+    const char* end;
+    std::uint64_t line;
+    bool line_start = true;  // only whitespace and comments since the last line end
+    const std::vector<std::size_t>* joins;
+    std::size_t next_join = 0;
+
+    void skip_space_and_comments();
+    void skip_block_comment();
+    void count_joins_before(const char* at);
+    void quoted_token(Token& token, TokenKind kind, const char* from);
+    void directive(Token& token, const char* from);
+    void set(Token& token, TokenKind kind, const char* from, std::uint64_t at) const {
+        token.begin = from;
+        token.line = at;
+        token.size = static_cast<std::uint32_t>(p - from);
+        token.kind = kind;
+    }
+};

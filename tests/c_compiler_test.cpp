@@ -1,0 +1,347 @@
+// --from c against real C compilers: seeded random tables (element types, every
+// constant form, comments, nested braces with short rows, declared sizes, strings,
+// escapes, negative values, expressions, macros, several arrays with --array) are
+// compiled, and the bytes the compiler placed for the chosen array are compared with
+// hexroll's output compiled the same way.
+//
+// avr-gcc (Debian's gcc-avr) has AVR's types and takes every case. The host's
+// compiler has wider int and long, so it gets only what reads the same on both:
+// fixed-width and char elements, and constants without arithmetic.
+// HEXROLL_SEED and HEXROLL_CASES override the seed and the count.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <regex>
+
+#include "tool.hpp"
+
+namespace {
+
+struct Compiler {
+    std::string cc;
+    std::string objcopy;
+    bool avr;  // AVR's types: every case; else only the cases that read alike everywhere
+};
+
+struct ElementKind {
+    const char* name;
+    int bytes;
+    bool is_signed;
+};
+
+class TableWriter {
+  public:
+    TableWriter(std::mt19937& rng, bool avr) : rng(rng), avr(avr) {}
+
+    // A file of one to three arrays; `chosen` gets the one to read, `lines` the
+    // first and last line of its definition.
+    std::string file(std::string& chosen, std::pair<int, int>& lines) {
+        std::string text = "#include <stdint.h>\n#include <stdbool.h>\n/* tables */\n";
+        if (avr) text += "typedef uint8_t byte;\ntypedef unsigned int word;\n";
+        text += "#define SMALL 0x2a\n#define NEGATIVE (-3)\n#define ROWS 2\n";
+        const int count = pick(1, 3);
+        const int which = pick(0, count - 1);
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "table" + std::to_string(i);
+            const auto line_ends = [](const std::string& part) {
+                return int(std::count(part.begin(), part.end(), '\n'));
+            };
+            const std::string definition = pick(0, 4) == 0 ? string_array(name) : value_array(name);
+            if (i == which) {
+                chosen = name;
+                lines = {line_ends(text) + 1, line_ends(text) + line_ends(definition)};
+            }
+            text += definition;
+        }
+        return text;
+    }
+
+  private:
+    std::mt19937& rng;
+    bool avr;
+    ElementKind element{};
+
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
+    bool chance(int percent) { return pick(0, 99) < percent; }
+
+    const ElementKind& element_type() {
+        static const std::vector<ElementKind> everywhere = {
+            {"char", 1, false},   {"unsigned char", 1, false}, {"signed char", 1, true}, {"uint8_t", 1, false},
+            {"int8_t", 1, true},  {"uint16_t", 2, false},      {"int16_t", 2, true},     {"uint32_t", 4, false},
+            {"int32_t", 4, true}, {"uint64_t", 8, false},      {"int64_t", 8, true},     {"bool", 1, false}};
+        static const std::vector<ElementKind> on_avr = {
+            {"int", 2, true},       {"unsigned", 2, false}, {"short", 2, true},
+            {"word", 2, false},     {"long", 4, true},      {"unsigned long", 4, false},
+            {"long long", 8, true}, {"byte", 1, false},     {"unsigned int", 2, false}};
+        if (avr && chance(40)) return on_avr[static_cast<std::size_t>(pick(0, int(on_avr.size()) - 1))];
+        return everywhere[static_cast<std::size_t>(pick(0, int(everywhere.size()) - 1))];
+    }
+
+    // A constant of `bytes` bytes' worth of magnitude, in any base and with any suffix.
+    std::string constant(std::uint64_t value) {
+        static const char* suffixes[] = {"", "", "", "u", "U", "l", "L", "ul", "LU", "ll", "ULL", "llu"};
+        std::string suffix = suffixes[pick(0, 11)];
+        char text[80];
+        switch (pick(0, 3)) {
+            case 0:
+                std::snprintf(text, sizeof text, chance(50) ? "0x%llx" : "0X%llX",
+                              static_cast<unsigned long long>(value));
+                break;
+            case 1:
+                std::snprintf(text, sizeof text, "0%llo", static_cast<unsigned long long>(value));
+                break;
+            case 2: {
+                std::string bits;
+                for (std::uint64_t rest = value; rest != 0 || bits.empty(); rest >>= 1)
+                    bits.insert(bits.begin(), char('0' + (rest & 1)));
+                std::snprintf(text, sizeof text, "0b%s", bits.c_str());
+                break;
+            }
+            default:
+                std::snprintf(text, sizeof text, "%llu", static_cast<unsigned long long>(value));
+        }
+        return text + suffix;
+    }
+
+    std::string character() {
+        static const char* forms[] = {"'A'",     "'\\n'",   "'\\0'", "'\\x41'", "'\\101'", "'\\''",  "'\\\\'",
+                                      "'\\xff'", "'\\377'", "'~'",   "'\"'",    "'\\t'",   "'\\x7F'"};
+        return forms[pick(0, 12)];
+    }
+
+    // A value that fits the element: a constant in its range, or anything cast to it.
+    std::string value() {
+        const int bits = 8 * element.bytes;
+        const bool is_bool = std::string(element.name) == "bool";
+        if (chance(avr ? 45 : 25)) return "(" + std::string(element.name) + ")(" + expression(avr ? 3 : 0) + ")";
+        if (is_bool) return chance(50) ? "true" : std::to_string(pick(0, 1));
+        if (chance(10)) return character();
+        if (chance(8)) return avr ? "SMALL" : "0x2a";
+        const int magnitude_bits = element.is_signed ? bits - 1 : bits;
+        const std::uint64_t top = magnitude_bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << magnitude_bits) - 1;
+        std::uint64_t magnitude = std::uniform_int_distribution<std::uint64_t>(0, top)(rng);
+        if (chance(30)) magnitude &= 0xff;
+        if (element.is_signed && chance(40)) {
+            if (magnitude == 0) magnitude = 1;
+            return "-" + std::to_string(magnitude);  // decimal: the same value on every host
+        }
+        return constant(magnitude);
+    }
+
+    // Any expression (depth 0: a constant alone).
+    std::string expression(int depth) {
+        if (depth == 0 || chance(30)) {
+            switch (pick(0, 5)) {
+                case 0:
+                    return character();
+                case 1:
+                    return avr ? (chance(50) ? "NEGATIVE" : "SMALL") : "7";
+                default:
+                    return constant(
+                        std::uniform_int_distribution<std::uint64_t>(0, chance(50) ? 0xff : 0xffffffff)(rng));
+            }
+        }
+        static const char* unary[] = {"-", "~", "!", "+"};
+        static const char* binary[] = {"+", "-", "*", "/", "%", "<<", ">>", "&", "|", "^"};
+        static const char* casts[] = {"(uint8_t)",       "(int8_t)",  "(unsigned)", "(long)",
+                                      "(unsigned long)", "(int16_t)", "(char)"};
+        switch (pick(0, 3)) {
+            case 0:
+                return unary[pick(0, 3)] + expression(depth - 1);
+            case 1:
+                return casts[pick(0, 6)] + std::string("(") + expression(depth - 1) + ")";
+            default: {
+                const std::string op = binary[pick(0, 9)];
+                const std::string right =
+                    op == "<<" || op == ">>" ? std::to_string(pick(0, 15)) : expression(depth - 1);
+                return "(" + expression(depth - 1) + " " + op + " " + right + ")";
+            }
+        }
+    }
+
+    std::string separator() {
+        switch (pick(0, 9)) {
+            case 0:
+                return " /* c */, ";
+            case 1:
+                return ", // note\n  ";
+            case 2:
+                return ",";
+            case 3:
+                return ",\n";
+            default:
+                return ", ";
+        }
+    }
+
+    std::string values(int count) {
+        std::string text;
+        for (int i = 0; i < count; ++i) text += value() + (i + 1 < count ? separator() : "");
+        return text;
+    }
+
+    std::string list(int count) { return "{" + values(count) + (count > 0 && chance(30) ? ",}" : "}"); }
+
+    std::string value_array(const std::string& name) {
+        element = element_type();
+        const std::string head = std::string("const ") + element.name + " " + name;
+        if (chance(50)) {
+            const int size = pick(1, 12);
+            const bool declared = chance(60);
+            return head + "[" + (declared ? std::to_string(size + pick(0, 3)) : "") + "] = " + list(size) + ";\n";
+        }
+        const int rows = pick(1, 4);
+        const int columns = pick(1, 5);
+        std::string text = head + "[" + (chance(50) ? std::to_string(rows + pick(0, 2)) : "") + "][" +
+                           std::to_string(columns) + "] = {";
+        // Braced rows, short or empty, and now and then values without braces: a row's
+        // worth, or fewer, after which a brace stands for a single element.
+        for (int r = 0; r < rows; ++r)
+            text += (chance(75) ? list(pick(0, columns)) : values(chance(70) ? columns : pick(1, columns))) +
+                    (r + 1 < rows ? ", " : "");
+        return text + "};\n";
+    }
+
+    std::string string_literal(int length) {
+        static const char* pieces[] = {"a", "Z", " ", "\\n", "\\t", "\\\\", "\\\"", "\\x41", "\\101", "\\0", "~", "9"};
+        std::string text = "\"";
+        for (int i = 0; i < length; ++i) text += pieces[pick(0, 11)];
+        return text + "\"";
+    }
+
+    std::string string_array(const std::string& name) {
+        const int length = pick(0, 6);
+        switch (pick(0, 2)) {
+            case 0:
+                return "const char " + name + "[] = " + string_literal(length) + ";\n";
+            case 1:
+                return "const char " + name + "[" + std::to_string(length + pick(length == 0 ? 1 : 0, 3)) +
+                       "] = " + string_literal(length) + (chance(50) ? " " + string_literal(0) : "") + ";\n";
+            default: {
+                std::string text = "const char " + name + "[][8] = {";
+                const int count = pick(1, 3);
+                for (int i = 0; i < count; ++i) text += string_literal(pick(0, 7)) + (i + 1 < count ? ", " : "");
+                return text + "};\n";
+            }
+        }
+    }
+};
+
+// The bytes of section .rodata.NAME or .data.NAME of an object file, as hex text.
+std::string section_bytes(const TempDir& dir, const Compiler& compiler, const std::string& object,
+                          const std::string& name) {
+    for (const std::string& section : std::vector<std::string>{".rodata." + name, ".data." + name}) {
+        const Result r =
+            run_process(dir.path, {compiler.objcopy, "-O", "binary", "-j", section, object, "section.bin"});
+        if (r.status != 0 || !fs::exists(dir / "section.bin")) continue;
+        const std::string bytes = read_text(dir / "section.bin");
+        fs::remove(dir / "section.bin");
+        if (bytes.empty()) continue;
+        std::string hex;
+        static constexpr char digits[] = "0123456789abcdef";
+        for (const char c : bytes) {
+            hex += digits[static_cast<unsigned char>(c) >> 4];
+            hex += digits[c & 15];
+        }
+        return hex;
+    }
+    return "(no section)";
+}
+
+std::vector<Compiler> compilers() {
+    std::vector<Compiler> found;
+#if defined(HEXROLL_AVR_CC) && defined(HEXROLL_AVR_OBJCOPY)
+    found.push_back({HEXROLL_AVR_CC, HEXROLL_AVR_OBJCOPY, true});
+#endif
+#if defined(HEXROLL_CC) && defined(HEXROLL_OBJCOPY)
+    found.push_back({HEXROLL_CC, HEXROLL_OBJCOPY, false});
+#endif
+    return found;
+}
+
+void agree_with(const Compiler& compiler, unsigned seed, int cases) {
+    std::mt19937 rng(seed);
+    TempDir dir;
+    TableWriter writer(rng, compiler.avr);
+    const std::vector<std::string> flags = {
+        "-c",  "-std=gnu99",     "-funsigned-char",      "-fdata-sections",
+        "-O0", "-D__hugeflash=", "-Wno-unknown-pragmas", "-fno-zero-initialized-in-bss"};
+    std::vector<std::string> files(cases), chosen(cases);
+    std::vector<std::pair<int, int>> lines(cases);
+    std::vector<std::string> compile = {compiler.cc};
+    compile.insert(compile.end(), flags.begin(), flags.end());
+    if (compiler.avr) compile.insert(compile.begin() + 1, "-mmcu=atmega128");
+    for (int i = 0; i < cases; ++i) {
+        files[i] = writer.file(chosen[i], lines[i]);
+        write_text(dir / ("case" + std::to_string(i) + ".c"), files[i]);
+        compile.push_back("case" + std::to_string(i) + ".c");
+    }
+    const Result compiled = run_process(dir.path, compile);
+    int compared = 0;
+    std::vector<std::string> outputs = {
+        compile.begin(), compile.begin() + static_cast<std::ptrdiff_t>(flags.size() + (compiler.avr ? 2 : 1))};
+    std::vector<int> converted;
+    for (int i = 0; i < cases; ++i) {
+        const std::string source = "case" + std::to_string(i) + ".c";
+        // The compiler's word on the chosen array: an error, a warning (after which
+        // hexroll may refuse what the compiler took, but not take it otherwise), or
+        // none. An error elsewhere leaves no object file to compare with.
+        bool error = false, warning = false, error_elsewhere = false;
+        std::string said;
+        std::istringstream messages(compiled.err);
+        for (std::string message; std::getline(messages, message);) {
+            if (message.rfind(source + ":", 0) != 0) continue;
+            const int line = std::atoi(message.c_str() + source.size() + 1);
+            const bool here = line >= lines[i].first && line <= lines[i].second;
+            const bool is_error = message.find(": error:") != std::string::npos;
+            error = error || (here && is_error);
+            warning = warning || (here && message.find(": warning:") != std::string::npos);
+            error_elsewhere = error_elsewhere || (!here && is_error);
+            if (here) said += message + "\n";
+        }
+        std::vector<std::string> args = {"--from", "c", "--array", chosen[i], source, "out" + std::to_string(i) + ".c"};
+        const Result r = run_tool(dir.path, args);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(i) + ":\n" + files[i] + shown(r));
+        if (error) {
+            EXPECT_EQ(r.status, failed) << "the compiler refused it:\n" << said;
+            continue;
+        }
+        if (error_elsewhere || (warning && r.status != 0)) continue;
+        // Signed overflow is undefined in C; avr-gcc 5 does not always say so, hexroll does.
+        if (r.status == failed && r.err.find(" overflows ") != std::string::npos) continue;
+        ASSERT_EQ(r.status, 0);
+        outputs.push_back("out" + std::to_string(i) + ".c");
+        converted.push_back(i);
+    }
+    const Result compiled_outputs = run_process(dir.path, outputs);
+    ASSERT_EQ(compiled_outputs.status, 0) << compiled_outputs.err;
+    for (const int i : converted) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(i) + ":\n" + files[i]);
+        const std::string expected = section_bytes(dir, compiler, "case" + std::to_string(i) + ".o", chosen[i]);
+        const std::string got = section_bytes(dir, compiler, "out" + std::to_string(i) + ".o", chosen[i] + "_");
+        EXPECT_EQ(got, expected);
+        ++compared;
+    }
+    // Most cases must be judged, or the test checks little.
+    EXPECT_GT(compared, cases / 2) << compared << " of " << cases << " judged";
+}
+
+TEST(CCompiler, AgreesByteForByte) {
+    const std::vector<Compiler> found = compilers();
+    if (found.empty()) GTEST_SKIP() << "no C compiler with objcopy found";
+    const char* seed_text = std::getenv("HEXROLL_SEED");
+    const char* cases_text = std::getenv("HEXROLL_CASES");
+    const unsigned seed = seed_text != nullptr ? static_cast<unsigned>(std::stoul(seed_text)) : 11;
+    const int cases = cases_text != nullptr ? std::stoi(cases_text) : windows_tool() ? 40 : 250;
+    for (const Compiler& compiler : found) {
+        SCOPED_TRACE(compiler.cc);
+        agree_with(compiler, seed, cases);
+    }
+#if !defined(HEXROLL_AVR_CC)
+    GTEST_SKIP()
+        << "avr-gcc not found (Debian: gcc-avr): int, long and expressions were not checked against AVR's types";
+#endif
+}
+
+}  // namespace

@@ -1,0 +1,387 @@
+// --from c: tables in the shapes real firmware has them, the C rules case by case
+// (AVR's types, constants, expressions, braces, strings, declarations), the refusals,
+// and the names the output takes from the array.
+#include <gtest/gtest.h>
+
+#include "model.hpp"
+#include "tool.hpp"
+
+namespace {
+
+fs::path tables_dir() {
+    return fs::path(HEXROLL_SOURCE_DIR) / "tests" / "c_tables";
+}
+
+// Bytes as the tests write them: "00 ff a5".
+std::string hex_bytes(const std::vector<long long>& values) {
+    std::string text;
+    static constexpr char digits[] = "0123456789abcdef";
+    for (const long long value : values) {
+        if (!text.empty()) text += ' ';
+        text += digits[(value >> 4) & 15];
+        text += digits[value & 15];
+    }
+    return text;
+}
+
+struct Converted {
+    Result run;
+    std::string bytes;   // "00 ff ...", of the output
+    std::string source;  // the output
+};
+
+// hexroll --from c ARGS... in.c out.c, in a folder of its own.
+Converted convert(const std::string& source, const std::vector<std::string>& args, const std::string& name = "in.c") {
+    TempDir dir;
+    write_text(dir / name, source);
+    std::vector<std::string> argv = {"--from", "c"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    argv.insert(argv.end(), {name, "out.c"});
+    Converted converted{run_tool(dir.path, argv), "", ""};
+    if (fs::exists(dir / "out.c")) {
+        converted.source = read_text(dir / "out.c");
+        converted.bytes = hex_bytes(decode_values(converted.source));
+    }
+    return converted;
+}
+
+TEST(CReader, TablesInTheirUsualShapes) {
+    const struct {
+        const char* file;
+        std::vector<std::string> args;
+        const char* name;  // of the output's pointer
+        std::string bytes;
+    } cases[] = {
+        // // comments after the values, no spaces after the commas, #define in a dimension
+        {"font5x7.h", {}, "font5x7", "00 00 00 00 00 00 00 5f 00 00 00 07 00 07 00 14 7f 14 7f 14"},
+        // RGB565 words, little-endian as on AVR; /* */ between a value and its comma
+        {"splash565.h", {"--array", "splash"}, "splash", "00 f8 e0 07 1f 00 ff ff 00 00 10 84 e0 ff 1f f8"},
+        {"splash565.h",
+         {"--array", "splash", "--big-endian"},
+         "splash",
+         "f8 00 07 e0 00 1f ff ff 00 00 84 10 ff e0 f8 1f"},
+        // signed words, negative ones in two's complement
+        {"splash565.h", {"--array", "offsets"}, "offsets", "ff ff d4 fe 00 00 2b 01 00 80 ff 7f"},
+        // a 2-D table: short rows and {} padded to the row's size
+        {"glyphs.c", {}, "glyphs", "3c 42 42 3c 08 18 00 00 00 00 00 00 7e 40 00 00 ff 81 81 ff"},
+        // right-aligned decimal values
+        {"sine.h", {}, "sine_table", "00 19 32 4a 62 78 8e a2 b4 c5 d4 e1 ec f4 fa fe"},
+        // Arduino's B constants and 0b ones, among functions
+        {"arduino.ino", {}, "smiley", "3c 42 a5 81 a5 99 42 3c"},
+        // one of several arrays, a typedef's element type, padded rows
+        {"icons.h", {"--array", "font8x8"}, "font8x8", "18 3c 00 00 00 00 00 00 7e 00 00 00 00 00 00 00"},
+        {"icons.h", {"--array", "icons"}, "icons", "01 02 04"},
+        // a declared size larger than the list: C fills the rest with zeros
+        {"boot_header.c",
+         {},
+         "header",
+         "00 ff a5 5a 01" +
+             [] {
+                 std::string zeros;
+                 for (int i = 5; i < 0x200; ++i) zeros += " 00";
+                 return zeros;
+             }()},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const Converted out = convert(read_text(tables_dir() / c.file), c.args, c.file);
+        ASSERT_EQ(out.run.status, 0) << shown(out.run);
+        EXPECT_EQ(out.run.err, "");
+        EXPECT_EQ(out.bytes, c.bytes);
+        EXPECT_NE(out.source.find(std::string("char __hugeflash *") + c.name + " = " + c.name + "_;"),
+                  std::string::npos)
+            << out.source;
+    }
+}
+
+// The C rules, one construct at a time. Each source defines one array.
+TEST(CReader, ReadsWhatACompilerForAvrReads) {
+    const struct {
+        std::string source;
+        std::string bytes;
+        std::vector<std::string> args;
+    } cases[] = {
+        // declarations
+        {"static const uint8_t ICACHE_RODATA_ATTR logo[] = {1, 2};", "01 02"},
+        {"__flash const unsigned char t[2] = {3};", "03 00"},
+        {"const unsigned char __hugeflash t[] = {3};", "03"},
+        {"#define FLASH_STORAGE(d) d\nFLASH_STORAGE(uint8_t table[]) = {4, 5};", "04 05"},
+        {"const byte Com::shiftTable8[3] = {1, 2, 4};", "01 02 04"},
+        {"extern \"C\" {\nconst uint8_t t[] __attribute__((aligned(2))) = {7};\n}", "07"},
+        {"namespace fonts { alignas(4) constexpr uint8_t t[] = {8}; }", "08"},
+        {"typedef unsigned char u8;\ntypedef u8 pixel;\nconst pixel t[] = {0xff};", "ff"},
+        {"typedef uint8_t row[2];\nconst row t[] = {{1}, {2, 3}};", "01 00 02 03"},
+        {"const uint8_t a = 5, t[] = {6}, *p = 0;", "06"},
+        {"struct s { int x; };\nint f(void) { return 1; }\nconst uint8_t t[] = {9};", "09"},
+        // AVR's sizes: int 16 bits, long 32, long long 64
+        {"const int t[] = {1, -2};", "01 00 fe ff"},
+        {"const unsigned t[] = {65535};", "ff ff"},
+        {"const short t[] = {-32768};", "00 80"},
+        {"const word t[] = {0x1234};", "34 12"},
+        {"const long t[] = {0x12345678};", "78 56 34 12"},
+        {"const unsigned long long t[] = {1};", "01 00 00 00 00 00 00 00"},
+        {"const int64_t t[] = {-2};", "fe ff ff ff ff ff ff ff"},
+        {"const bool t[] = {true, false, 1};", "01 00 01"},
+        {"const char t[] = {-1, 255};", "ff ff"},
+        // constants: every base, suffixes, separators, characters and their escapes
+        {"const uint8_t t[] = {0x1F, 0X1f, 017, 0b101, 0B11, 15u, 15UL, 15llu, 0};", "1f 1f 0f 05 03 0f 0f 0f 00"},
+        {"const uint16_t t[] = {0xFF'FF, 1'000};", "ff ff e8 03"},
+        {"const uint8_t t[] = {B0, B1, B101, B11111111};", "00 01 05 ff"},
+        {"const char t[] = {'A', '\\n', '\\0', '\\x41', '\\101', '\\'', '\\\\', '\\xff', 'z'};",
+         "41 0a 00 41 41 27 5c ff 7a"},
+        // C's types on AVR: 0x8000 is an unsigned int, 32768 a long
+        {"const long t[] = {-0x8000, -32768, 0xFFFF + 1, 65535 + 1, 1 << 15};",
+         "00 80 00 00 00 80 ff ff 00 00 00 00 00 00 01 00 00 80 ff ff"},
+        {"const long t[] = {-1u, -1, -1L, (long)-1u};", "ff ff 00 00 ff ff ff ff ff ff ff ff ff ff 00 00"},
+        {"const long t[] = {'\\xff', -'\\x01'};", "ff 00 00 00 ff ff ff ff"},
+        // expressions: precedence, casts, unary operators
+        {"const uint8_t t[] = {1 + 2 * 3, (1 + 2) * 3, 1 << 2 | 1, 0xF0 & 0x3C ^ 1, 7 / 2, -7 / 2 & 0xff, -7 % 2 & "
+         "0xff};",
+         "07 09 05 31 03 fd ff"},
+        {"const uint8_t t[] = {(uint8_t)0x13f, (uint8_t)-1, ~0 & 0xff, !0, !5, +3, (unsigned char)(0x100 | 2)};",
+         "3f ff ff 01 00 03 02"},
+        {"const int8_t t[] = {(int8_t)200 >> 1};", "e4"},
+        {"const uint16_t t[] = {(uint16_t)(-1) >> 4, -1 >> 4};", "ff 0f ff ff"},
+        // macros, defined earlier, in values and dimensions; preprocessor lines outside
+        {"#define N 3\n#define TWICE (N * 2)\n#define ON 1\nconst uint8_t t[N] = {TWICE, ON};", "06 01 00"},
+        {"#if 0\n#error never\n#endif\n#define X 1\n#undef X\n#define X 2\nconst uint8_t t[] = {X};", "02"},
+        {"#define SAME 1\n#ifdef BIG\n#define SAME 1\n#endif\nconst uint8_t t[] = {SAME};", "01"},
+        // comments, splices, line ends
+        {"const uint8_t t[] = { 1 /* one */ , // two\n 2, /* three\n */ 3 };", "01 02 03"},
+        {"const uint8_t t[] = { 0x\\\n12, 3 };\\\n", "12 03"},
+        {"const uint8_t t[] =\r\n{\r\n0x01,\r\n0x02\r\n};\r\n", "01 02"},
+        // a file of a whole number of pages, which the last value ends
+        {std::string(4096 - 27, ' ') + "const uint8_t t[] = {1, 2};", "01 02"},
+        {std::string(4096 - 29, ' ') + "0x01, 0x02, 0x03, 0x04, 0x05,", "01 02 03 04 05", {"--element-size", "1"}},
+        {"\xef\xbb\xbf"
+         "const uint8_t t[] = {1};",
+         "01"},
+        // braces: brace elision, nested rows, braces around one element, empty rows
+        {"const uint8_t t[2][3] = {1, 2, 3, 4};", "01 02 03 04 00 00"},
+        {"const uint8_t t[2][3] = {1, {2}, 3, {4, 5}};", "01 02 03 04 05 00"},
+        {"const uint8_t t[][2][2] = {{1, 2, 3}, {{4}, {5}}};", "01 02 03 00 04 00 05 00"},
+        {"const uint8_t t[][3] = {{1}, {}, {2, 3,},};", "01 00 00 00 00 00 02 03 00"},
+        {"const uint8_t t[3] = {{1}, {{2}}};", "01 02 00"},
+        // strings for char arrays
+        {"const char t[] = \"abc\";", "61 62 63 00"},
+        {"const char t[3] = \"abc\";", "61 62 63"},
+        {"const char t[6] = \"ab\" \"c\";", "61 62 63 00 00 00"},
+        {"const char t[] = {\"a\\tb\\x21\"};", "61 09 62 21 00"},
+        {"const char t[][4] = {\"ab\", \"cde\", {'f'}};", "61 62 00 00 63 64 65 00 66 00 00 00"},
+        // pasted lists, with no declaration
+        {"0x3f, 0x40,\n0x41", "3f 40 41"},
+        {"{ 0x3f, 0x40, };", "3f 40"},
+        {"// pasted\n1, 2, 'a', B11, (3 + 4)\n", "01 02 61 03 07"},
+        {"0x1234, -1", "34 12 ff ff", {"--element-size", "2"}},
+        {"0x1234, 1", "12 34 00 01", {"--element-size", "2", "--big-endian"}},
+        {"const uint16_t t[] = {0x1234};", "34 12 00 00", {"--element-size", "4"}},
+        {"const _smCharType t[] = {0x1234};", "34 12", {"--element-size", "2"}},
+        // the fast path for runs of plain constants gives way where the shape changes
+        {"const uint8_t t[] = {0x1, 0x12, 9, 10, 255, 0x12u, 012, 0x12 + 1, 0x1 , 7};",
+         "01 12 09 0a ff 12 0a 13 01 07"},
+        {"const uint8_t t[2][2] = {{0x1, 0x2}, {0x3, 0x4}};", "01 02 03 04"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const Converted out = convert(c.source, c.args);
+        ASSERT_EQ(out.run.status, 0) << shown(out.run);
+        EXPECT_EQ(out.run.err, "");
+        EXPECT_EQ(out.bytes, c.bytes);
+    }
+}
+
+TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
+    const std::string preprocess = "preprocess it first, e.g. gcc -E -P, or the compiler's preprocess-to-file option";
+    const struct {
+        std::string source;
+        std::string error;  // after "An exception occured: in.c"
+        std::vector<std::string> args;
+    } cases[] = {
+        // what the file holds, or does not
+        {"int f(void) { return 0; }", ": no array of integers with an initializer in the file"},
+        {"const char *const names[] = {\"a\"};",
+         ": no array of integers with an initializer in the file (names hold other elements)"},
+        {"const uint8_t a[] = {1};\nconst uint8_t b[] = {2};\nconst uint8_t c[] = {3};",
+         ": 3 arrays: a, b, c; choose one with --array NAME"},
+        {"const uint8_t a[] = {1};", ": no array \"b\" in the file; it defines a", {"--array", "b"}},
+        {"const char *names[] = {\"a\"};\nconst uint8_t a[] = {1};",
+         ":1: array \"names\" holds pointers, not integers",
+         {"--array", "names"}},
+        {"struct p { int x; };\nconst struct p ps[] = {{1}};",
+         ":2: array \"ps\" holds structures (struct p), not integers",
+         {"--array", "ps"}},
+        {"const float f[] = {1};", ":1: array \"f\" holds floating values (float), not integers", {"--array", "f"}},
+        {"const _smCharType font[] = {1};",
+         ":1: unknown element type \"_smCharType\": give its size with --element-size N"},
+        {"#ifdef BIG\nconst uint8_t t[] = {1};\n#else\nconst uint8_t t[] = {2};\n#endif",
+         ":4: \"t\" is defined again (first at line 2), as in the branches of an #if: " + preprocess},
+        // the preprocessor inside the initializer
+        {"const uint8_t t[] = {\n1,\n#ifdef BIG\n2,\n#endif\n};",
+         ":3: #ifdef inside the initializer of \"t\": its values depend on what "
+         "the compiler is given; " +
+             preprocess},
+        {"const uint8_t t[] = {\n#include \"rest.inc\"\n};",
+         ":2: #include inside the initializer of \"t\": its values depend on "
+         "what the compiler is given; " +
+             preprocess},
+        {"#define F(x) (x)\nconst uint8_t t[] = {F(1)};",
+         ":2: function-like macro \"F\" among the values: " + preprocess},
+        {"const uint8_t t[] = {1, UNKNOWN};",
+         ":1: cannot resolve \"UNKNOWN\": not a macro defined earlier in the file; " + preprocess},
+        {"#define V 1\n#ifdef BIG\n#define V 2\n#endif\nconst uint8_t t[] = {V};",
+         ":5: macro \"V\" is defined twice, differently (the branches of an #if?): " + preprocess},
+        {"const uint8_t t[N] = {1};",
+         ":1: cannot resolve \"N\": not a macro defined earlier in the file; " + preprocess},
+        // lexical errors
+        {"const uint8_t t[] = {1, /* 2,\n3};", ":1: unterminated comment: \"/*\" without \"*/\""},
+        {"const char t[] = \"abc;\n", ":1: unterminated string literal: no closing \" on its line"},
+        {"const char t[] = {'a};\n", ":1: unterminated character constant: no closing ' on its line"},
+        {"const uint8_t t[] = {'ab'};", ":1: multi-character constant \"'ab'\": its value is the compiler's choice"},
+        {"const uint8_t t[] = {''};", ":1: empty character constant ''"},
+        {"const uint8_t t[] = {'\\x100'};", ":1: escape sequence out of range of a char in \"'\\\\x100'\""},
+        {"const uint8_t t[] = {L'a'};", ":1: wide character constant \"L'a'\": the reader takes plain ones"},
+        {"\xff\xfe"
+         "c\0o\0",
+         ":1: the file is UTF-16 text: save it as plain text (ASCII or UTF-8)"},
+        // braces
+        {"const uint8_t t[] = {1, 2;", ":1: expected \",\" or \"}\" after a value of \"t\", found \";\""},
+        {"const uint8_t t[] = {1, 2,\n", ":2: unbalanced braces: \"{\" at line 1 is never closed"},
+        {"void f(void) {\n", ":2: unbalanced braces: \"{\" at line 1 is never closed"},
+        {"extern \"C\" {\nconst uint8_t t[] = {1};\n", ":3: unbalanced braces: \"{\" at line 1 is never closed"},
+        {"}\nconst uint8_t t[] = {1};", ":1: unbalanced braces: \"}\" without \"{\""},
+        {"0x01, 0x02 };", ":1: unbalanced braces: \"}\" without \"{\""},
+        // C's rules on sizes and values
+        {"const uint8_t t[2] = {1, 2, 3};", ":1: more values than the 2 elements of \"t\""},
+        {"const uint8_t t[][2] = {{1, 2, 3}};", ":1: more values than the 2 elements of a row of \"t\""},
+        {"const uint8_t t[2] = {{1, 2}};", ":1: more than one value in the braces around an element of \"t\""},
+        {"const uint8_t t[2] = {1, {}};",
+         ":1: empty braces around an element of \"t\": C takes {} for a row, not a value"},
+        {"const char t[2] = \"abc\";", ":1: string of 3 characters for 2 elements of \"t\""},
+        {"const uint16_t t[] = {\"ab\"};",
+         ":1: string literal \"\\\"ab\\\"\" for \"t\", whose elements are uint16_t: a "
+         "string initializes a char array"},
+        {"const uint8_t t[] = {0x123};", ":1: value 291 (0x123) does not fit uint8_t in \"t\""},
+        {"const int8_t t[] = {-129};", ":1: value -129 does not fit int8_t in \"t\""},
+        {"const bool t[] = {2};", ":1: value 2 does not fit bool in \"t\""},
+        {"const int t[] = {\n0x10000};", ":2: value 65536 (0x10000) does not fit int in \"t\""},
+        {"const uint8_t t[] = {0x1234};",
+         ":1: value 4660 (0x1234) does not fit 1-byte elements in \"t\"",
+         {"--element-size", "1"}},
+        {"0x100", ":1: value 256 (0x100) does not fit 1-byte elements in \"the list\""},
+        {"const uint8_t t[0] = {};", ":1: a dimension of \"t\" is 0: an array holds 1 to 16777216 elements"},
+        {"const uint8_t t[0x1000][0x1000][2] = {1};", ":1: \"t\" declares more than 16777216 elements"},
+        {"const uint8_t t[2][] = {1};", ":1: \"t\" has an inner dimension without a size"},
+        {[] {
+             std::string many = "const uint8_t t";
+             for (int i = 0; i < 17; ++i) many += "[1]";
+             return many + " = {1};";
+         }(),
+         ":1: \"t\" has more than 16 dimensions"},
+        {"const uint8_t t[] = {[3] = 0x10};",
+         ":1: designated initializer in \"t\": the reader takes the values in order"},
+        {"const uint8_t t[] = 5;", ":1: the initializer of \"t\" is not a braced list: found \"5\""},
+        {"{1, {2, 3}}",
+         ":1: nested braces in a list without its declaration: the size of its rows is unknown; give the "
+         "declaration with it"},
+        // constants and expressions
+        {"const uint8_t t[] = {1.5};", ":1: floating constant \"1.5\": the elements are integers"},
+        {"const uint8_t t[] = {1e3};", ":1: floating constant \"1e3\": the elements are integers"},
+        {"const uint8_t t[] = {0x1p3};", ":1: floating constant \"0x1p3\": the elements are integers"},
+        {"const uint8_t t[] = {08};", ":1: invalid digit in octal constant \"08\""},
+        {"const uint8_t t[] = {0x};", ":1: invalid integer constant \"0x\""},
+        {"const uint8_t t[] = {12abc};", ":1: invalid integer constant \"12abc\""},
+        {"const uint8_t t[] = {1lL};", ":1: invalid integer constant \"1lL\""},
+        {"const uint64_t t[] = {18446744073709551615};",
+         ":1: integer constant \"18446744073709551615\" is too large for long long: write it with a u suffix"},
+        {"const uint64_t t[] = {0x10000000000000000};",
+         ":1: integer constant \"0x10000000000000000\" is too large for any integer type"},
+        {"const uint8_t t[] = {32767 + 1};", ":1: the value of 32767 (0x7fff) + 1 overflows int"},
+        {"const long t[] = {-(-2147483647L - 1)};", ":1: the value of -(-2147483648) overflows long"},
+        {"const uint8_t t[] = {200 * 200};", ":1: the value of 200 (0xc8) * 200 (0xc8) overflows int"},
+        {"const uint8_t t[] = {1 / 0};", ":1: division by zero"},
+        {"const uint8_t t[] = {1 % (2 - 2)};", ":1: division by zero"},
+        {"const uint8_t t[] = {1 << 16};", ":1: shift by 16 (0x10) is outside 0 to 15 for int"},
+        {"const uint8_t t[] = {1 >> -1};", ":1: shift by -1 is outside 0 to 15 for int"},
+        {"const long t[] = {3 << 15};", ":1: the value of 3 << 15 overflows int"},
+        {"const uint8_t t[] = {(float)1};", ":1: cast to float: a value of the table must be an integer"},
+        {"const uint8_t t[] = {(char *)1};", ":1: cast to a pointer: a value of the table must be an integer"},
+        {"const uint8_t t[] = {1 < 2};", ":1: expected \",\" or \"}\" after a value of \"t\", found \"<\""},
+        {"const uint8_t t[] = {(1};", ":1: expected \")\", found \"}\""},
+        {"const uint8_t t[] = {" + std::string(100'000, '(') + "1};", ":1: expression nested more than 256 deep"},
+        {"const uint8_t t[] = {" + std::string(100'000, '~') + "1};", ":1: expression nested more than 256 deep"},
+        {"const uint8_t t[] = {" + std::string(100'000, '{') + "1};",
+         ":1: braces around an element of \"t\" nested more than 64 deep"},
+        {"const char t[][2] = {'a', \"b\"};", ":1: string literal \"\\\"b\\\"\" where a value is expected"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        TempDir dir;
+        write_text(dir / "in.c", c.source);
+        write_text(dir / "out.c", "old output\n");
+        std::vector<std::string> args = {"--from", "c"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"in.c", "out.c"});
+        const Result r = run_tool(dir.path, args);
+        EXPECT_EQ(r.status, failed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, lines("An exception occured: in.c" + c.error + "\n"));
+        EXPECT_EQ(read_text(dir / "out.c"), "old output\n");
+    }
+}
+
+TEST(CReader, NamesTheOutputAfterTheArray) {
+    const std::string table = "const uint8_t Com::font5x7[] = {1};";
+    const struct {
+        std::string source;
+        std::vector<std::string> args;
+        std::string pointer;  // "" when refused
+        std::string err;
+    } cases[] = {
+        {table, {}, "font5x7", ""},
+        {table, {"-n", "glyphs"}, "glyphs", ""},
+        {"0x01, 0x02", {}, "packed", ""},
+        {"const uint8_t _Reserved[] = {1};",
+         {},
+         "",
+         "An exception occured: in.c: cannot name the array \"_Reserved\": "},
+        {"const uint8_t _Reserved[] = {1};", {"-n", "ok"}, "ok", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source);
+        const Converted out = convert(c.source, c.args);
+        if (c.pointer.empty()) {
+            EXPECT_EQ(out.run.status, failed);
+            EXPECT_EQ(out.run.err.rfind(c.err, 0), 0u) << out.run.err;
+            EXPECT_NE(out.run.err.find("; name it with -n NAME"), std::string::npos) << out.run.err;
+            continue;
+        }
+        ASSERT_EQ(out.run.status, 0) << shown(out.run);
+        EXPECT_NE(out.source.find("char " + c.pointer + "_ [] = {"), std::string::npos) << out.source;
+        EXPECT_NE(out.source.find("*" + c.pointer + " = " + c.pointer + "_;"), std::string::npos) << out.source;
+    }
+}
+
+// Every other option works as with a listing: the header, standard input and output, --strict.
+TEST(CReader, WorksWithTheOtherOptions) {
+    TempDir dir;
+    write_text(dir / "font.h", "const uint8_t font[3] = {1, 2};\n");
+    const Result r = run_tool(dir.path, {"--from", "c", "--strict", "--header", "font_data.h", "font.h", "font.c"});
+    ASSERT_EQ(r.status, 0) << shown(r);
+    EXPECT_EQ(r.out, lines("Size: 3 bytes.\n"));
+    EXPECT_NE(read_text(dir / "font_data.h").find("font"), std::string::npos);
+    EXPECT_EQ(hex_bytes(decode_values(read_text(dir / "font.c"))), "01 02 00");
+
+    Options piped;
+    piped.input = "const uint8_t t[] = {7, 8};\n";
+    const Result from_stdin = run_tool(dir.path, {"--from", "c", "-", "-"}, piped);
+    ASSERT_EQ(from_stdin.status, 0) << shown(from_stdin);
+    EXPECT_EQ(hex_bytes(decode_values(from_stdin.out)), "07 08");
+    EXPECT_NE(from_stdin.out.find("*t = t_;"), std::string::npos);
+
+    piped.input = "const uint8_t t[] = {7, x};\n";
+    const Result stdin_error = run_tool(dir.path, {"--from", "c", "-", "-"}, piped);
+    EXPECT_EQ(stdin_error.status, failed);
+    EXPECT_EQ(stdin_error.err.rfind("An exception occured: <stdin>:1: cannot resolve \"x\"", 0), 0u) << stdin_error.err;
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+// libFuzzer target over --from c: each input's first byte picks the options
+// (--element-size, --big-endian, --array), the rest is the C file. Invariants: no
+// crash and no sanitizer report; a refusal is one line that names the file; a
+// success gives values that the written source holds exactly, under a name that the
+// source can declare, so that it compiles.
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "../model.hpp"
+#include "command_line.hpp"
+#include "hexroll.hpp"
+
+namespace {
+
+std::filesystem::path work_dir;
+
+void write_all(const std::filesystem::path& path, const std::string& text) {
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+std::string read_all(const std::filesystem::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+[[noreturn]] void broken(const char* what, const std::string& source, const std::string& detail) {
+    std::fprintf(stderr, "invariant broken: %s\nsource: %s\n%s\n", what, escaped(source).c_str(), detail.c_str());
+    std::abort();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int*, char***) {
+    const auto base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
+                                                          : std::filesystem::temp_directory_path();
+    std::string pattern = (base / "hexroll-fuzz-c-XXXXXX").string();
+    if (mkdtemp(pattern.data()) == nullptr) std::abort();
+    work_dir = pattern;
+    std::atexit([] { std::filesystem::remove_all(work_dir); });
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    if (size == 0) return 0;
+    static constexpr unsigned sizes[] = {0, 1, 2, 4, 8};
+    Settings settings;
+    settings.input = (work_dir / "in.c").string();
+    settings.format = Format::c;
+    settings.element_size = sizes[data[0] % 5];
+    settings.big_endian = (data[0] & 8) != 0;
+    if ((data[0] & 16) != 0) settings.array = "t";
+    const std::string source(reinterpret_cast<const char*>(data + 1), size - 1);
+    write_all(settings.input, source);
+    const auto output = work_dir / "out.c";
+
+    ByteList bytes;
+    Origin origin;
+    try {
+        read_c(settings, bytes, origin);
+    } catch (const std::exception& e) {
+        const std::string error = e.what();
+        if (error.rfind(settings.input + ":", 0) != 0) broken("a refusal that does not name the file", source, error);
+        if (error.find('\n') != std::string::npos || error.find('\r') != std::string::npos)
+            broken("a refusal of more than one line", source, error);
+        return 0;
+    }
+    if (!bytes.wide.empty()) broken("values kept aside", source, "");
+    Form form;
+    if (!origin.array_name.empty()) {
+        if (!name_problem(origin.array_name).empty()) return 0;  // the tool then asks for -n
+        form.name = origin.array_name;
+        for (const char c : form.name)
+            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+                broken("a name C cannot declare", source, form.name);
+    }
+    write_file(output.string(), bytes, form);
+    const std::string written = read_all(output);
+    const std::vector<long long> decoded = decode_values(written);
+    bool same = bytes.size() == 0 ? written.find("{\n};") != std::string::npos : decoded.size() == bytes.size();
+    for (std::size_t i = 0; same && bytes.size() > 0 && i < decoded.size(); ++i) same = decoded[i] == bytes.bytes[i];
+    if (!same) broken("the source does not hold the values read", source, written);
+    if (written.find("char " + form.name + "_ [] = {") == std::string::npos) broken("wrong names", source, written);
+    return 0;
+}
