@@ -11,9 +11,19 @@ trap 'rm -rf "$work"' EXIT
 cp "$exe" "$work/hexroll.exe"
 printf '0x01, 0x02\r\n' > "$work/good.hex"
 printf '0x01, 0xzz\r\n' > "$work/bad.hex"
-printf '@echo off\r\nhexroll.exe %%1 out.c\r\nif errorlevel 1 echo errorlevel-1-fired\r\nif %%errorlevel%% neq 0 echo neq-fired\r\n' \
+printf '@echo off\r\nhexroll.exe %%1 out.c 2>&1\r\nif errorlevel 1 echo errorlevel-1-fired\r\nif %%errorlevel%% neq 0 echo neq-fired\r\n' \
   > "$work/build.bat"
-run() { (cd "$work" && "$wine" cmd /c build.bat "$1" 2>/dev/null | tr -d '\r') || true; }
+# Under load, Wine now and then fails to start a program; a run in which hexroll said
+# nothing of its own (its summary or its error) is the launcher's failure and is tried again.
+run() {
+  local out
+  for _ in 1 2 3 4; do
+    out=$( (cd "$work" && "$wine" cmd /c build.bat "$1" 2>/dev/null | tr -d '\r') || true)
+    if grep -q -e '^Size: ' -e '^An exception occured: ' <<< "$out"; then break; fi
+    echo "note: Wine did not start hexroll.exe; trying again" >&2
+  done
+  printf '%s\n' "$out"
+}
 bad=$(run bad.hex)
 good=$(run good.hex)
 grep -qx "neq-fired" <<< "$bad" || { echo "if %errorlevel% neq 0 missed the failure: $bad"; exit 1; }
