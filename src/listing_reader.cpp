@@ -9,6 +9,20 @@
 
 #include "hexroll.hpp"
 
+// The listing is classified 64 bytes at a time where the CPU has 16-byte vectors
+// that every processor of its kind offers (SSE2 on x86-64, NEON on little-endian
+// AArch64) and the compiler GCC's bit built-ins; elsewhere, or built with
+// HEXROLL_PORTABLE_ONLY (a test variant), only the byte-at-a-time path runs. Both
+// take exactly the same tokens.
+#if defined(HEXROLL_PORTABLE_ONLY) || !defined(__GNUC__)
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#define HEXROLL_WIDE_SSE2 1
+#elif defined(__aarch64__) && defined(__ARM_NEON) && !defined(__ARM_BIG_ENDIAN)
+#include <arm_neon.h>
+#define HEXROLL_WIDE_NEON 1
+#endif
+
 namespace {
 
 constexpr std::size_t block_size = std::size_t{1} << 16;  // stays in cache
@@ -45,6 +59,128 @@ std::uint16_t two_bytes(const void* at) {
     return value;
 }
 
+#if defined(HEXROLL_WIDE_SSE2) || defined(HEXROLL_WIDE_NEON)
+
+// The wide step takes the commonest layout, "0x3f," and one whitespace character,
+// eight tokens (48 bytes) at a time: the bytes are checked 16 at a time against the
+// layout, and each token's two digits give its value from one table look-up.
+constexpr std::ptrdiff_t step = 48;
+
+// pair_value[c | d << 8] for the hex digits c and d: 0x100 | their value; 0 for any
+// other two bytes.
+constexpr auto pair_value = [] {
+    std::array<std::uint16_t, 65536> table{};
+    constexpr char digits[] = "0123456789abcdefABCDEF";
+    for (const char high : digits) {
+        for (const char low : digits) {
+            const auto h = static_cast<unsigned char>(high);
+            const auto l = static_cast<unsigned char>(low);
+            if (h != 0 && l != 0)
+                table[h | l << 8] = static_cast<std::uint16_t>(0x100 | (byte_class[h] * 16 + byte_class[l]));
+        }
+    }
+    return table;
+}();
+
+// The layout over a step, byte by byte: after `fold` is or-ed in, the bytes under
+// `fixed` must equal `want`, and those under `space` must be whitespace. The digits
+// are left to pair_value.
+struct Layout {
+    std::array<unsigned char, step> want, fixed, fold, space;
+};
+constexpr Layout layout = [] {
+    Layout l{};
+    for (std::size_t at = 0; at < step; ++at) {
+        const std::size_t in_token = at % 6;
+        l.want[at] = in_token == 0 ? '0' : in_token == 1 ? 'x' : in_token == 4 ? ',' : 0;
+        l.fixed[at] = in_token == 0 || in_token == 1 || in_token == 4 ? 0xff : 0;
+        l.fold[at] = in_token == 1 ? 0x20 : 0;  // 0x or 0X
+        l.space[at] = in_token == 5 ? 0xff : 0;
+    }
+    return l;
+}();
+
+// Which bytes of a step fit the layout (bit k for byte k, the digits counted as
+// fitting), and which are line feeds.
+struct Fit {
+    std::uint64_t fits = 0;
+    std::uint64_t newlines = 0;
+};
+
+#ifdef HEXROLL_WIDE_SSE2
+Fit fit_layout(const unsigned char* p) {
+    const auto load = [](const unsigned char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+    Fit fit;
+    for (int part = 0; part < 3; ++part) {
+        const int at = 16 * part;
+        const __m128i c = load(p + at);
+        const __m128i fixed_ok = _mm_cmpeq_epi8(
+            _mm_and_si128(_mm_or_si128(c, load(&layout.fold[at])), load(&layout.fixed[at])), load(&layout.want[at]));
+        const __m128i controls = _mm_sub_epi8(c, _mm_set1_epi8('\t'));  // \t \n \v \f \r: 0 to 4
+        const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')),
+                                           _mm_cmpeq_epi8(_mm_min_epu8(controls, _mm_set1_epi8(4)), controls));
+        const __m128i fits =
+            _mm_and_si128(fixed_ok, _mm_or_si128(space, _mm_xor_si128(load(&layout.space[at]), _mm_set1_epi8(-1))));
+        const auto bits = [&](__m128i is) {
+            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(is))) << at;
+        };
+        fit.fits |= bits(fits);
+        fit.newlines |= bits(_mm_cmpeq_epi8(c, _mm_set1_epi8('\n')));
+    }
+    return fit;
+}
+#else
+// Sixteen all-ones-or-zero bytes as 16 bits, byte k at bit k.
+std::uint64_t bits(uint8x16_t is) {
+    const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
+    const uint8x16_t weighted = vandq_u8(is, weights);
+    return vaddv_u8(vget_low_u8(weighted)) | static_cast<unsigned>(vaddv_u8(vget_high_u8(weighted))) << 8;
+}
+
+Fit fit_layout(const unsigned char* p) {
+    Fit fit;
+    for (int part = 0; part < 3; ++part) {
+        const int at = 16 * part;
+        const uint8x16_t c = vld1q_u8(p + at);
+        const uint8x16_t fixed_ok = vceqq_u8(
+            vandq_u8(vorrq_u8(c, vld1q_u8(&layout.fold[at])), vld1q_u8(&layout.fixed[at])), vld1q_u8(&layout.want[at]));
+        const uint8x16_t space =
+            vorrq_u8(vceqq_u8(c, vdupq_n_u8(' ')), vcleq_u8(vsubq_u8(c, vdupq_n_u8('\t')), vdupq_n_u8(4)));
+        const uint8x16_t fits = vandq_u8(fixed_ok, vornq_u8(space, vld1q_u8(&layout.space[at])));
+        fit.fits |= bits(fits) << at;
+        fit.newlines |= bits(vceqq_u8(c, vdupq_n_u8('\n'))) << at;
+    }
+    return fit;
+}
+#endif
+
+// One wide step at a token's start, with a step's bytes left: takes the tokens of
+// the layout up to the first one that is not, and returns how many it took.
+int take_step(const unsigned char*& p, unsigned char*& out, std::uint64_t& line) {
+    const Fit fit = fit_layout(p);
+    // All eight values are stored, and then kept as far as they are right.
+    unsigned digits_ok = 0x100;
+    for (int token = 0; token < 8; ++token) {
+        const std::uint16_t value = pair_value[p[6 * token + 2] | p[6 * token + 3] << 8];
+        digits_ok &= value;
+        out[token] = static_cast<unsigned char>(value);
+    }
+    int taken = 8;
+    if (fit.fits != (std::uint64_t{1} << step) - 1 || digits_ok == 0) {
+        taken = 0;
+        while (taken < 8 && (fit.fits >> (6 * taken) & 63) == 63 &&
+               pair_value[p[6 * taken + 2] | p[6 * taken + 3] << 8] != 0)
+            ++taken;
+    }
+    // A loop rather than a bit count: x86-64's baseline has no instruction for it.
+    for (std::uint64_t ends = fit.newlines & ((std::uint64_t{1} << 6 * taken) - 1); ends != 0; ends &= ends - 1) ++line;
+    p += 6 * taken;
+    out += taken;
+    return taken;
+}
+
+#endif
+
 // Takes the usual tokens from `p` on: "0x" or "0X", two hex digits, at most one more
 // character that is not a hex digit (a comma, say), and the whitespace after them:
 //     0x3f, 0x40,\n        0x3f 0x40\r\n        0X3F};
@@ -56,12 +192,21 @@ unsigned char* take_usual_tokens(const unsigned char*& p, const unsigned char* e
     // the byte order does not matter.
     const std::uint16_t prefix = two_bytes("0x");
     const std::uint16_t case_bit = two_bytes("\0\x20");
+    int bytewise = 0;  // tokens to take here before the wide step is tried again
     while (end - p >= 6) {
         if (byte_class[p[0]] == space) {
             line += p[0] == '\n';
             ++p;
             continue;
         }
+#if defined(HEXROLL_WIDE_SSE2) || defined(HEXROLL_WIDE_NEON)
+        if (bytewise == 0 && end - p >= step) {
+            const int taken = take_step(p, out, line);
+            if (taken != 0) continue;
+            bytewise = 16;  // another layout: the wide step waits a while
+        }
+        bytewise -= bytewise != 0;
+#endif
         const unsigned high = byte_class[p[2]];
         const unsigned low = byte_class[p[3]];
         if ((two_bytes(p) | case_bit) != prefix || (high | low) > 15) break;
