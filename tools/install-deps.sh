@@ -8,6 +8,7 @@ packages=(
   clang clang-tidy clang-format cppcheck              # sanitizers, fuzzer, static analysis
   xxd time                                            # benchmark peers and memory accounting
   g++-mingw-w64-x86-64 wine64 wine                    # the Windows build and running it
+  g++-aarch64-linux-gnu qemu-user                     # a 64-bit Arm build (NEON) and running it
   groff-base gzip                                     # the man page: checked, compressed, rendered as text
   lintian dpkg-dev                                    # checking the .deb, its library dependencies
 )
