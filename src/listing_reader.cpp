@@ -61,10 +61,11 @@ std::uint16_t two_bytes(const void* at) {
 
 #if defined(HEXROLL_WIDE_SSE2) || defined(HEXROLL_WIDE_NEON)
 
-// The wide step takes the commonest layout, "0x3f," and one whitespace character,
-// eight tokens (48 bytes) at a time: the bytes are checked 16 at a time against the
-// layout, and each token's two digits give its value from one table look-up.
-constexpr std::ptrdiff_t step = 48;
+// The wide step takes the two commonest layouts eight tokens at a time: "0x3f," and
+// one whitespace character (six bytes a token), or "0x3f" and one (five). The bytes
+// are checked 16 at a time against the layout, and each token's two digits give its
+// value from one table look-up.
+constexpr std::ptrdiff_t step_bytes = 48;  // three vectors, enough for eight tokens of either
 
 // pair_value[c | d << 8] for the hex digits c and d: 0x100 | their value; 0 for any
 // other two bytes.
@@ -82,20 +83,22 @@ constexpr auto pair_value = [] {
     return table;
 }();
 
-// The layout over a step, byte by byte: after `fold` is or-ed in, the bytes under
-// `fixed` must equal `want`, and those under `space` must be whitespace. The digits
-// are left to pair_value.
+// A layout over the bytes of a step: after `fold` is or-ed in, the bytes under `fixed`
+// must equal `want`, and those under `space` must be whitespace. The digits are left
+// to pair_value, and the bytes after the eighth token to the next step.
 struct Layout {
-    std::array<unsigned char, step> want, fixed, fold, space;
+    std::array<unsigned char, step_bytes> want, fixed, fold, space;
 };
+template <std::size_t token_bytes>
 constexpr Layout layout = [] {
     Layout l{};
-    for (std::size_t at = 0; at < step; ++at) {
-        const std::size_t in_token = at % 6;
-        l.want[at] = in_token == 0 ? '0' : in_token == 1 ? 'x' : in_token == 4 ? ',' : 0;
-        l.fixed[at] = in_token == 0 || in_token == 1 || in_token == 4 ? 0xff : 0;
+    for (std::size_t at = 0; at < token_bytes * 8; ++at) {
+        const std::size_t in_token = at % token_bytes;
+        const bool comma = token_bytes == 6 && in_token == 4;
+        l.want[at] = in_token == 0 ? '0' : in_token == 1 ? 'x' : comma ? ',' : 0;
+        l.fixed[at] = in_token == 0 || in_token == 1 || comma ? 0xff : 0;
         l.fold[at] = in_token == 1 ? 0x20 : 0;  // 0x or 0X
-        l.space[at] = in_token == 5 ? 0xff : 0;
+        l.space[at] = in_token == token_bytes - 1 ? 0xff : 0;
     }
     return l;
 }();
@@ -108,7 +111,7 @@ struct Fit {
 };
 
 #ifdef HEXROLL_WIDE_SSE2
-Fit fit_layout(const unsigned char* p) {
+Fit fit_layout(const unsigned char* p, const Layout& layout) {
     const auto load = [](const unsigned char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
     Fit fit;
     for (int part = 0; part < 3; ++part) {
@@ -119,8 +122,7 @@ Fit fit_layout(const unsigned char* p) {
         const __m128i controls = _mm_sub_epi8(c, _mm_set1_epi8('\t'));  // \t \n \v \f \r: 0 to 4
         const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')),
                                            _mm_cmpeq_epi8(_mm_min_epu8(controls, _mm_set1_epi8(4)), controls));
-        const __m128i fits =
-            _mm_and_si128(fixed_ok, _mm_or_si128(space, _mm_xor_si128(load(&layout.space[at]), _mm_set1_epi8(-1))));
+        const __m128i fits = _mm_andnot_si128(_mm_andnot_si128(space, load(&layout.space[at])), fixed_ok);
         const auto bits = [&](__m128i is) {
             return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(is))) << at;
         };
@@ -137,7 +139,7 @@ std::uint64_t bits(uint8x16_t is) {
     return vaddv_u8(vget_low_u8(weighted)) | static_cast<unsigned>(vaddv_u8(vget_high_u8(weighted))) << 8;
 }
 
-Fit fit_layout(const unsigned char* p) {
+Fit fit_layout(const unsigned char* p, const Layout& layout) {
     Fit fit;
     for (int part = 0; part < 3; ++part) {
         const int at = 16 * part;
@@ -154,27 +156,30 @@ Fit fit_layout(const unsigned char* p) {
 }
 #endif
 
-// One wide step at a token's start, with a step's bytes left: takes the tokens of
-// the layout up to the first one that is not, and returns how many it took.
+// One wide step at a token's start, with step_bytes left: takes the tokens of the
+// layout up to the first one that is not, and returns how many it took.
+template <std::size_t token_bytes>
 int take_step(const unsigned char*& p, unsigned char*& out, std::uint64_t& line) {
-    const Fit fit = fit_layout(p);
+    const Fit fit = fit_layout(p, layout<token_bytes>);
+    const auto value = [&](int token) {
+        return pair_value[p[token_bytes * token + 2] | p[token_bytes * token + 3] << 8];
+    };
     // All eight values are stored, and then kept as far as they are right.
     unsigned digits_ok = 0x100;
     for (int token = 0; token < 8; ++token) {
-        const std::uint16_t value = pair_value[p[6 * token + 2] | p[6 * token + 3] << 8];
-        digits_ok &= value;
-        out[token] = static_cast<unsigned char>(value);
+        digits_ok &= value(token);
+        out[token] = static_cast<unsigned char>(value(token));
     }
     int taken = 8;
-    if (fit.fits != (std::uint64_t{1} << step) - 1 || digits_ok == 0) {
+    if (fit.fits != (std::uint64_t{1} << step_bytes) - 1 || digits_ok == 0) {
+        constexpr std::uint64_t whole = (std::uint64_t{1} << token_bytes) - 1;
         taken = 0;
-        while (taken < 8 && (fit.fits >> (6 * taken) & 63) == 63 &&
-               pair_value[p[6 * taken + 2] | p[6 * taken + 3] << 8] != 0)
-            ++taken;
+        while (taken < 8 && (fit.fits >> (token_bytes * taken) & whole) == whole && value(taken) != 0) ++taken;
     }
+    const std::uint64_t passed = (std::uint64_t{1} << (token_bytes * taken)) - 1;
     // A loop rather than a bit count: x86-64's baseline has no instruction for it.
-    for (std::uint64_t ends = fit.newlines & ((std::uint64_t{1} << 6 * taken) - 1); ends != 0; ends &= ends - 1) ++line;
-    p += 6 * taken;
+    for (std::uint64_t ends = fit.newlines & passed; ends != 0; ends &= ends - 1) ++line;
+    p += token_bytes * taken;
     out += taken;
     return taken;
 }
@@ -200,8 +205,8 @@ unsigned char* take_usual_tokens(const unsigned char*& p, const unsigned char* e
             continue;
         }
 #if defined(HEXROLL_WIDE_SSE2) || defined(HEXROLL_WIDE_NEON)
-        if (bytewise == 0 && end - p >= step) {
-            const int taken = take_step(p, out, line);
+        if (bytewise == 0 && end - p >= step_bytes) {
+            const int taken = p[4] == ',' ? take_step<6>(p, out, line) : take_step<5>(p, out, line);
             if (taken != 0) continue;
             bytewise = 16;  // another layout: the wide step waits a while
         }

@@ -141,21 +141,22 @@ TEST(Differential, ListingsAcrossReadBlocks) {
     }
 }
 
-// Runs of the layout that the reader takes eight tokens at a time ("0x3f," and one
-// whitespace character), long enough for several such steps, broken at random places
+// Runs of the layouts that the reader takes eight tokens at a time ("0x3f," or "0x3f"
+// and one whitespace character), long enough for several such steps, broken at random places
 // by the pieces above: odd tokens, line ends and errors meet every byte of a step.
 std::string wide_listing(std::mt19937& rng) {
     static const std::vector<std::string> ends = {" ", " ", " ", "\n", "\t", "\r", "\r\n", "  ", "\f"};
     const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
     std::string listing;
     for (int run = below(4); run >= 0; --run) {
+        const bool commas = below(3) != 0;
         for (int token = below(40); token > 0; --token) {
             std::string text = hex_token(below(256));
             if (below(8) == 0) text[1] = 'X';
             if (below(8) == 0)
                 for (std::size_t at = 2; at < text.size(); ++at)
                     text[at] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[at])));
-            text += "," + ends[static_cast<std::size_t>(below(static_cast<int>(ends.size())))];
+            text += (commas ? "," : "") + ends[static_cast<std::size_t>(below(static_cast<int>(ends.size())))];
             // Now and then one byte of it is something that only looks close.
             static const std::string near = std::string("gG+-xX;,/\x08\x0e\x1f\x80\xff") + '\0';
             if (below(30) == 0)
