@@ -197,7 +197,9 @@ unsigned char* take_usual_tokens(const unsigned char*& p, const unsigned char* e
     // the byte order does not matter.
     const std::uint16_t prefix = two_bytes("0x");
     const std::uint16_t case_bit = two_bytes("\0\x20");
+#if defined(HEXROLL_WIDE_SSE2) || defined(HEXROLL_WIDE_NEON)
     int bytewise = 0;  // tokens to take here before the wide step is tried again
+#endif
     while (end - p >= 6) {
         if (byte_class[p[0]] == space) {
             line += p[0] == '\n';
