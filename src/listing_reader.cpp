@@ -164,7 +164,9 @@ int take_step(const unsigned char*& p, unsigned char*& out, std::uint64_t& line)
     const auto value = [&](int token) {
         return pair_value[p[token_bytes * token + 2] | p[token_bytes * token + 3] << 8];
     };
-    // All eight values are stored, and then kept as far as they are right.
+    // All eight values are stored, and then kept as far as they are right. The list
+    // has room: take() grew it by a value for every four bytes of the block, and a
+    // value takes at least four, so the 48 bytes left hold room for twelve.
     unsigned digits_ok = 0x100;
     for (int token = 0; token < 8; ++token) {
         digits_ok &= value(token);
@@ -190,16 +192,15 @@ int take_step(const unsigned char*& p, unsigned char*& out, std::uint64_t& line)
 // character that is not a hex digit (a comma, say), and the whitespace after them:
 //     0x3f, 0x40,\n        0x3f 0x40\r\n        0X3F};
 // Their values go to `out`. Stops at the first token of another shape, which the
-// careful path then reads, or when fewer than six bytes are left.
+// careful path then reads, or when fewer than six bytes are left. Runs of the layouts
+// that take_step knows go eight tokens at a time where it is built; after a token
+// it does not take, `wide_wait` tokens go by before it is tried again.
 unsigned char* take_usual_tokens(const unsigned char*& p, const unsigned char* end, unsigned char* out,
-                                 std::uint64_t& line) {
+                                 std::uint64_t& line, int& wide_wait) {
     // "0x" with the case bit of the x left out; both sides are loaded the same way, so
     // the byte order does not matter.
     const std::uint16_t prefix = two_bytes("0x");
     const std::uint16_t case_bit = two_bytes("\0\x20");
-#if defined(HEXROLL_WIDE_SSE2) || defined(HEXROLL_WIDE_NEON)
-    int bytewise = 0;  // tokens to take here before the wide step is tried again
-#endif
     while (end - p >= 6) {
         if (byte_class[p[0]] == space) {
             line += p[0] == '\n';
@@ -207,12 +208,17 @@ unsigned char* take_usual_tokens(const unsigned char*& p, const unsigned char* e
             continue;
         }
 #if defined(HEXROLL_WIDE_SSE2) || defined(HEXROLL_WIDE_NEON)
-        if (bytewise == 0 && end - p >= step_bytes) {
+        if (wide_wait == 0 && end - p >= step_bytes) {
             const int taken = p[4] == ',' ? take_step<6>(p, out, line) : take_step<5>(p, out, line);
+            if (taken == 8) continue;
+            // The token where the step stopped goes one at a time; when the step took
+            // nothing, the listing may have another layout, so do the next few.
+            wide_wait = taken == 0 ? 16 : byte_class[*p] == space ? 0 : 1;
             if (taken != 0) continue;
-            bytewise = 16;  // another layout: the wide step waits a while
         }
-        bytewise -= bytewise != 0;
+        wide_wait -= wide_wait != 0;
+#else
+        static_cast<void>(wide_wait);
 #endif
         const unsigned high = byte_class[p[2]];
         const unsigned low = byte_class[p[3]];
@@ -252,6 +258,7 @@ struct ListingReader {
     bool tail_starts_value = false;        // a further value past `head`
     std::uint64_t line = 1;
     std::uint64_t token_line = 1;
+    int wide_wait = 0;  // tokens to go before the fast path tries a wide step again
 
     // The token as messages show it: its first characters, bytes outside printable
     // ASCII as \xNN, so that the message stays one printable line.
@@ -345,7 +352,7 @@ struct ListingReader {
         unsigned char* next = first + used;
         while (p < end) {
             if (token_size == 0) {
-                next = take_usual_tokens(p, end, next, line);
+                next = take_usual_tokens(p, end, next, line, wide_wait);
                 if (p == end) break;
             }
             const unsigned char c = *p++;
