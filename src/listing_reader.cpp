@@ -9,12 +9,11 @@
 
 #include "hexroll.hpp"
 
-// The listing is classified 64 bytes at a time where the CPU has 16-byte vectors
-// that every processor of its kind offers (SSE2 on x86-64, NEON on little-endian
-// AArch64) and the compiler GCC's bit built-ins; elsewhere, or built with
-// HEXROLL_PORTABLE_ONLY (a test variant), only the byte-at-a-time path runs. Both
-// take exactly the same tokens.
-#if defined(HEXROLL_PORTABLE_ONLY) || !defined(__GNUC__)
+// The usual tokens are checked 48 bytes at a time where the CPU has 16-byte vectors
+// that every processor of its kind offers: SSE2 on x86-64 (as GCC and Clang announce
+// it) and NEON on little-endian AArch64. Elsewhere, or built with HEXROLL_PORTABLE_ONLY
+// (a test variant), only the byte-at-a-time path runs. Both take the same tokens.
+#if defined(HEXROLL_PORTABLE_ONLY)
 #elif defined(__SSE2__)
 #include <emmintrin.h>
 #define HEXROLL_WIDE_SSE2 1
