@@ -89,7 +89,7 @@ struct Layout {
     std::array<unsigned char, step_bytes> want, fixed, fold, space;
 };
 template <std::size_t token_bytes>
-constexpr Layout layout = [] {
+constexpr Layout make_layout() {
     Layout l{};
     for (std::size_t at = 0; at < token_bytes * 8; ++at) {
         const std::size_t in_token = at % token_bytes;
@@ -100,7 +100,7 @@ constexpr Layout layout = [] {
         l.space[at] = in_token == token_bytes - 1 ? 0xff : 0;
     }
     return l;
-}();
+}
 
 // Which bytes of a step fit the layout (bit k for byte k, the digits counted as
 // fitting), and which are line feeds.
@@ -119,9 +119,9 @@ Fit fit_layout(const unsigned char* p, const Layout& layout) {
         const __m128i fixed_ok = _mm_cmpeq_epi8(
             _mm_and_si128(_mm_or_si128(c, load(&layout.fold[at])), load(&layout.fixed[at])), load(&layout.want[at]));
         const __m128i controls = _mm_sub_epi8(c, _mm_set1_epi8('\t'));  // \t \n \v \f \r: 0 to 4
-        const __m128i space = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')),
+        const __m128i white = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')),
                                            _mm_cmpeq_epi8(_mm_min_epu8(controls, _mm_set1_epi8(4)), controls));
-        const __m128i fits = _mm_andnot_si128(_mm_andnot_si128(space, load(&layout.space[at])), fixed_ok);
+        const __m128i fits = _mm_andnot_si128(_mm_andnot_si128(white, load(&layout.space[at])), fixed_ok);
         const auto bits = [&](__m128i is) {
             return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(is))) << at;
         };
@@ -145,9 +145,9 @@ Fit fit_layout(const unsigned char* p, const Layout& layout) {
         const uint8x16_t c = vld1q_u8(p + at);
         const uint8x16_t fixed_ok = vceqq_u8(
             vandq_u8(vorrq_u8(c, vld1q_u8(&layout.fold[at])), vld1q_u8(&layout.fixed[at])), vld1q_u8(&layout.want[at]));
-        const uint8x16_t space =
+        const uint8x16_t white =
             vorrq_u8(vceqq_u8(c, vdupq_n_u8(' ')), vcleq_u8(vsubq_u8(c, vdupq_n_u8('\t')), vdupq_n_u8(4)));
-        const uint8x16_t fits = vandq_u8(fixed_ok, vornq_u8(space, vld1q_u8(&layout.space[at])));
+        const uint8x16_t fits = vandq_u8(fixed_ok, vornq_u8(white, vld1q_u8(&layout.space[at])));
         fit.fits |= bits(fits) << at;
         fit.newlines |= bits(vceqq_u8(c, vdupq_n_u8('\n'))) << at;
     }
@@ -159,7 +159,8 @@ Fit fit_layout(const unsigned char* p, const Layout& layout) {
 // layout up to the first one that is not, and returns how many it took.
 template <std::size_t token_bytes>
 int take_step(const unsigned char*& p, unsigned char*& out, std::uint64_t& line) {
-    const Fit fit = fit_layout(p, layout<token_bytes>);
+    static constexpr Layout layout = make_layout<token_bytes>();
+    const Fit fit = fit_layout(p, layout);
     const auto value = [&](int token) {
         return pair_value[p[token_bytes * token + 2] | p[token_bytes * token + 3] << 8];
     };
