@@ -140,6 +140,8 @@ def main():
             if not os.path.exists(f("image.hex")):
                 write_ihex(f("data.bin"), f("image.hex"))
             commands["ihex"] = ([hexroll, "--from", "ihex", f("image.hex"), f("ihex.c")], f("ihex.stdout"), f("ihex.c"))
+        # The floor at small sizes: starting a program that does nothing.
+        commands["true"] = (["true"], f("true.stdout"), f("true.out"))
         if have_srec:
             commands["srec_cat"] = (["srec_cat", f("data.bin"), "-binary", "-o", f("srec.c"), "-C-Array", "packed"],
                                     f("srec.stdout"), f("srec.c"))
@@ -164,6 +166,7 @@ def main():
     peers = [n for n in ["cat", "xxd -i", "srec_cat"] if n in names]
     header = ["N", "listing MB", "hexroll ms"] + [f"{n} ms" for n in peers] + [
         "x cat", "x xxd -i", "replace ms", "unchanged ms", "-b ms", "-b x xxd -i", "ihex ms", "ihex x -b", "--from c ms", "c x hexroll", "peak MiB", "x listing", "output"]
+    header += ["true ms", "x true"]
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
     ms = lambda seconds: f"{seconds * 1000:.2f}" if seconds < 0.1 else f"{seconds * 1000:.0f}"  # noqa: E731
@@ -179,6 +182,7 @@ def main():
         else:
             cells += ["-"] * (len(peers) + 11)
         cells += [f"{peak / 2**20:.1f}", f"{peak / max(listing, 1):.2f}", "matches" if match else "DIFFERS"]
+        cells += [ms(median["true"]), f"{median['hexroll'] / median['true']:.2f}"] if median else ["-", "-"]
         print("| " + " | ".join(cells) + " |")
 
     timed_rows = [r for r in rows if r[2]]

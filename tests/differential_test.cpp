@@ -137,4 +137,62 @@ TEST(Differential, ListingsAcrossReadBlocks) {
     }
 }
 
+// Runs of the layouts that the reader takes eight tokens at a time ("0x3f," or "0x3f"
+// and one whitespace character), long enough for several such steps, broken at random places
+// by the pieces above: odd tokens, line ends and errors meet every byte of a step.
+std::string wide_listing(std::mt19937& rng) {
+    static const std::vector<std::string> ends = {" ", " ", " ", "\n", "\t", "\r", "\r\n", "  ", "\f"};
+    const auto below = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
+    std::string listing;
+    for (int run = below(4); run >= 0; --run) {
+        const bool commas = below(3) != 0;
+        for (int token = below(40); token > 0; --token) {
+            std::string text = hex_token(below(256));
+            if (below(8) == 0) text[1] = 'X';
+            if (below(8) == 0)
+                for (std::size_t at = 2; at < text.size(); ++at)
+                    text[at] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[at])));
+            text += (commas ? "," : "") + ends[static_cast<std::size_t>(below(static_cast<int>(ends.size())))];
+            // Now and then one byte of it is something that only looks close.
+            static const std::string near = std::string("gG+-xX;,/\x08\x0e\x1f\x80\xff") + '\0';
+            if (below(30) == 0)
+                text[static_cast<std::size_t>(below(static_cast<int>(text.size())))] =
+                    near[static_cast<std::size_t>(below(static_cast<int>(near.size())))];
+            listing += text;
+        }
+        // Mostly pieces that convert, so that the runs after them are read too.
+        std::string piece = random_listing(rng);
+        while (below(8) != 0 && !model_read(piece, "in.txt").ok) piece = random_listing(rng);
+        listing += piece + ends[static_cast<std::size_t>(below(static_cast<int>(ends.size())))];
+    }
+    return listing;
+}
+
+TEST(Differential, LongRunsOfTheCommonestLayout) {
+    std::mt19937 rng(11);
+    const int cases = windows_tool() ? 100 : 500;
+    TempDir dir;
+    int succeeded = 0;
+    for (int index = 0; index < cases; ++index) {
+        const std::string listing = wide_listing(rng);
+        const bool strict = index % 10 == 9;
+        const Conversion expected = model_read(listing, "in.txt", strict);
+        write_text(dir / "in.txt", listing);
+        write_text(dir / "out.c", "previous output\n");
+        const Result r =
+            strict ? run_tool(dir.path, {"--strict", "in.txt", "out.c"}) : run_tool(dir.path, {"in.txt", "out.c"});
+        const std::string output = read_text(dir / "out.c");
+        const bool agrees = expected.ok ? r.status == 0 && r.err == warnings_text(expected.warnings, nl()) &&
+                                              output == model_write(expected.values, nl())
+                                        : r.status == 255 && output == "previous output\n" &&
+                                              r.err == "An exception occured: " + lines(expected.error + "\n");
+        succeeded += expected.ok;
+        ASSERT_TRUE(agrees) << "case " << index << (strict ? " (--strict)" : "") << "\nlisting: " << escaped(listing)
+                            << "\nexpected: " << (expected.ok ? "success" : expected.error) << "\n"
+                            << warnings_text(expected.warnings) << shown(r) << "\noutput: " << escaped(output);
+    }
+    EXPECT_GT(succeeded, cases / 5);
+    EXPECT_LT(succeeded, cases - cases / 5);
+}
+
 }  // namespace

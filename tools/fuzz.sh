@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
 # Fuzzes hexroll with libFuzzer (under AddressSanitizer and UndefinedBehaviorSanitizer)
-# for a chosen number of seconds, 300 when none is given:
+# for a chosen number of seconds, 300 when none is given, one target: "bounded" (the
+# listing reader, the default), "portable" (its byte-at-a-time path alone), "firmware"
+# (Intel HEX and S-records) or "c" (--from c):
 #   bash tools/fuzz.sh 3600
-# New inputs that reach new code go to build-sanitize/tests/fuzz-corpus; a crash or a
-# broken invariant leaves crash-* files in the current folder and a non-zero status.
+#   bash tools/fuzz.sh 3600 portable
+# New inputs that reach new code go to build-sanitize/tests/fuzz-corpus-TARGET; a crash
+# or a broken invariant leaves crash-* files in the current folder and a non-zero status.
 set -euo pipefail
 seconds=${1:-300}
+target=${2:-bounded}
+case "$target" in
+  bounded | portable) seeds=tests/fuzz/corpus ;;
+  firmware) seeds=examples ;;
+  c) seeds=tests/fuzz/c_corpus ;;
+  *) echo "fuzz.sh: no fuzz target \"$target\" (bounded, portable, firmware or c)" >&2; exit 2 ;;
+esac
 root="$(cd "$(dirname "$0")/.." && pwd)"
 CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DHEXROLL_SANITIZE=ON -DHEXROLL_FUZZ=ON >/dev/null
-cmake --build "$root/build-sanitize" --target hexroll_fuzz -j "$(nproc 2>/dev/null || echo 2)"
-mkdir -p "$root/build-sanitize/tests/fuzz-corpus"
-exec "$root/build-sanitize/tests/hexroll_fuzz" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-  "$root/build-sanitize/tests/fuzz-corpus" "$root/tests/fuzz/corpus"
+cmake --build "$root/build-sanitize" --target "hexroll_fuzz_$target" -j "$(nproc 2>/dev/null || echo 2)"
+corpus="$root/build-sanitize/tests/fuzz-corpus-$target"
+mkdir -p "$corpus"
+exec "$root/build-sanitize/tests/hexroll_fuzz_$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
+  "$corpus" "$root/$seeds"

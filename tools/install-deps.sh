@@ -9,6 +9,7 @@ packages=(
   clang clang-tidy clang-format cppcheck              # sanitizers, fuzzer, static analysis
   xxd time srecord                                    # benchmark peers, memory accounting, the firmware readers' peer
   g++-mingw-w64-x86-64 wine64 wine                    # the Windows build and running it
+  g++-aarch64-linux-gnu qemu-user                     # a 64-bit Arm build (NEON) and running it
   groff-base gzip                                     # the man page: checked, compressed, rendered as text
   gcc-avr avr-libc binutils-avr                       # --from c checked against a compiler with AVR's types
   lintian dpkg-dev                                    # checking the .deb, its library dependencies
