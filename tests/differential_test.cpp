@@ -68,6 +68,29 @@ std::string random_listing(std::mt19937& rng) {
     return listing;
 }
 
+// Runs the tool on `listing` (with --strict when asked) over an older output and
+// compares everything with the model; the empty string when they agree, else what
+// both did. True in `ok` when the model converts the listing.
+std::string disagreement(const TempDir& dir, const std::string& listing, bool strict, bool& ok) {
+    const Conversion expected = model_read(listing, "in.txt", strict);
+    write_text(dir / "in.txt", listing);
+    write_text(dir / "out.c", "previous output\n");
+    const Result r =
+        strict ? run_tool(dir.path, {"--strict", "in.txt", "out.c"}) : run_tool(dir.path, {"in.txt", "out.c"});
+    const std::string output = read_text(dir / "out.c");
+    const bool agrees = expected.ok
+                            ? r.status == 0 && r.err == warnings_text(expected.warnings, nl()) &&
+                                  r.out == "Size: " + std::to_string(expected.values.size()) + " bytes." + nl() &&
+                                  output == model_write(expected.values, nl())
+                            : r.status == 255 && r.out.empty() && output == "previous output\n" &&
+                                  r.err == "An exception occured: " + lines(expected.error + "\n");
+    ok = expected.ok;
+    if (agrees) return {};
+    return std::string(strict ? "(--strict) " : "") + "listing: " + escaped(listing) +
+           "\nexpected: " + (expected.ok ? "success" : expected.error) + "\n" + warnings_text(expected.warnings) +
+           shown(r) + "\noutput: " + escaped(output);
+}
+
 class Differential : public ::testing::TestWithParam<unsigned> {};
 
 TEST_P(Differential, ToolAgreesWithModel) {
@@ -80,25 +103,10 @@ TEST_P(Differential, ToolAgreesWithModel) {
     int succeeded = 0;
     for (int index = 0; index < cases; ++index) {
         const std::string listing = random_listing(rng);
-        const bool strict = index % 10 == 9;
-        const Conversion expected = model_read(listing, "in.txt", strict);
-        write_text(dir / "in.txt", listing);
-        write_text(dir / "out.c", "previous output\n");
-        const Result r =
-            strict ? run_tool(dir.path, {"--strict", "in.txt", "out.c"}) : run_tool(dir.path, {"in.txt", "out.c"});
-        const std::string output = read_text(dir / "out.c");
-
-        const bool agrees = expected.ok
-                                ? r.status == 0 && r.err == warnings_text(expected.warnings, nl()) &&
-                                      r.out == "Size: " + std::to_string(expected.values.size()) + " bytes." + nl() &&
-                                      output == model_write(expected.values, nl())
-                                : r.status == 255 && r.out.empty() && output == "previous output\n" &&
-                                      r.err == "An exception occured: " + lines(expected.error + "\n");
-        succeeded += expected.ok;
-        ASSERT_TRUE(agrees) << "seed " << seed << ", case " << index << (strict ? " (--strict)" : "")
-                            << "\nlisting: " << escaped(listing)
-                            << "\nexpected: " << (expected.ok ? "success" : expected.error) << "\n"
-                            << warnings_text(expected.warnings) << shown(r) << "\noutput: " << escaped(output);
+        bool ok = false;
+        const std::string problem = disagreement(dir, listing, index % 10 == 9, ok);
+        succeeded += ok;
+        ASSERT_EQ(problem, "") << "seed " << seed << ", case " << index;
     }
     // Both outcomes must be well represented, or the test checks little.
     EXPECT_GT(succeeded, cases / 5);
@@ -175,21 +183,10 @@ TEST(Differential, LongRunsOfTheCommonestLayout) {
     int succeeded = 0;
     for (int index = 0; index < cases; ++index) {
         const std::string listing = wide_listing(rng);
-        const bool strict = index % 10 == 9;
-        const Conversion expected = model_read(listing, "in.txt", strict);
-        write_text(dir / "in.txt", listing);
-        write_text(dir / "out.c", "previous output\n");
-        const Result r =
-            strict ? run_tool(dir.path, {"--strict", "in.txt", "out.c"}) : run_tool(dir.path, {"in.txt", "out.c"});
-        const std::string output = read_text(dir / "out.c");
-        const bool agrees = expected.ok ? r.status == 0 && r.err == warnings_text(expected.warnings, nl()) &&
-                                              output == model_write(expected.values, nl())
-                                        : r.status == 255 && output == "previous output\n" &&
-                                              r.err == "An exception occured: " + lines(expected.error + "\n");
-        succeeded += expected.ok;
-        ASSERT_TRUE(agrees) << "case " << index << (strict ? " (--strict)" : "") << "\nlisting: " << escaped(listing)
-                            << "\nexpected: " << (expected.ok ? "success" : expected.error) << "\n"
-                            << warnings_text(expected.warnings) << shown(r) << "\noutput: " << escaped(output);
+        bool ok = false;
+        const std::string problem = disagreement(dir, listing, index % 10 == 9, ok);
+        succeeded += ok;
+        ASSERT_EQ(problem, "") << "case " << index;
     }
     EXPECT_GT(succeeded, cases / 5);
     EXPECT_LT(succeeded, cases - cases / 5);
