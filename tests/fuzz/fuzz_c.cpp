@@ -3,8 +3,6 @@
 // crash and no sanitizer report; a refusal is one line that names the file; a
 // success gives values that the written source holds exactly, under a name that the
 // source can declare, so that it compiles.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,19 +13,9 @@
 #include "../model.hpp"
 #include "command_line.hpp"
 #include "hexroll.hpp"
+#include "work_dir.hpp"
 
 namespace {
-
-std::filesystem::path work_dir;
-
-void write_all(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
-
-std::string read_all(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
 
 [[noreturn]] void broken(const char* what, const std::string& source, const std::string& detail) {
     std::fprintf(stderr, "invariant broken: %s\nsource: %s\n%s\n", what, escaped(source).c_str(), detail.c_str());
@@ -37,12 +25,7 @@ std::string read_all(const std::filesystem::path& path) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const auto base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                          : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "hexroll-fuzz-c-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    work_dir = pattern;
-    std::atexit([] { std::filesystem::remove_all(work_dir); });
+    make_work_dir("hexroll-fuzz-c");
     return 0;
 }
 

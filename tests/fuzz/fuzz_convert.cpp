@@ -4,8 +4,6 @@
 // model's warnings and an output whose values decode back to exactly the listing's
 // values, or the model's error, and the old output left untouched; and with --strict,
 // the model's outcome, the first oddity being the error.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -15,19 +13,9 @@
 
 #include "../model.hpp"
 #include "hexroll.hpp"
+#include "work_dir.hpp"
 
 namespace {
-
-std::filesystem::path work_dir;
-
-std::string read_all(const std::filesystem::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void write_all(const std::filesystem::path& path, const std::string& text) {
-    std::ofstream(path, std::ios::binary) << text;
-}
 
 [[noreturn]] void broken(const char* what, const std::string& listing, const std::string& detail) {
     std::fprintf(stderr, "invariant broken: %s\nlisting: %s\n%s\n", what, escaped(listing).c_str(), detail.c_str());
@@ -37,12 +25,7 @@ void write_all(const std::filesystem::path& path, const std::string& text) {
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const auto base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                          : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "hexroll-fuzz-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    work_dir = pattern;
-    std::atexit([] { std::filesystem::remove_all(work_dir); });
+    make_work_dir("hexroll-fuzz");
     return 0;
 }
 

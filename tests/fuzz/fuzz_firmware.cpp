@@ -2,8 +2,6 @@
 // as Intel HEX and as S-records. Invariants: no crash and no sanitizer report; a read
 // either succeeds with an image of at most 16 MiB that has an address exactly when it
 // has bytes, or fails with one line that names the file.
-#include <unistd.h>
-
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -13,10 +11,9 @@
 #include <string>
 
 #include "hexroll.hpp"
+#include "work_dir.hpp"
 
 namespace {
-
-std::filesystem::path work_dir;
 
 [[noreturn]] void broken(const char* what, const std::string& detail) {
     std::fprintf(stderr, "invariant broken: %s\n%s\n", what, detail.c_str());
@@ -26,12 +23,7 @@ std::filesystem::path work_dir;
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
-    const auto base = std::filesystem::exists("/dev/shm") ? std::filesystem::path("/dev/shm")
-                                                          : std::filesystem::temp_directory_path();
-    std::string pattern = (base / "hexroll-fuzz-firmware-XXXXXX").string();
-    if (mkdtemp(pattern.data()) == nullptr) std::abort();
-    work_dir = pattern;
-    std::atexit([] { std::filesystem::remove_all(work_dir); });
+    make_work_dir("hexroll-fuzz-firmware");
     return 0;
 }
 
