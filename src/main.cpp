@@ -1,5 +1,6 @@
-// hexroll: turns a hex listing such as "0x3f, 0x40, ..." (or raw bytes) into C source
-// that places the values in __hugeflash program memory for IAR's C compiler for AVR.
+// hexroll: turns a hex listing such as "0x3f, 0x40, ...", raw bytes, an array of a C
+// file or a firmware image into C source that places the values in program flash
+// (__hugeflash, __farflash or __flash) for IAR's C compiler for AVR.
 //
 //   hexroll [OPTION]... INFILE OUTFILE
 //
