@@ -49,8 +49,8 @@ std::string shown_char(char c) {
 }
 
 std::uint64_t for_each_line(const InputFile& in, const LineTaker& take) {
-    // Not zero-filled: every byte is read into before it is looked at.
-    const std::unique_ptr<char[]> buffer(new char[longest_line + block_size]);
+    // Zero-filled, with room for the decoder's reads past a line's end.
+    const std::unique_ptr<char[]> buffer(new char[longest_line + block_size + read_slack]());
     std::size_t kept = 0;  // a line begun in the block before, moved to the front
     bool cut = false;      // the current line's start was taken; the rest must be whitespace
     std::uint64_t line = 1;

@@ -31,7 +31,7 @@ struct IhexReader {
         if (end_line != 0) refuse(line, "data after the end-of-file record on line " + std::to_string(end_line));
         if (*begin != ':') refuse(line, "the line does not start with \":\", as an Intel HEX record does");
         // The count says how long the record is: digits are checked that far, then the length.
-        std::array<unsigned char, 260> bytes;
+        std::array<unsigned char, 260 + firmware::write_slack> bytes;
         const auto has = static_cast<std::size_t>(end - begin);
         firmware::decode(begin, begin + 1, begin + std::min<std::size_t>(has, 3), bytes.data(), shown, line);
         const unsigned count = has >= 3 ? bytes[0] : 0;
