@@ -14,7 +14,7 @@
 
 #include "hexroll.hpp"
 
-// Records are decoded 32 digits at a time where the CPU has 16-byte vectors that every
+// Records are decoded in 16-byte vectors where the CPU has those that every
 // processor of its kind offers: SSE2 on x86-64 and NEON on little-endian AArch64.
 // Elsewhere, or built with HEXROLL_PORTABLE_ONLY, eight at a time in a 64-bit word.
 #if defined(HEXROLL_PORTABLE_ONLY)
@@ -71,46 +71,36 @@ constexpr bool little_endian = true;
 // Decodes the pairs of hex digits in [from, end) into `out` (an odd last digit as the
 // high half of a byte) and returns the sum of the bytes, or refuses the first
 // character that is not a hex digit. Every record passes through here, so it takes 32
-// digits at a time with SSE2 or NEON, elsewhere eight at a time in a 64-bit word, and
+// digits at a time with NEON or 16 with SSE2, elsewhere eight at a time in a 64-bit word, and
 // checks them all at the end. The wide steps read up to `read_slack` bytes past `end`
 // and write up to `write_slack` bytes past the decoded ones: the callers' buffers
 // have that room.
 constexpr std::size_t read_slack = 32;
 constexpr std::size_t write_slack = 16;
 
-#if defined(HEXROLL_FIRMWARE_SSE2) || defined(HEXROLL_FIRMWARE_NEON)
-// The decoded bytes of up to 32 digits at `from` (of which `digits` count, the rest
-// as zero), stored at `out`; adds them to `sum` and returns a mask of the counted
-// characters that are not hex digits.
-inline unsigned decode_32(const char* from, std::size_t digits, unsigned char* out, unsigned& sum) {
 #if defined(HEXROLL_FIRMWARE_SSE2)
-    const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-    const auto taken = static_cast<char>(std::min<std::size_t>(digits, 32));
-    unsigned valid = 0;
-    __m128i pairs[2];
-    for (int half = 0; half < 2; ++half) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + 16 * half));
-        const __m128i counted = _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(taken - 16 * half)));
-        const __m128i digit = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-        const __m128i letter = _mm_sub_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-        const __m128i is_digit = _mm_cmpeq_epi8(_mm_subs_epu8(digit, _mm_set1_epi8(9)), _mm_setzero_si128());
-        const __m128i is_letter = _mm_cmpeq_epi8(_mm_subs_epu8(letter, _mm_set1_epi8(5)), _mm_setzero_si128());
-        const __m128i nibbles =
-            _mm_and_si128(counted, _mm_or_si128(_mm_and_si128(is_digit, digit),
-                                                _mm_and_si128(is_letter, _mm_add_epi8(letter, _mm_set1_epi8(10)))));
-        const auto good = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(is_digit, is_letter)));
-        const auto mask = static_cast<unsigned>(_mm_movemask_epi8(counted));
-        valid |= ((good | ~mask) & 0xffff) << (16 * half);
-        // The first digit of a pair in the low byte of each 16-bit lane.
-        pairs[half] =
-            _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0xff)), 4), _mm_srli_epi16(nibbles, 8));
-    }
-    const __m128i bytes = _mm_packus_epi16(pairs[0], pairs[1]);
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out), bytes);
-    const __m128i sums = _mm_sad_epu8(bytes, _mm_setzero_si128());
-    sum += static_cast<unsigned>(_mm_cvtsi128_si32(sums) + _mm_cvtsi128_si32(_mm_srli_si128(sums, 8)));
-    return ~valid;
-#else
+// The 16 characters at `from` as 8 bytes in the low half, those outside `counted` as
+// zero digits; `bad` collects the counted characters that are not hex digits.
+inline __m128i decode_16(const char* from, __m128i counted, __m128i& bad) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i digit = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i is_digit = _mm_cmpeq_epi8(_mm_subs_epu8(digit, _mm_set1_epi8(9)), _mm_setzero_si128());
+    const __m128i is_letter = _mm_cmpeq_epi8(_mm_subs_epu8(letter, _mm_set1_epi8(5)), _mm_setzero_si128());
+    bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(is_digit, is_letter), counted));
+    const __m128i nibbles =
+        _mm_and_si128(counted, _mm_or_si128(_mm_and_si128(is_digit, digit),
+                                            _mm_and_si128(is_letter, _mm_add_epi8(letter, _mm_set1_epi8(10)))));
+    // The first digit of a pair is the low byte of a 16-bit lane.
+    const __m128i pairs =
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0xff)), 4), _mm_srli_epi16(nibbles, 8));
+    return _mm_packus_epi16(pairs, _mm_setzero_si128());
+}
+#elif defined(HEXROLL_FIRMWARE_NEON)
+// The decoded bytes of up to 32 digits at `from` (of which `digits` count, the rest
+// as zero), stored at `out`; adds them to `sum` and returns nonzero if a counted
+// character is not a hex digit.
+inline unsigned decode_32(const char* from, std::size_t digits, unsigned char* out, unsigned& sum) {
     static const std::uint8_t index_bytes[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
     const uint8x16_t index = vld1q_u8(index_bytes);
     const auto taken = static_cast<std::uint8_t>(std::min<std::size_t>(digits, 32));
@@ -118,7 +108,7 @@ inline unsigned decode_32(const char* from, std::size_t digits, unsigned char* o
     uint8x16_t nibbles[2];
     uint8x16_t bad = vdupq_n_u8(0);
     for (int part = 0; part < 2; ++part) {
-        // Digit i of the pair is character 2 * k + i.
+        // Digit `part` of pair k is character 2 * k + part.
         const uint8x16_t position = vaddq_u8(vshlq_n_u8(index, 1), vdupq_n_u8(static_cast<std::uint8_t>(part)));
         const uint8x16_t counted = vcltq_u8(position, vdupq_n_u8(taken));
         const uint8x16_t digit = vsubq_u8(x.val[part], vdupq_n_u8('0'));
@@ -132,13 +122,31 @@ inline unsigned decode_32(const char* from, std::size_t digits, unsigned char* o
     vst1q_u8(out, bytes);
     sum += vaddlvq_u8(bytes);
     return vmaxvq_u8(bad);
-#endif
 }
 #endif
 
 inline unsigned decode(const char* record, const char* from, const char* end, unsigned char* out,
                        const std::string& shown, std::uint64_t line) {
-#if defined(HEXROLL_FIRMWARE_SSE2) || defined(HEXROLL_FIRMWARE_NEON)
+#if defined(HEXROLL_FIRMWARE_SSE2)
+    if (end - from >= 16) {
+        const __m128i all = _mm_set1_epi8(-1);
+        __m128i bad = _mm_setzero_si128();
+        __m128i sums = _mm_setzero_si128();  // in the low 64-bit lane
+        const char* p = from;
+        for (; end - p > 16; p += 16, out += 8) {
+            const __m128i bytes = decode_16(p, all, bad);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+            sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, _mm_setzero_si128()));
+        }
+        const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i counted = _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(end - p)));  // 1 to 16
+        const __m128i bytes = decode_16(p, counted, bad);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, _mm_setzero_si128()));
+        if (_mm_movemask_epi8(bad) != 0) refuse_digit(record, from, end, shown, line);
+        return static_cast<unsigned>(_mm_cvtsi128_si32(sums));
+    }
+#elif defined(HEXROLL_FIRMWARE_NEON)
     if (end - from >= 16) {
         unsigned bad = 0;
         unsigned sum = 0;

@@ -33,11 +33,20 @@ struct IhexReader {
         // The count says how long the record is: digits are checked that far, then the length.
         std::array<unsigned char, 260 + firmware::write_slack> bytes;
         const auto has = static_cast<std::size_t>(end - begin);
-        firmware::decode(begin, begin + 1, begin + std::min<std::size_t>(has, 3), bytes.data(), shown, line);
-        const unsigned count = has >= 3 ? bytes[0] : 0;
-        const std::size_t needs = 11 + 2 * std::size_t{count};
-        const unsigned sum =
-            count + firmware::decode(begin, begin + 3, begin + std::min(has, needs), bytes.data() + 1, shown, line);
+        const unsigned high = has >= 3 ? firmware::hex_value[static_cast<unsigned char>(begin[1])] : 16;
+        const unsigned low = has >= 3 ? firmware::hex_value[static_cast<unsigned char>(begin[2])] : 16;
+        unsigned count = high << 4 | low;
+        std::size_t needs = 11 + 2 * std::size_t{count};
+        unsigned sum = 0;
+        if ((high | low) < firmware::not_hex) {  // the usual case: all the digits in one go, the count among them
+            sum = firmware::decode(begin, begin + 1, begin + std::min(has, needs), bytes.data(), shown, line);
+        } else {
+            firmware::decode(begin, begin + 1, begin + std::min<std::size_t>(has, 3), bytes.data(), shown, line);
+            count = has >= 3 ? bytes[0] : 0;
+            needs = 11 + 2 * std::size_t{count};
+            sum =
+                count + firmware::decode(begin, begin + 3, begin + std::min(has, needs), bytes.data() + 1, shown, line);
+        }
         if (has != needs) firmware::refuse_length(has, needs, count, shown, line);
         const unsigned checksum = bytes[count + 4];
         if ((sum & 0xff) != 0)
