@@ -8,7 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -51,11 +51,71 @@ std::string shown_char(char c);
 // Hands every line of the input to `take`, without its line end (`read_slack` bytes
 // after it can be read), and returns the number of the last line. A line longer than any record is cut: `take` gets its
 // start, and the rest must be whitespace.
-using LineTaker = std::function<void(const char* begin, const char* end, std::uint64_t line)>;
-std::uint64_t for_each_line(const InputFile& in, const LineTaker& take);
+// `take` is called for every line, so it is a template parameter rather than a
+// std::function: the compiler can put the reader's work inline.
+constexpr std::size_t block_size = std::size_t{1} << 16;
+// Longer than any record (an Intel HEX record of 255 bytes has 521 characters);
+// longer lines are cut here, and the rest must be whitespace.
+constexpr std::size_t longest_line = 1024;
+constexpr std::size_t read_slack = 32;  // see decode
+
+inline bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+template <typename LineTaker>
+std::uint64_t for_each_line(const InputFile& in, LineTaker take) {
+    // Zero-filled, with room for the decoder's reads past a line's end.
+    const std::unique_ptr<char[]> buffer(new char[longest_line + block_size + read_slack]());
+    std::size_t kept = 0;  // a line begun in the block before, moved to the front
+    bool cut = false;      // the current line's start was taken; the rest must be whitespace
+    std::uint64_t line = 1;
+    const auto check_rest = [&](const char* p, const char* end) {
+        if (std::find_if_not(p, end, is_space) != end)
+            refuse(in.name, line, "the record is longer than its byte count says");
+    };
+    for (bool first = true;; first = false) {
+        const std::size_t got = in.read(buffer.get() + kept, block_size);
+        const char* p = buffer.get();
+        const char* const end = p + kept + got;
+        if (first && got >= 3 && std::memcmp(p, "\xef\xbb\xbf", 3) == 0) p += 3;  // a UTF-8 byte order mark
+        for (const char* newline; (newline = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr;
+             p = newline + 1, ++line) {
+            if (cut) {
+                check_rest(p, newline);
+            } else {
+                take(p, newline, line);
+            }
+            cut = false;
+        }
+        if (got < block_size) {  // the end: a last line without a line end
+            if (cut) {
+                check_rest(p, end);
+            } else if (p != end) {
+                take(p, end, line);
+            }
+            return p != end || cut ? line : line - 1;
+        }
+        if (cut) {
+            check_rest(p, end);
+            kept = 0;
+        } else if (static_cast<std::size_t>(end - p) > longest_line) {
+            take(p, p + longest_line, line);
+            check_rest(p + longest_line, end);
+            cut = true;
+            kept = 0;
+        } else {
+            kept = static_cast<std::size_t>(end - p);
+            std::memmove(buffer.get(), p, kept);
+        }
+    }
+}
 
 // Where the record on a line ends: before its trailing whitespace.
-const char* record_end(const char* begin, const char* end);
+inline const char* record_end(const char* begin, const char* end) {
+    while (end != begin && is_space(end[-1])) --end;
+    return end;
+}
 
 // Refuses the first character of [from, end) that is not a hex digit, naming its
 // column in the record starting at `record`.
@@ -75,7 +135,6 @@ constexpr bool little_endian = true;
 // checks them all at the end. The wide steps read up to `read_slack` bytes past `end`
 // and write up to `write_slack` bytes past the decoded ones: the callers' buffers
 // have that room.
-constexpr std::size_t read_slack = 32;
 constexpr std::size_t write_slack = 16;
 
 #if defined(HEXROLL_FIRMWARE_SSE2)
@@ -238,9 +297,37 @@ struct Image {
     bool rising = true;           // every piece begins at or after the end of the one before
     std::uint64_t last_line = 0;  // the latest record's
     std::size_t last_count = 0;
+    // A record that does not continue the latest piece: checked, and a piece of its own.
+    void start_piece(std::uint64_t address, std::size_t count, std::uint64_t line);
+    // Room for `count` more bytes after `used`.
+    void grow(std::size_t count);
     void lay_out_any_order(unsigned char fill, std::uint64_t lowest, std::uint64_t span);
     [[noreturn]] void refuse_conflict(std::uint64_t line, unsigned value, std::uint64_t other_line,
                                       unsigned other_value, std::uint64_t address) const;
 };
+
+// Called for every data record, so the usual one, continuing the piece before, is
+// handled here inline.
+inline void Image::add(std::uint64_t address, const unsigned char* data, std::size_t count, std::uint64_t line) {
+    if (count == 0) return;
+    Piece* const last = pieces.empty() ? nullptr : &pieces.back();
+    if (last != nullptr && address == last->end() && line == last_line + 1 && last_count == last->step &&
+        count <= last->step && address + count <= std::uint64_t{1} << 32) {
+        last->count += static_cast<std::uint32_t>(count);
+    } else {
+        start_piece(address, count, line);
+    }
+    last_line = line;
+    last_count = count;
+    // The list grows a block at a time, and is cut to what it holds in lay_out.
+    if (list.size() - used < count) grow(count);
+    unsigned char* const to = list.bytes.data() + used;
+    if (count == 16) {  // the usual record: a copy of known size, put inline
+        std::memcpy(to, data, 16);
+    } else {
+        std::memcpy(to, data, count);
+    }
+    used += count;
+}
 
 }  // namespace firmware
