@@ -63,6 +63,24 @@ inline bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
+// The first line end in [p, end), or null. Lines are short: on SSE2 a search inline,
+// reading up to 15 bytes past `end`, beats a call to memchr for each.
+inline const char* find_newline(const char* p, const char* end) {
+#if defined(HEXROLL_FIRMWARE_SSE2)
+    for (; p < end; p += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))));
+        if (hits != 0) {
+            const char* const at = p + __builtin_ctz(hits);
+            return at < end ? at : nullptr;
+        }
+    }
+    return nullptr;
+#else
+    return static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+#endif
+}
+
 template <typename LineTaker>
 std::uint64_t for_each_line(const InputFile& in, LineTaker take) {
     // Zero-filled, with room for the decoder's reads past a line's end.
@@ -79,8 +97,7 @@ std::uint64_t for_each_line(const InputFile& in, LineTaker take) {
         const char* p = buffer.get();
         const char* const end = p + kept + got;
         if (first && got >= 3 && std::memcmp(p, "\xef\xbb\xbf", 3) == 0) p += 3;  // a UTF-8 byte order mark
-        for (const char* newline; (newline = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr;
-             p = newline + 1, ++line) {
+        for (const char* newline; (newline = find_newline(p, end)) != nullptr; p = newline + 1, ++line) {
             if (cut) {
                 check_rest(p, newline);
             } else {

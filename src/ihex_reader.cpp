@@ -38,7 +38,9 @@ struct IhexReader {
         unsigned count = high << 4 | low;
         std::size_t needs = 11 + 2 * std::size_t{count};
         unsigned sum = 0;
-        if ((high | low) < firmware::not_hex) {  // the usual case: all the digits in one go, the count among them
+        if (count == 16 && has == needs) {  // the commonest record, decoded with its length known here
+            sum = firmware::decode(begin, begin + 1, begin + 43, bytes.data(), shown, line);
+        } else if ((high | low) < firmware::not_hex) {  // all the digits in one go, the count among them
             sum = firmware::decode(begin, begin + 1, begin + std::min(has, needs), bytes.data(), shown, line);
         } else {
             firmware::decode(begin, begin + 1, begin + std::min<std::size_t>(has, 3), bytes.data(), shown, line);
