@@ -4,22 +4,13 @@
 
 #include <algorithm>
 #include <cstring>
-#include <memory>
 #include <stdexcept>
 
 namespace firmware {
 
 namespace {
 
-constexpr std::size_t block_size = std::size_t{1} << 16;
-// Longer than any record (an Intel HEX record of 255 bytes has 521 characters);
-// longer lines are cut here, and the rest must be whitespace.
-constexpr std::size_t longest_line = 1024;
 constexpr std::uint64_t largest_image = std::uint64_t{16} << 20;
-
-bool is_space(char c) {
-    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
-}
 
 std::string hex(std::uint64_t value, int digits) {
     static constexpr char digit[] = "0123456789abcdef";
@@ -48,58 +39,6 @@ std::string shown_char(char c) {
     return "\\x" + hex(byte, 2).substr(2);
 }
 
-std::uint64_t for_each_line(const InputFile& in, const LineTaker& take) {
-    // Not zero-filled: every byte is read into before it is looked at.
-    const std::unique_ptr<char[]> buffer(new char[longest_line + block_size]);
-    std::size_t kept = 0;  // a line begun in the block before, moved to the front
-    bool cut = false;      // the current line's start was taken; the rest must be whitespace
-    std::uint64_t line = 1;
-    const auto check_rest = [&](const char* p, const char* end) {
-        if (std::find_if_not(p, end, is_space) != end)
-            refuse(in.name, line, "the record is longer than its byte count says");
-    };
-    for (bool first = true;; first = false) {
-        const std::size_t got = in.read(buffer.get() + kept, block_size);
-        const char* p = buffer.get();
-        const char* const end = p + kept + got;
-        if (first && got >= 3 && std::memcmp(p, "\xef\xbb\xbf", 3) == 0) p += 3;  // a UTF-8 byte order mark
-        for (const char* newline; (newline = static_cast<const char*>(std::memchr(p, '\n', end - p))) != nullptr;
-             p = newline + 1, ++line) {
-            if (cut) {
-                check_rest(p, newline);
-            } else {
-                take(p, newline, line);
-            }
-            cut = false;
-        }
-        if (got < block_size) {  // the end: a last line without a line end
-            if (cut) {
-                check_rest(p, end);
-            } else if (p != end) {
-                take(p, end, line);
-            }
-            return p != end || cut ? line : line - 1;
-        }
-        if (cut) {
-            check_rest(p, end);
-            kept = 0;
-        } else if (static_cast<std::size_t>(end - p) > longest_line) {
-            take(p, p + longest_line, line);
-            check_rest(p + longest_line, end);
-            cut = true;
-            kept = 0;
-        } else {
-            kept = static_cast<std::size_t>(end - p);
-            std::memmove(buffer.get(), p, kept);
-        }
-    }
-}
-
-const char* record_end(const char* begin, const char* end) {
-    while (end != begin && is_space(end[-1])) --end;
-    return end;
-}
-
 void refuse_digit(const char* record, const char* from, const char* end, const std::string& shown, std::uint64_t line) {
     const char* const bad =
         std::find_if(from, end, [](char c) { return hex_value[static_cast<unsigned char>(c)] == not_hex; });
@@ -119,26 +58,17 @@ void Image::reserve(unsigned long long input_size, unsigned chars_per_byte) {
     list.reserve(static_cast<std::size_t>(bytes));
 }
 
-void Image::add(std::uint64_t address, const unsigned char* data, std::size_t count, std::uint64_t line) {
-    if (count == 0) return;
+void Image::start_piece(std::uint64_t address, std::size_t count, std::uint64_t line) {
     if (address + count > std::uint64_t{1} << 32)
         refuse(shown, line,
                "the record runs past the last address, 0xffffffff, to " + address_text(address + count - 1));
-    Piece* const last = pieces.empty() ? nullptr : &pieces.back();
-    if (last != nullptr && address == last->end() && line == last_line + 1 && last_count == last->step &&
-        count <= last->step) {
-        last->count += static_cast<std::uint32_t>(count);
-    } else {
-        if (last != nullptr && address < last->end()) rising = false;
-        pieces.push_back({static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(count), line,
-                          static_cast<std::uint32_t>(count)});
-    }
-    last_line = line;
-    last_count = count;
-    // The list grows a block at a time, and is cut to what it holds in lay_out.
-    if (list.size() - used < count) list.bytes.resize(used + std::max<std::size_t>(count, std::size_t{1} << 16));
-    std::memcpy(list.bytes.data() + used, data, count);
-    used += count;
+    if (!pieces.empty() && address < pieces.back().end()) rising = false;
+    pieces.push_back({static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(count), line,
+                      static_cast<std::uint32_t>(count)});
+}
+
+void Image::grow(std::size_t count) {
+    list.bytes.resize(used + std::max<std::size_t>(count, std::size_t{1} << 16));
 }
 
 void Image::lay_out(unsigned char fill, Origin& origin) {

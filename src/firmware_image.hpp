@@ -3,15 +3,28 @@
 // address to its highest.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
-#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "hexroll.hpp"
+
+// Records are decoded in 16-byte vectors where the CPU has those that every
+// processor of its kind offers: SSE2 on x86-64 and NEON on little-endian AArch64.
+// Elsewhere, or built with HEXROLL_PORTABLE_ONLY, eight at a time in a 64-bit word.
+#if defined(HEXROLL_PORTABLE_ONLY)
+#elif defined(__SSE2__)
+#include <emmintrin.h>
+#define HEXROLL_FIRMWARE_SSE2 1
+#elif defined(__aarch64__) && defined(__ARM_NEON) && !defined(__ARM_BIG_ENDIAN)
+#include <arm_neon.h>
+#define HEXROLL_FIRMWARE_NEON 1
+#endif
 
 namespace firmware {
 
@@ -35,14 +48,91 @@ std::string byte_text(unsigned value);
 // A character as messages show it: "g", or \x0d outside printable ASCII.
 std::string shown_char(char c);
 
-// Hands every line of the input to `take`, without its line end, and returns the
-// number of the last line. A line longer than any record is cut: `take` gets its
+// Hands every line of the input to `take`, without its line end (`read_slack` bytes
+// after it can be read), and returns the number of the last line. A line longer than any record is cut: `take` gets its
 // start, and the rest must be whitespace.
-using LineTaker = std::function<void(const char* begin, const char* end, std::uint64_t line)>;
-std::uint64_t for_each_line(const InputFile& in, const LineTaker& take);
+// `take` is called for every line, so it is a template parameter rather than a
+// std::function: the compiler can put the reader's work inline.
+constexpr std::size_t block_size = std::size_t{1} << 16;
+// Longer than any record (an Intel HEX record of 255 bytes has 521 characters);
+// longer lines are cut here, and the rest must be whitespace.
+constexpr std::size_t longest_line = 1024;
+constexpr std::size_t read_slack = 32;  // see decode
+
+inline bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The first line end in [p, end), or null. Lines are short: on SSE2 a search inline,
+// reading up to 15 bytes past `end`, beats a call to memchr for each.
+inline const char* find_newline(const char* p, const char* end) {
+#if defined(HEXROLL_FIRMWARE_SSE2)
+    for (; p < end; p += 16) {
+        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))));
+        if (hits != 0) {
+            const char* const at = p + __builtin_ctz(hits);
+            return at < end ? at : nullptr;
+        }
+    }
+    return nullptr;
+#else
+    return static_cast<const char*>(std::memchr(p, '\n', static_cast<std::size_t>(end - p)));
+#endif
+}
+
+template <typename LineTaker>
+std::uint64_t for_each_line(const InputFile& in, LineTaker take) {
+    // Zero-filled, with room for the decoder's reads past a line's end.
+    const std::unique_ptr<char[]> buffer(new char[longest_line + block_size + read_slack]());
+    std::size_t kept = 0;  // a line begun in the block before, moved to the front
+    bool cut = false;      // the current line's start was taken; the rest must be whitespace
+    std::uint64_t line = 1;
+    const auto check_rest = [&](const char* p, const char* end) {
+        if (std::find_if_not(p, end, is_space) != end)
+            refuse(in.name, line, "the record is longer than its byte count says");
+    };
+    for (bool first = true;; first = false) {
+        const std::size_t got = in.read(buffer.get() + kept, block_size);
+        const char* p = buffer.get();
+        const char* const end = p + kept + got;
+        if (first && got >= 3 && std::memcmp(p, "\xef\xbb\xbf", 3) == 0) p += 3;  // a UTF-8 byte order mark
+        for (const char* newline; (newline = find_newline(p, end)) != nullptr; p = newline + 1, ++line) {
+            if (cut) {
+                check_rest(p, newline);
+            } else {
+                take(p, newline, line);
+            }
+            cut = false;
+        }
+        if (got < block_size) {  // the end: a last line without a line end
+            if (cut) {
+                check_rest(p, end);
+            } else if (p != end) {
+                take(p, end, line);
+            }
+            return p != end || cut ? line : line - 1;
+        }
+        if (cut) {
+            check_rest(p, end);
+            kept = 0;
+        } else if (static_cast<std::size_t>(end - p) > longest_line) {
+            take(p, p + longest_line, line);
+            check_rest(p + longest_line, end);
+            cut = true;
+            kept = 0;
+        } else {
+            kept = static_cast<std::size_t>(end - p);
+            std::memmove(buffer.get(), p, kept);
+        }
+    }
+}
 
 // Where the record on a line ends: before its trailing whitespace.
-const char* record_end(const char* begin, const char* end);
+inline const char* record_end(const char* begin, const char* end) {
+    while (end != begin && is_space(end[-1])) --end;
+    return end;
+}
 
 // Refuses the first character of [from, end) that is not a hex digit, naming its
 // column in the record starting at `record`.
@@ -57,10 +147,91 @@ constexpr bool little_endian = true;
 
 // Decodes the pairs of hex digits in [from, end) into `out` (an odd last digit as the
 // high half of a byte) and returns the sum of the bytes, or refuses the first
-// character that is not a hex digit. Every record passes through here, so it takes
-// eight digits at a time in a 64-bit word and checks them all at the end.
+// character that is not a hex digit. Every record passes through here, so it takes 32
+// digits at a time with NEON or 16 with SSE2, elsewhere eight at a time in a 64-bit word, and
+// checks them all at the end. The wide steps read up to `read_slack` bytes past `end`
+// and write up to `write_slack` bytes past the decoded ones: the callers' buffers
+// have that room.
+constexpr std::size_t write_slack = 16;
+
+#if defined(HEXROLL_FIRMWARE_SSE2)
+// The 16 characters at `from` as 8 bytes in the low half, those outside `counted` as
+// zero digits; `bad` collects the counted characters that are not hex digits.
+inline __m128i decode_16(const char* from, __m128i counted, __m128i& bad) {
+    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
+    const __m128i digit = _mm_sub_epi8(x, _mm_set1_epi8('0'));
+    const __m128i letter = _mm_sub_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i is_digit = _mm_cmpeq_epi8(_mm_subs_epu8(digit, _mm_set1_epi8(9)), _mm_setzero_si128());
+    const __m128i is_letter = _mm_cmpeq_epi8(_mm_subs_epu8(letter, _mm_set1_epi8(5)), _mm_setzero_si128());
+    bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(is_digit, is_letter), counted));
+    const __m128i nibbles =
+        _mm_and_si128(counted, _mm_or_si128(_mm_and_si128(is_digit, digit),
+                                            _mm_and_si128(is_letter, _mm_add_epi8(letter, _mm_set1_epi8(10)))));
+    // The first digit of a pair is the low byte of a 16-bit lane.
+    const __m128i pairs =
+        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0xff)), 4), _mm_srli_epi16(nibbles, 8));
+    return _mm_packus_epi16(pairs, _mm_setzero_si128());
+}
+#elif defined(HEXROLL_FIRMWARE_NEON)
+// The decoded bytes of up to 32 digits at `from` (of which `digits` count, the rest
+// as zero), stored at `out`; adds them to `sum` and returns nonzero if a counted
+// character is not a hex digit.
+inline unsigned decode_32(const char* from, std::size_t digits, unsigned char* out, unsigned& sum) {
+    static const std::uint8_t index_bytes[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
+    const uint8x16_t index = vld1q_u8(index_bytes);
+    const auto taken = static_cast<std::uint8_t>(std::min<std::size_t>(digits, 32));
+    const uint8x16x2_t x = vld2q_u8(reinterpret_cast<const std::uint8_t*>(from));  // first digits, second digits
+    uint8x16_t nibbles[2];
+    uint8x16_t bad = vdupq_n_u8(0);
+    for (int part = 0; part < 2; ++part) {
+        // Digit `part` of pair k is character 2 * k + part.
+        const uint8x16_t position = vaddq_u8(vshlq_n_u8(index, 1), vdupq_n_u8(static_cast<std::uint8_t>(part)));
+        const uint8x16_t counted = vcltq_u8(position, vdupq_n_u8(taken));
+        const uint8x16_t digit = vsubq_u8(x.val[part], vdupq_n_u8('0'));
+        const uint8x16_t letter = vsubq_u8(vorrq_u8(x.val[part], vdupq_n_u8(0x20)), vdupq_n_u8('a'));
+        const uint8x16_t is_digit = vcleq_u8(digit, vdupq_n_u8(9));
+        const uint8x16_t is_letter = vcleq_u8(letter, vdupq_n_u8(5));
+        nibbles[part] = vandq_u8(counted, vbslq_u8(is_digit, digit, vaddq_u8(letter, vdupq_n_u8(10))));
+        bad = vorrq_u8(bad, vandq_u8(counted, vmvnq_u8(vorrq_u8(is_digit, is_letter))));
+    }
+    const uint8x16_t bytes = vorrq_u8(vshlq_n_u8(nibbles[0], 4), nibbles[1]);
+    vst1q_u8(out, bytes);
+    sum += vaddlvq_u8(bytes);
+    return vmaxvq_u8(bad);
+}
+#endif
+
 inline unsigned decode(const char* record, const char* from, const char* end, unsigned char* out,
                        const std::string& shown, std::uint64_t line) {
+#if defined(HEXROLL_FIRMWARE_SSE2)
+    if (end - from >= 16) {
+        const __m128i all = _mm_set1_epi8(-1);
+        __m128i bad = _mm_setzero_si128();
+        __m128i sums = _mm_setzero_si128();  // in the low 64-bit lane
+        const char* p = from;
+        for (; end - p > 16; p += 16, out += 8) {
+            const __m128i bytes = decode_16(p, all, bad);
+            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+            sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, _mm_setzero_si128()));
+        }
+        const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+        const __m128i counted = _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(end - p)));  // 1 to 16
+        const __m128i bytes = decode_16(p, counted, bad);
+        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
+        sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, _mm_setzero_si128()));
+        if (_mm_movemask_epi8(bad) != 0) refuse_digit(record, from, end, shown, line);
+        return static_cast<unsigned>(_mm_cvtsi128_si32(sums));
+    }
+#elif defined(HEXROLL_FIRMWARE_NEON)
+    if (end - from >= 16) {
+        unsigned bad = 0;
+        unsigned sum = 0;
+        for (const char* p = from; p < end; p += 32, out += 16)
+            bad |= decode_32(p, static_cast<std::size_t>(end - p), out, sum);
+        if (bad != 0) refuse_digit(record, from, end, shown, line);
+        return sum;
+    }
+#endif
     constexpr std::uint64_t ones = 0x0101010101010101;
     constexpr std::uint64_t high = ones * 0x80;
     std::uint64_t bad = 0;   // a byte's top bit: that character is not a hex digit
@@ -143,9 +314,37 @@ struct Image {
     bool rising = true;           // every piece begins at or after the end of the one before
     std::uint64_t last_line = 0;  // the latest record's
     std::size_t last_count = 0;
+    // A record that does not continue the latest piece: checked, and a piece of its own.
+    void start_piece(std::uint64_t address, std::size_t count, std::uint64_t line);
+    // Room for `count` more bytes after `used`.
+    void grow(std::size_t count);
     void lay_out_any_order(unsigned char fill, std::uint64_t lowest, std::uint64_t span);
     [[noreturn]] void refuse_conflict(std::uint64_t line, unsigned value, std::uint64_t other_line,
                                       unsigned other_value, std::uint64_t address) const;
 };
+
+// Called for every data record, so the usual one, continuing the piece before, is
+// handled here inline.
+inline void Image::add(std::uint64_t address, const unsigned char* data, std::size_t count, std::uint64_t line) {
+    if (count == 0) return;
+    Piece* const last = pieces.empty() ? nullptr : &pieces.back();
+    if (last != nullptr && address == last->end() && line == last_line + 1 && last_count == last->step &&
+        count <= last->step && address + count <= std::uint64_t{1} << 32) {
+        last->count += static_cast<std::uint32_t>(count);
+    } else {
+        start_piece(address, count, line);
+    }
+    last_line = line;
+    last_count = count;
+    // The list grows a block at a time, and is cut to what it holds in lay_out.
+    if (list.size() - used < count) grow(count);
+    unsigned char* const to = list.bytes.data() + used;
+    if (count == 16) {  // the usual record: a copy of known size, put inline
+        std::memcpy(to, data, 16);
+    } else {
+        std::memcpy(to, data, count);
+    }
+    used += count;
+}
 
 }  // namespace firmware

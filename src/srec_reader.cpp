@@ -33,7 +33,7 @@ struct SrecReader {
                              "\" (S-records have S0 to S3 and S5 to S9)");
         const auto type = static_cast<unsigned>(begin[1] - '0');
         // The count says how long the record is: digits are checked that far, then the length.
-        std::array<unsigned char, 256> bytes;
+        std::array<unsigned char, 256 + firmware::write_slack> bytes;
         const auto has = static_cast<std::size_t>(end - begin);
         firmware::decode(begin, begin + 2, begin + 4, bytes.data(), shown, line);
         const unsigned count = bytes[0];

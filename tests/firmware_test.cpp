@@ -197,6 +197,12 @@ TEST(Firmware, StandardInput) {
 // Every fault, with the line it is on; neither the old source nor the header changes.
 TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
     const std::string data = ihex(0, 0x100, {1, 2, 3});  // :03010000010203F6
+    // 42 digits: decoded 32 at a time where the CPU has vectors, so the faults sit in
+    // each step and in the tail.
+    const std::string wide = ihex(0, 0, {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31});
+    const auto wide_with = [&](std::size_t column, char c) {
+        return wide.substr(0, column - 1) + c + wide.substr(column);
+    };
     const struct {
         std::string format;
         std::string input;
@@ -208,6 +214,15 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         {"ihex", joined({"0x3f, 0x40,"}), "1: the line does not start with \":\", as an Intel HEX record does"},
         {"ihex", joined({":03010000010G03F6", ihex_end}), "1: \"G\" at column 13 is not a hex digit"},
         {"ihex", joined({":0301000001 0203F6", ihex_end}), "1: \" \" at column 12 is not a hex digit"},
+        {"ihex", joined({wide_with(5, '-'), ihex_end}), "1: \"-\" at column 5 is not a hex digit"},
+        {"ihex", joined({wide_with(20, '\x80'), ihex_end}), "1: \"\\x80\" at column 20 is not a hex digit"},
+        {"ihex", joined({ihex(0, 0, {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}).substr(0, 34) + "x", ihex_end}),
+         "1: \"x\" at column 35 is not a hex digit"},
+        {"ihex", joined({wide_with(33, 'g'), ihex_end}), "1: \"g\" at column 33 is not a hex digit"},
+        {"ihex", joined({wide_with(43, ':'), ihex_end}), "1: \":\" at column 43 is not a hex digit"},
+        {"ihex", joined({wide_with(43, '9'), ihex_end}), "1: the checksum is 0x79, the record's bytes give 0x78"},
+        {"ihex", joined({wide.substr(0, 40), ihex_end}),
+         "1: the record is shorter than its byte count says: a count of 0x10 needs 43 characters, the record has 40"},
         {"ihex", joined({data, ":03010300010203", ihex_end}),
          "2: the record is shorter than its byte count says: a count of 0x03 needs 17 characters, the record has 15"},
         {"ihex", joined({":03010000010203F600", ihex_end}),
