@@ -4,6 +4,8 @@
 #include <limits>
 #include <numeric>
 
+#include "hexroll.hpp"
+
 namespace {
 
 constexpr std::uint64_t all_ones = std::numeric_limits<std::uint64_t>::max();
@@ -51,13 +53,6 @@ bool pick_type(std::uint64_t value, bool decimal, bool u_suffix, int l_count, Va
         }
     }
     return false;
-}
-
-int digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 99;
 }
 
 // One character of a character constant or string at `p`, escapes decoded; `p` moves on.

@@ -55,10 +55,7 @@ std::string take_fill(Settings& settings, const std::string& value) {
     unsigned number = 0;
     bool good = !digits.empty() && digits.size() <= 8;
     for (const char c : digits) {
-        const int digit = c >= '0' && c <= '9'   ? c - '0'
-                          : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                          : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                                 : 99;
+        const int digit = digit_value(c);
         good = good && digit < base;
         number = number * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
     }

@@ -29,6 +29,15 @@ constexpr char line_end[] = "\r\n";
 constexpr char line_end[] = "\n";
 #endif
 
+// The value of a digit of C's constants, in any base up to 16; 99 for anything else,
+// which no base takes.
+inline int digit_value(char c) {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return 99;
+}
+
 // An allocator whose resize leaves the new elements unset, for a buffer that is
 // written next: growing by a block costs no zero-filling.
 template <typename T>
