@@ -195,6 +195,5 @@ void check_header_apart(const Settings& settings);
 std::size_t source_size(const ByteList& bytes, const Form& form);
 Output source_output(const std::string& name, const ByteList& bytes, const Form& form);
 Output header_output(const std::string& name, std::size_t count, const Form& form);
-// Each alone.
+// The source alone, as the fuzz targets write it.
 void write_file(const std::string& name, const ByteList& bytes, const Form& form);
-void write_header(const std::string& name, std::size_t count, const Form& form);

@@ -190,7 +190,3 @@ Output header_output(const std::string& name, std::size_t count, const Form& for
 void write_file(const std::string& name, const ByteList& bytes, const Form& form) {
     write_outputs({source_output(name, bytes, form)});
 }
-
-void write_header(const std::string& name, std::size_t count, const Form& form) {
-    write_outputs({header_output(name, count, form)});
-}
