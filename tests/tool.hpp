@@ -212,12 +212,17 @@ inline Result run_tool(const fs::path& dir, const std::vector<std::string>& args
     argv.push_back(tool_path());
     argv.insert(argv.end(), args.begin(), args.end());
     Result result = run_process(dir, argv, launch);
-    // Under load, Wine now and then fails to start a program: status 1 and not a word.
-    // hexroll itself only ever ends with 0 or 255, and never silently, so such a run
-    // is the launcher's failure and is tried again.
-    for (int retry = 0; windows_tool() && retry < 3 && result.status == 1 && result.out.empty() && result.err.empty();
-         ++retry) {
-        std::fprintf(stderr, "note: Wine did not start hexroll.exe; trying again\n");
+    // Under load, Wine now and then fails to start a program (status 1 and not a word),
+    // or its own loader fails as the process ends ("Inconsistency detected by ld.so",
+    // status 127) after hexroll.exe has done its work. hexroll itself only ever ends
+    // with 0 or 255, so such a run is the launcher's failure and is tried again; a
+    // fault of the tool's own would fail every try.
+    const auto launcher_failed = [](const Result& r) {
+        return (r.status == 1 && r.out.empty() && r.err.empty()) ||
+               (r.status == 127 && r.err.find("Inconsistency detected by ld.so") != std::string::npos);
+    };
+    for (int retry = 0; windows_tool() && retry < 3 && launcher_failed(result); ++retry) {
+        std::fprintf(stderr, "note: Wine failed to start or end hexroll.exe; trying again\n");
         result = run_process(dir, argv, launch);
     }
     return result;
