@@ -96,7 +96,11 @@ std::uint32_t next_char(const char*& p, const char* end, const Token& token, con
         for (int digits = 1; digits < 3 && p < end && *p >= '0' && *p <= '7'; ++digits)
             value = value * 8 + static_cast<std::uint32_t>(*p++ - '0');
     } else {
-        c_error(shown, token.line, "unknown escape sequence \\" + std::string(1, c) + " in " + quoted(token.text()));
+        // The escape as quoted() shows it, without the quotes: a control character
+        // would otherwise break the message's one line.
+        const std::string escape = quoted(std::string(1, c));
+        c_error(shown, token.line,
+                "unknown escape sequence \\" + escape.substr(1, escape.size() - 2) + " in " + quoted(token.text()));
     }
     if (value > 0xff) c_error(shown, token.line, "escape sequence out of range of a char in " + quoted(token.text()));
     return value;

@@ -239,6 +239,9 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {'ab'};", ":1: multi-character constant \"'ab'\": its value is the compiler's choice"},
         {"const uint8_t t[] = {''};", ":1: empty character constant ''"},
         {"const uint8_t t[] = {'\\x100'};", ":1: escape sequence out of range of a char in \"'\\\\x100'\""},
+        {"const uint8_t t[] = {'\\q'};", ":1: unknown escape sequence \\q in \"'\\\\q'\""},
+        // a control character after the backslash is shown escaped, so the message stays one line
+        {"const char s[] = \"ab\\\r\";", ":1: unknown escape sequence \\\\x0d in \"\\\"ab\\\\\\x0d\\\"\""},
         {"const uint8_t t[] = {L'a'};", ":1: wide character constant \"L'a'\": the reader takes plain ones"},
         {"\xff\xfe"
          "c\0o\0",
