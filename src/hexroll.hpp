@@ -2,7 +2,9 @@
 //   command_line.cpp    the options and the two names
 //   listing_reader.cpp  a hex listing -> byte list, with its warnings
 //   binary_reader.cpp   raw bytes -> byte list
-//   c_reader.cpp        one array of a C file -> byte list, as a compiler lays it out
+//   c/                  one array of a C file -> byte list, as a compiler lays it out
+//                       (lexer, preprocessor, types, constants, declarations, initializer;
+//                       read_c in c/reader.cpp is all the rest of the tool sees)
 //   ihex_reader.cpp     an Intel HEX image -> byte list
 //   srec_reader.cpp     an S-record image -> byte list
 //   firmware_image.cpp  what those two share: lines, record checks, the image laid out
@@ -145,7 +147,7 @@ struct InputFile {
 
 // Readers: append the input's values. Errors are thrown as std::exception; with
 // `strict`, what would be a warning is thrown too.
-void read_file(const std::string& name, ByteList& list, Warnings& warnings, bool strict);
+void read_listing(const std::string& name, ByteList& list, Warnings& warnings, bool strict);
 void read_binary(const std::string& name, ByteList& list);
 void read_c(const Settings& settings, ByteList& list, Origin& origin);
 void read_ihex(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);

@@ -14,7 +14,7 @@ void ByteList::reserve(std::size_t more) {
 void read_input(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin) {
     switch (settings.format) {
         case Format::listing:
-            return read_file(settings.input, list, warnings, settings.strict);
+            return read_listing(settings.input, list, warnings, settings.strict);
         case Format::binary:
             return read_binary(settings.input, list);
         case Format::c:

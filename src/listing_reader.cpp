@@ -568,7 +568,7 @@ void note_if_empty(const std::string& name, const ByteList& bytes, Warnings& war
                     "no values: the array is empty, which C does not allow", strict);
 }
 
-void read_file(const std::string& name, ByteList& list, Warnings& warnings, bool strict) {
+void read_listing(const std::string& name, ByteList& list, Warnings& warnings, bool strict) {
     InputFile in(name);
     ListingReader reader{in.name, list, warnings, strict};
     // A token with a value takes at least three characters and a separator, so a

@@ -8,11 +8,11 @@ jobs=$(nproc 2>/dev/null || echo 2)
 step() { printf '\n== %s\n' "$*"; }
 
 step "format and static analysis"
-clang-format --dry-run --Werror src/*.cpp src/*.hpp tests/*.cpp tests/*.hpp tests/fuzz/*.cpp tests/faults/*.cpp
+clang-format --dry-run --Werror src/*.cpp src/*.hpp src/*/*.cpp src/*/*.hpp tests/*.cpp tests/*.hpp tests/fuzz/*.cpp tests/faults/*.cpp
 # clang-tidy counts the warnings it found in system headers and suppressed, one
 # "N warnings generated." line per file: noise, dropped. Its findings and its status
 # (every check is an error, see .clang-tidy) stay.
-clang-tidy --quiet src/*.cpp -- -std=c++17 -DHEXROLL_VERSION='"check"' 2>&1 |
+clang-tidy --quiet src/*.cpp src/*/*.cpp -- -Isrc -std=c++17 -DHEXROLL_VERSION='"check"' 2>&1 |
   { grep -v -E '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' || true; }
 cppcheck --enable=warning,style,performance,portability --inline-suppr --error-exitcode=1 --std=c++17 --quiet src/
 

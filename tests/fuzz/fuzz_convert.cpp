@@ -40,7 +40,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Warnings warnings;
     std::string error;
     try {
-        read_file(input.string(), bytes, warnings, false);
+        read_listing(input.string(), bytes, warnings, false);
         note_if_empty(input.string(), bytes, warnings, false);
         write_file(output.string(), bytes, Form{});
     } catch (const std::exception& e) {
@@ -72,7 +72,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Warnings strict_warnings;
     std::string strict_error;
     try {
-        read_file(input.string(), strict_bytes, strict_warnings, true);
+        read_listing(input.string(), strict_bytes, strict_warnings, true);
         note_if_empty(input.string(), strict_bytes, strict_warnings, true);
     } catch (const std::exception& e) {
         strict_error = e.what();

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "c_lexer.hpp"
+#include "lexer.hpp"
 
 // An element or cast type: its size and how it stores a value.
 struct Scalar {

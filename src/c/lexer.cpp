@@ -1,5 +1,5 @@
 // The C reader's lexer: one pass over the text in memory, no copies of tokens.
-#include "c_lexer.hpp"
+#include "lexer.hpp"
 
 #include <algorithm>
 #include <array>

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <string>
 
-#include "c_preprocessor.hpp"
-#include "c_types.hpp"
+#include "preprocessor.hpp"
+#include "types.hpp"
 
 // A value of one of the promoted types: int (2 bytes), long (4), long long (8), each
 // signed or unsigned.

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "c_lexer.hpp"
+#include "lexer.hpp"
 
 struct Declarator {
     bool is_array = false;

@@ -8,11 +8,11 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "c_constant.hpp"
-#include "c_declaration.hpp"
-#include "c_initializer.hpp"
+#include "constant.hpp"
+#include "declaration.hpp"
 #include "file_io.hpp"
 #include "hexroll.hpp"
+#include "initializer.hpp"
 
 namespace {
 

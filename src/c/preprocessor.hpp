@@ -8,7 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "c_lexer.hpp"
+#include "lexer.hpp"
 
 // Where the C reader says that it cannot go on.
 constexpr const char* preprocess_first =

@@ -1,5 +1,5 @@
 // Constants and constant expressions, with C's types on AVR.
-#include "c_constant.hpp"
+#include "constant.hpp"
 
 #include <limits>
 #include <numeric>

@@ -1,5 +1,5 @@
 // Declarators: where the name is, what surrounds it, and what goes with the type.
-#include "c_declaration.hpp"
+#include "declaration.hpp"
 
 namespace {
 

@@ -5,9 +5,9 @@
 // span[k] elements. A "{" starts the next object that begins at the current position:
 // at the start of a row it is the row, in the middle of a row (after values that
 // brace elision put there) it is the next smaller part, down to one element.
-#include "c_initializer.hpp"
+#include "initializer.hpp"
 
-#include "c_constant.hpp"
+#include "constant.hpp"
 
 namespace {
 

@@ -1,5 +1,5 @@
 // Macros and preprocessor lines for the C reader.
-#include "c_preprocessor.hpp"
+#include "preprocessor.hpp"
 
 namespace {
 

@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "c_preprocessor.hpp"
-#include "c_types.hpp"
 #include "hexroll.hpp"
+#include "preprocessor.hpp"
+#include "types.hpp"
 
 struct Layout {
     std::vector<std::uint64_t> dims;  // the dimensions; a first 0 is "[]", sized by the initializer

@@ -1,5 +1,5 @@
 // Element types from a declaration's words, with the sizes a compiler for AVR gives.
-#include "c_types.hpp"
+#include "types.hpp"
 
 #include <algorithm>
 #include <array>
