@@ -36,7 +36,7 @@ std::string take_format(Settings& settings, const std::string& value) {
             return {};
         }
     }
-    return "hexroll: unknown format \"" + value + "\" for --from: choose listing, binary, c, ihex or srec";
+    return "hexroll: unknown format \"" + printable(value) + "\" for --from: choose listing, binary, c, ihex or srec";
 }
 
 std::string take_element_size(Settings& settings, const std::string& value) {
@@ -44,7 +44,7 @@ std::string take_element_size(Settings& settings, const std::string& value) {
         settings.element_size = static_cast<unsigned>(value[0] - '0');
         return {};
     }
-    return "hexroll: --element-size takes 1, 2, 4 or 8, not \"" + value + "\"";
+    return "hexroll: --element-size takes 1, 2, 4 or 8, not \"" + printable(value) + "\"";
 }
 
 // A byte in C notation: decimal, 0x hexadecimal or 0 octal, 0 to 255.
@@ -59,14 +59,14 @@ std::string take_fill(Settings& settings, const std::string& value) {
         good = good && digit < base;
         number = number * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
     }
-    if (!good || number > 255) return "hexroll: --fill takes a byte, 0 to 255 (0xff, 0377), not \"" + value + "\"";
+    if (!good || number > 255) return "hexroll: --fill takes a byte, 0 to 255 (0xff, 0377), not \"" + printable(value) + "\"";
     settings.fill = static_cast<unsigned char>(number);
     return {};
 }
 
 std::string take_memory(Settings& settings, const std::string& value) {
     if (value != "flash" && value != "farflash" && value != "hugeflash")
-        return "hexroll: --memory takes flash, farflash or hugeflash, not \"" + value + "\"";
+        return "hexroll: --memory takes flash, farflash or hugeflash, not \"" + printable(value) + "\"";
     settings.memory = value;
     return {};
 }
@@ -213,7 +213,7 @@ struct Parser {
         const std::string word = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
         const auto* const option =
             std::find_if(options.begin(), options.end(), [&](const Option& o) { return word == o.name; });
-        if (option == options.end()) return refuse("hexroll: unknown option \"" + arg + "\"");
+        if (option == options.end()) return refuse("hexroll: unknown option \"" + printable(arg) + "\"");
         const std::string value = equals == std::string::npos ? std::string() : arg.substr(equals + 1);
         apply(*option, "--" + word, equals == std::string::npos ? nullptr : &value);
     }
@@ -225,7 +225,7 @@ struct Parser {
             const auto* const option =
                 std::find_if(options.begin(), options.end(), [&](const Option& o) { return o.short_name == arg[i]; });
             if (option == options.end() || (option->value != nullptr && i + 1 < arg.size() && arg[i + 1] == '='))
-                return refuse("hexroll: unknown option \"" + arg + "\"");
+                return refuse("hexroll: unknown option \"" + printable(arg) + "\"");
             const std::string shown = std::string("-") + arg[i];
             if (option->value != nullptr && i + 1 < arg.size()) {
                 const std::string rest = arg.substr(i + 1);
@@ -271,7 +271,7 @@ struct Parser {
 const std::string help_text = make_help_text();
 
 std::string name_problem(const std::string& name) {
-    const std::string refusal = "cannot name the array \"" + name + "\": ";
+    const std::string refusal = "cannot name the array \"" + printable(name) + "\": ";
     if (!is_identifier(name))
         return refusal + "a name is a C identifier (letters, digits and _, not starting with a digit)";
     if (name.size() > 1 && name[0] == '_' && (name[1] == '_' || (name[1] >= 'A' && name[1] <= 'Z')))

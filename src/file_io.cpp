@@ -1,7 +1,10 @@
 #include "file_io.hpp"
 
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdint>
 #include <cstdlib>
 
@@ -12,6 +15,7 @@
 #include <windows.h>
 #else
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,6 +51,36 @@ std::string hidden_beside(const std::string& name, const std::string& suffix) {
 
 long long read_some(int fd, char* buffer, std::size_t size);
 long long write_some(int fd, const char* data, std::size_t size);
+
+// The temporary files that exist now, for an interrupt to remove: fixed storage that
+// a signal handler (on Windows, the console's handler thread) may read at any moment.
+// A slot's name is complete before the slot is marked used.
+#ifdef _WIN32
+using NameChar = wchar_t;
+#else
+using NameChar = char;
+#endif
+constexpr std::size_t temp_slots = 8;
+constexpr std::size_t temp_name_room = 4096;
+NameChar temp_names[temp_slots][temp_name_room];
+std::atomic<bool> temp_used[temp_slots];
+
+// A name too long for a slot stays untracked, as every name was before.
+void track_temp(const std::basic_string<NameChar>& name) {
+    if (name.size() >= temp_name_room) return;
+    for (std::size_t slot = 0; slot < temp_slots; ++slot) {
+        if (temp_used[slot]) continue;
+        std::copy(name.begin(), name.end(), temp_names[slot]);
+        temp_names[slot][name.size()] = 0;
+        temp_used[slot] = true;
+        return;
+    }
+}
+
+void forget_temp(const std::basic_string<NameChar>& name) {
+    for (std::size_t slot = 0; slot < temp_slots; ++slot)
+        if (temp_used[slot] && name == temp_names[slot]) temp_used[slot] = false;
+}
 
 }  // namespace
 
@@ -111,11 +145,45 @@ int open_for_writing(const std::string& name) {
     return open_wide(name, _O_WRONLY | _O_CREAT | _O_TRUNC);
 }
 
+namespace {
+
+// The console runs this on a thread of its own. The temporary files are open with
+// deletion shared, so they go as the process ends; FALSE lets the default handler end
+// it with the interrupt's status.
+BOOL WINAPI remove_temps_and_end(DWORD event) {
+    if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+    for (std::size_t slot = 0; slot < temp_slots; ++slot)
+        if (temp_used[slot]) DeleteFileW(temp_names[slot]);
+    return FALSE;
+}
+
+// A new file, opened so that the console's handler may delete it while it is open.
+int create_new(const std::wstring& name) {
+    const HANDLE handle = CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                      nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
+                : error == ERROR_ACCESS_DENIED                             ? EACCES
+                                                                           : ENOENT;
+        return -1;
+    }
+    const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
+    if (fd < 0) CloseHandle(handle);
+    return fd;
+}
+
+}  // namespace
+
 int create_temp_beside(const std::string& beside, std::string& temp) {
+    static const bool caught = SetConsoleCtrlHandler(remove_temps_and_end, TRUE) != 0;
+    (void)caught;
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         temp =
             hidden_beside(beside, "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp");
-        const int fd = open_wide(temp, _O_WRONLY | _O_CREAT | _O_EXCL);
+        const std::wstring wide = widen(temp);
+        const int fd = create_new(wide);
+        if (fd >= 0) track_temp(wide);
         if (fd >= 0 || errno != EEXIST) return fd;
     }
     return -1;
@@ -139,7 +207,9 @@ bool close(int fd) {
 }
 
 void remove(const std::string& name) {
-    _wunlink(widen(name).c_str());
+    const std::wstring wide = widen(name);
+    _wunlink(wide.c_str());
+    forget_temp(wide);
 }
 
 bool replace(const std::string& from, const std::string& to) {
@@ -147,7 +217,10 @@ bool replace(const std::string& from, const std::string& to) {
     const std::wstring wide_to = widen(to);
     // Editors and virus scanners hold files open for moments: try for about two seconds.
     for (int attempt = 0;; ++attempt) {
-        if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+        if (MoveFileExW(wide_from.c_str(), wide_to.c_str(), MOVEFILE_REPLACE_EXISTING)) {
+            forget_temp(wide_from);
+            return true;
+        }
         const DWORD error = GetLastError();
         if ((error != ERROR_ACCESS_DENIED && error != ERROR_SHARING_VIOLATION) || attempt == 40) {
             errno = error == ERROR_ACCESS_DENIED ? EACCES : EIO;
@@ -156,6 +229,13 @@ bool replace(const std::string& from, const std::string& to) {
         Sleep(50);
     }
 }
+
+// Windows locks no folder; runs writing the same outputs at once are not kept apart.
+int lock_folder_of(const std::string& /*name*/) {
+    return -1;
+}
+
+void unlock_folder(int /*lock*/) {}
 
 Status status_of(const std::string& name) {
     Status result;
@@ -266,9 +346,52 @@ int open_for_writing(const std::string& name) {
     return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
 }
 
+namespace {
+
+extern "C" void remove_temps_and_end(int signal) {
+    for (std::size_t slot = 0; slot < temp_slots; ++slot)
+        if (temp_used[slot]) ::unlink(temp_names[slot]);
+    ::signal(signal, SIG_DFL);
+    ::raise(signal);  // delivered as the handler returns, with the signal's own action
+}
+
+// A closed pipe ends the run the same way, and so does Ctrl+\.
+constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
+
+// Once, before the first temporary file: a signal the run was started ignoring (as
+// nohup does) stays ignored.
+void catch_interrupts() {
+    static bool caught = false;
+    if (caught) return;
+    caught = true;
+    struct sigaction action {};
+    action.sa_handler = remove_temps_and_end;
+    sigemptyset(&action.sa_mask);
+    for (const int signal : interrupts) sigaddset(&action.sa_mask, signal);
+    for (const int signal : interrupts) {
+        struct sigaction before {};
+        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+            ::sigaction(signal, &action, nullptr);
+    }
+}
+
+}  // namespace
+
 int create_temp_beside(const std::string& beside, std::string& temp) {
+    catch_interrupts();
     temp = hidden_beside(beside, ".XXXXXX");
-    return mkostemp(temp.data(), O_CLOEXEC);
+    // No interrupt between the file's creation and its listing for removal.
+    sigset_t blocked;
+    sigset_t before;
+    sigemptyset(&blocked);
+    for (const int signal : interrupts) sigaddset(&blocked, signal);
+    ::sigprocmask(SIG_BLOCK, &blocked, &before);
+    const int fd = mkostemp(temp.data(), O_CLOEXEC);
+    const int error = errno;
+    if (fd >= 0) track_temp(temp);
+    ::sigprocmask(SIG_SETMASK, &before, nullptr);
+    errno = error;
+    return fd;
 }
 
 namespace {
@@ -295,10 +418,29 @@ bool close(int fd) {
 
 void remove(const std::string& name) {
     ::unlink(name.c_str());
+    forget_temp(name);
 }
 
 bool replace(const std::string& from, const std::string& to) {
-    return ::rename(from.c_str(), to.c_str()) == 0;
+    if (::rename(from.c_str(), to.c_str()) != 0) return false;
+    forget_temp(from);
+    return true;
+}
+
+int lock_folder_of(const std::string& name) {
+    const int fd = ::open(folder_of(name).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return -1;
+    int locked;
+    while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+    }
+    if (locked == 0) return fd;
+    ::close(fd);
+    errno = 0;
+    return -1;
+}
+
+void unlock_folder(int lock) {
+    if (lock >= 0) ::close(lock);  // closing releases the lock
 }
 
 Status status_of(const std::string& name) {

@@ -16,6 +16,10 @@ constexpr int standard_error = 2;
 int open_for_reading(const std::string& name);
 int open_for_writing(const std::string& name);  // created or truncated
 // A new file in the folder of `beside`, open for writing, only we may read it; its name in `temp`.
+// Until it is removed or replaced, an interrupt (SIGINT, SIGTERM, SIGHUP, SIGQUIT or a
+// closed pipe's SIGPIPE; on Windows
+// Ctrl+C, Ctrl+Break or the console closing) removes it before the run ends as the
+// interrupt ends it.
 int create_temp_beside(const std::string& beside, std::string& temp);
 // Reads until `size` bytes or the end; -1 on error.
 long long read_full(int fd, char* buffer, std::size_t size);
@@ -25,6 +29,11 @@ void remove(const std::string& name);
 // Renames `from` over `to` in one step (on Windows retrying briefly while another
 // program holds `to` open). On failure, errno holds the reason.
 bool replace(const std::string& from, const std::string& to);
+// An advisory lock on the folder of `name`, so that runs writing the same outputs take
+// their turns; it waits for another run's. -1 where none can be taken (and on Windows,
+// where a folder takes no lock): the run goes on without.
+int lock_folder_of(const std::string& name);
+void unlock_folder(int lock);
 
 enum class Kind { missing, regular, other };
 struct Status {

@@ -21,6 +21,7 @@
 #include <new>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -129,7 +130,14 @@ std::vector<std::string> warning_lines(const std::string& shown_name, const Warn
 // 40000 as "40,000".
 std::string with_thousands(std::uint64_t number);
 
-// The input's name as messages show it ("<stdin>" for "-").
+// `text` as a message shows it, whatever it holds: printable UTF-8 as it stands; each
+// byte of a control character (C0, DEL, C1, the line and paragraph separators, the
+// bidirectional overrides) or of invalid UTF-8 as \xNN; cut after `most` characters
+// with "...". Every file name and option value a message quotes goes through it, so
+// that the message stays one line that a terminal only prints.
+std::string printable(std::string_view text, std::size_t most = 1024);
+
+// The input's name as messages show it ("<stdin>" for "-"), through printable.
 std::string shown_name(const std::string& name);
 
 // An input by name, "-" for standard input; closed when it goes out of scope.

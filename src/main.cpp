@@ -68,7 +68,7 @@ constexpr std::uint64_t hugeflash_most = 8'388'608;
 // it always was, for callers who convert large inputs for other uses.
 void check_size(const Settings& settings, const Form& form, std::uint64_t count, Warnings& warnings) {
     const std::string input = shown_name(settings.input);
-    const std::string bytes = form.name + ": " + with_thousands(count) + " bytes";
+    const std::string bytes = printable(form.name) + ": " + with_thousands(count) + " bytes";
     const auto no_fit = [&](std::uint64_t most) {
         return bytes + " do not fit " + form.memory + " (at most " + with_thousands(most) + ")";
     };

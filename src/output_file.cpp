@@ -35,7 +35,7 @@ struct Source {
 };
 
 [[noreturn]] void fail(const char* what, const std::string& name) {
-    throw std::system_error(errno, std::generic_category(), std::string(what) + " output \"" + name + "\"");
+    throw std::system_error(errno, std::generic_category(), std::string(what) + " output \"" + printable(name) + "\"");
 }
 
 // Produces `source` with its blocks going to `hand_on`.
@@ -53,15 +53,23 @@ bool holds_already(const std::string& name, unsigned long long old_size, const S
     const int fd = file_io::open_for_reading(name);
     if (fd < 0) return false;
     struct Differs {};
-    const std::unique_ptr<char[]> old_block(new char[source.block_size()]);
+    const std::size_t piece = source.block_size();
+    const std::unique_ptr<char[]> old_block(new char[piece]);
     unsigned long long compared = 0;
     bool same = true;
     try {
+        // What is handed on may be longer than a block (a very long line): it is
+        // compared a block at a time.
         produce_into(source, [&](const char* data, std::size_t size) {
+            if (size > old_size - compared) throw Differs{};
             compared += size;
-            if (compared > old_size || file_io::read_full(fd, old_block.get(), size) != static_cast<long long>(size) ||
-                std::memcmp(old_block.get(), data, size) != 0)
-                throw Differs{};
+            for (std::size_t done = 0; done < size;) {
+                const std::size_t part = size - done < piece ? size - done : piece;
+                if (file_io::read_full(fd, old_block.get(), part) != static_cast<long long>(part) ||
+                    std::memcmp(old_block.get(), data + done, part) != 0)
+                    throw Differs{};
+                done += part;
+            }
         });
     } catch (const Differs&) {
         same = false;
@@ -123,9 +131,10 @@ bool stage(const Output& output, std::vector<Staged>& staged) {
     if (fd < 0) return false;  // a folder we may not create files in
     staged.push_back({name, temp, target});
     try {
-        file_io::set_permissions(fd, status);
         if (output.size >= worth_reserving) file_io::reserve_space(fd, output.size);
         produce_to(fd, name, source);
+        // After the last write, which would clear set-user-ID and set-group-ID again.
+        file_io::set_permissions(fd, status);
     } catch (...) {
         file_io::close(fd);
         throw;
@@ -139,9 +148,22 @@ std::optional<file_io::FileId> file_named(const std::string& name, int fd) {
     return name == "-" ? file_io::file_id(fd) : file_io::file_id(name);
 }
 
+// Runs that write the same source and header take turns, from the first comparison
+// to the last rename, so that the pair is always one run's. A single output needs no
+// turn: its rename is one step.
+struct Turn {
+    int lock;
+    explicit Turn(const std::vector<Output>& outputs)
+        : lock(outputs.size() > 1 && outputs[0].name != "-" ? file_io::lock_folder_of(outputs[0].name) : -1) {}
+    ~Turn() { file_io::unlock_folder(lock); }
+    Turn(const Turn&) = delete;
+    Turn& operator=(const Turn&) = delete;
+};
+
 }  // namespace
 
 void write_outputs(const std::vector<Output>& outputs) {
+    const Turn turn(outputs);
     std::vector<Staged> staged;
     staged.reserve(outputs.size());  // so that listing a temporary file cannot fail
     try {
@@ -178,8 +200,8 @@ void check_header_apart(const Settings& settings) {
         if (other.name == "-" && settings.header == "-" && other.fd == file_io::standard_output)
             continue;  // one stream, the header after the source: nothing is overwritten
         if (file_named(other.name, other.fd) == header)
-            throw std::invalid_argument("the header \"" + settings.header + "\" and the " + other.role + " \"" +
-                                        (other.fd == file_io::standard_input ? shown_name(other.name) : other.name) +
+            throw std::invalid_argument("the header \"" + printable(settings.header) + "\" and the " + other.role + " \"" +
+                                        (other.fd == file_io::standard_input ? shown_name(other.name) : printable(other.name)) +
                                         "\" are the same file: give --header a name of its own");
     }
 }

@@ -1,8 +1,11 @@
 // Hostile shapes and places: exhausted memory, huge tokens and lines, the ends of the
-// reader's and the writer's blocks, a FIFO as input, devices as output.
+// reader's and the writer's blocks, a FIFO as input, devices as output, untrusted bytes
+// in messages, interrupts during the write, and two runs on the same outputs.
 #include <gtest/gtest.h>
+#include <sys/file.h>
 
 #include <csignal>
+#include <future>
 #include <thread>
 
 #include "model.hpp"
@@ -238,6 +241,185 @@ TEST(Hostile, SourceLinesAtWriterBlockEnds) {
                 << "output differs; expected " << expected.size() << " bytes";
         }
     }
+}
+
+// A source line longer than a writer's block (a name of 131,070 characters appears
+// twice in the pointer's line): written whole, and compared with the old output a
+// block at a time, both when it holds the bytes and when one byte of the line differs.
+TEST(Hostile, LineLongerThanAWriterBlock) {
+    if (windows_tool()) GTEST_SKIP() << "Windows takes no argument this long";
+    TempDir dir;
+    const std::string name(131'070, 'n');
+    write_text(dir / "in.txt", "0x01, 0x02, 0x03\n");
+    const std::string expected = model_write({1, 2, 3}, nl(), name);
+    const std::vector<std::string> args = {"-n", name, "--header", "out.h", "in.txt", "out.c"};
+    ASSERT_EQ(run_tool(dir.path, args).status, 0);
+    ASSERT_TRUE(read_text(dir / "out.c") == expected);
+    const auto day_ago = fs::last_write_time(dir / "out.c") - std::chrono::hours(24);
+    fs::last_write_time(dir / "out.c", day_ago);
+    const Result again = run_tool(dir.path, args);
+    EXPECT_EQ(again.status, 0) << shown(again);
+    EXPECT_EQ(again.out, lines("Size: 3 bytes.\n"));
+    EXPECT_EQ(fs::last_write_time(dir / "out.c"), day_ago) << "an unchanged output was replaced";
+
+    std::string old = expected;
+    old[old.size() - 1000] = 'X';  // inside the long last line
+    write_text(dir / "out.c", old);
+    const Result changed = run_tool(dir.path, args);
+    EXPECT_EQ(changed.status, 0) << shown(changed);
+    EXPECT_TRUE(read_text(dir / "out.c") == expected);
+}
+
+// Bytes from outside (option values, file names) reach a message escaped and cut:
+// printable UTF-8 as it stands, control characters and invalid UTF-8 as \xNN, and at
+// most 1,024 characters. Each is refused with one line and leaves the old output alone.
+TEST(Hostile, UntrustedBytesInMessagesAreEscaped) {
+    const std::string usage_lines = "\n" + usage_end;
+    const std::string long_value(3000, 'v');
+    const std::string cut = std::string(1024, 'v') + "...";
+    const struct {
+        std::vector<std::string> args;
+        std::string err;
+        bool unix_only = false;  // invalid UTF-8 does not reach a Windows program
+    } cases[] = {
+        {{"--fill", "\x1b]0;x\x07", "-f", "ihex", "in.hex", "out.c"},
+         "hexroll: --fill takes a byte, 0 to 255 (0xff, 0377), not \"\\x1b]0;x\\x07\"" + usage_lines},
+        {{"--memory", "\xc2\x9b" "31m", "in.hex", "out.c"},  // C1 CSI, as UTF-8
+         "hexroll: --memory takes flash, farflash or hugeflash, not \"\\xc2\\x9b31m\"" + usage_lines},
+        {{"-f", "c", "--element-size", "\xff\xfe", "in.hex", "out.c"},
+         "hexroll: --element-size takes 1, 2, 4 or 8, not \"\\xff\\xfe\"" + usage_lines,
+         true},
+        {{"--from", "c\r\n", "in.hex", "out.c"},
+         "hexroll: unknown format \"c\\x0d\\x0a\" for --from: choose listing, binary, c, ihex or srec" + usage_lines},
+        {{"--\x1b[2J", "in.hex", "out.c"}, "hexroll: unknown option \"--\\x1b[2J\"" + usage_lines},
+        {{"-b\x7f", "in.hex", "out.c"}, "hexroll: unknown option \"-b\\x7f\"" + usage_lines},
+        {{"--memory", long_value, "in.hex", "out.c"},
+         "hexroll: --memory takes flash, farflash or hugeflash, not \"" + cut + "\"" + usage_lines},
+        {{"-n", "f\xc3\xb6nt\x1b", "in.hex", "out.c"},
+         "hexroll: cannot name the array \"f\xc3\xb6nt\\x1b\": a name is a C identifier (letters, digits and _, "
+         "not starting with a digit)\n"},
+        {{"-f", "c", "--array", "t\x1b[0m", "in.hex", "out.c"},
+         "An exception occured: in.hex: no array \"t\\x1b[0m\" in the file; it defines t\n"},
+        {{"in\x1b[31m.hex", "out.c"}, "An exception occured: cannot open input \"in\\x1b[31m.hex\": No such file or "
+                                      "directory\n"},
+        {{"J\xc3\xb6rg\xe2\x80\xae.hex", "out.c"},  // a bidirectional override after printable UTF-8
+         "An exception occured: cannot open input \"J\xc3\xb6rg\\xe2\\x80\\xae.hex\": No such file or directory\n",
+         true},
+        {{"\xc3(\xed\xa0\x80.hex", "out.c"},  // a cut sequence and an encoded surrogate
+         "An exception occured: cannot open input \"\\xc3(\\xed\\xa0\\x80.hex\": No such file or directory\n",
+         true},
+        {{"-f", "c", "in.hex", "no\x01/out.c"},
+         "An exception occured: cannot create output \"no\\x01/out.c\": No such file or directory\n"},
+        {{"-f", "c", "--header", "in.hex\x1b", "in.hex", "out.c"}, ""},  // a header of that name is written
+    };
+    for (const auto& c : cases) {
+        if (c.unix_only && windows_tool()) continue;
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        TempDir dir;
+        write_text(dir / "in.hex", "const char t[] = {1};\n");
+        write_text(dir / "out.c", "old output\n");
+        const Result r = run_tool(dir.path, c.args);
+        if (c.err.empty()) {
+            EXPECT_EQ(r.status, 0) << shown(r);
+            continue;
+        }
+        EXPECT_EQ(r.status, failed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, lines(c.err));
+        EXPECT_EQ(read_text(dir / "out.c"), "old output\n");
+    }
+}
+
+// An interrupt during the write removes the temporary files and ends the run as the
+// signal does, the old outputs untouched. The source goes to a FIFO, which is written
+// after the header is written aside: once the test has read from the FIFO, the run
+// is inside that write with the header's temporary file in place, and the signal comes
+// while the write waits for the test to read on.
+TEST(Hostile, InterruptDuringTheWriteLeavesNoTemporaryFile) {
+    if (windows_tool()) GTEST_SKIP() << "POSIX signals";
+    TempDir dir;
+    write_repeated(dir / "in.txt", "", "0x3f, ", 1'000'000);  // a source of 6 MB, far more than a pipe holds
+    write_text(dir / "out.h", "old header\n");
+    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(strsignal(signal));
+        ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+        std::promise<pid_t> started;
+        Result r;
+        std::thread run([&] {
+            r = run_tool(dir.path, {"--header", "out.h", "in.txt", "pipe"},
+                         {.started = [&](pid_t pid) { started.set_value(pid); }});
+        });
+        const pid_t pid = started.get_future().get();
+        const int fifo = open((dir / "pipe").c_str(), O_RDONLY);  // returns once the run opened it
+        char some[4096];
+        const bool writing = fifo >= 0 && read(fifo, some, sizeof some) > 0;
+        if (writing) {
+            EXPECT_EQ(dir.entries().size(), 4u) << "no temporary header beside out.h";
+            kill(pid, signal);
+        }
+        run.join();
+        if (fifo >= 0) close(fifo);
+        ASSERT_TRUE(writing) << shown(r);
+        EXPECT_EQ(r.status, 1000 + signal) << shown(r);
+        EXPECT_EQ(dir.entries().size(), 3u) << "a temporary file was left behind";
+        EXPECT_EQ(read_text(dir / "out.h"), "old header\n");
+        fs::remove(dir / "pipe");
+    }
+}
+
+// Whether process `pid` waits for a lock, as /proc/locks lists waiters ("->").
+bool waits_for_lock(pid_t pid) {
+    std::ifstream locks("/proc/locks");
+    for (std::string line; std::getline(locks, line);) {
+        std::istringstream words(line);
+        std::string number, arrow, kind, advisory, access;
+        pid_t owner = 0;
+        if (words >> number >> arrow >> kind >> advisory >> access >> owner && arrow == "->" && owner == pid)
+            return true;
+    }
+    return false;
+}
+
+// Runs that write the same source and header take turns: while another holds the
+// folder's lock, a run waits without a word and touches nothing, then writes its pair.
+// One that cannot take the lock (a folder it may not read) goes on without.
+TEST(Hostile, RunsOnTheSameOutputsTakeTurns) {
+    if (windows_tool()) GTEST_SKIP() << "Windows takes no lock";
+    if (!fs::exists("/proc/locks")) GTEST_SKIP() << "no /proc/locks to see a waiting run";
+    TempDir dir;
+    write_text(dir / "in.txt", "0x01, 0x02\n");
+    write_text(dir / "out.c", "old source\n");
+    write_text(dir / "out.h", "old header\n");
+    const int lock = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // the run must not inherit it
+    ASSERT_EQ(flock(lock, LOCK_EX), 0);
+    std::promise<pid_t> started;
+    Result r;
+    std::thread run([&] {
+        r = run_tool(dir.path, {"--header", "out.h", "in.txt", "out.c"},
+                     {.started = [&](pid_t pid) { started.set_value(pid); }});
+    });
+    const pid_t pid = started.get_future().get();
+    bool waited = false;
+    for (int poll = 0; poll < 100'000 && !waited; ++poll) waited = waits_for_lock(pid);
+    EXPECT_TRUE(waited) << "the run did not wait for the lock";
+    if (waited) {
+        EXPECT_EQ(read_text(dir / "out.c"), "old source\n");
+        EXPECT_EQ(read_text(dir / "out.h"), "old header\n");
+        EXPECT_EQ(dir.entries().size(), 3u);
+    }
+    close(lock);
+    run.join();
+    EXPECT_EQ(r.status, 0) << shown(r);
+    EXPECT_EQ(r.out, lines("Size: 2 bytes.\n"));
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(read_text(dir / "out.c"), model_write({1, 2}, nl()));
+
+    fs::create_directory(dir / "blind");
+    chmod((dir / "blind").c_str(), 0333);
+    const Result blind = run_tool(dir.path, {"--header", "blind/out.h", "in.txt", "blind/out.c"}, {.unprivileged = true});
+    EXPECT_EQ(blind.status, 0) << shown(blind);
+    chmod((dir / "blind").c_str(), 0755);
+    EXPECT_EQ(read_text(dir / "blind" / "out.c"), model_write({1, 2}, nl()));
 }
 
 }  // namespace

@@ -25,25 +25,35 @@ unsigned mode_of(const fs::path& path) {
 
 // A new output gets what creating it gives under the umask (not the temporary file's
 // 0600); an old one keeps its mode, special bits included, and (as root) its group.
+// The special bits also for a user without root's privilege, for whom the kernel
+// clears set-user-ID and set-group-ID on every write: as nobody when run as root.
 TEST(Outputs, PermissionsKeptOrFromTheUmask) {
     if (windows_tool()) GTEST_SKIP() << "permission bits do not apply";
     const struct {
         mode_t umask;
         std::optional<unsigned> old_mode;  // none: a new output
         unsigned mode;
+        bool unprivileged = false;
     } cases[] = {
-        {027, {}, 0640},   {002, {}, 0664},     {077, 0604, 0604},
-        {022, 0755, 0755}, {022, 01644, 01644}, {022, 04755, 04755},
+        {027, {}, 0640},          {002, {}, 0664},           {000, {}, 0666},          {077, 0604, 0604},
+        {022, 0755, 0755},        {022, 01644, 01644},       {022, 04755, 04755},      {022, 04755, 04755, true},
+        {022, 02755, 02755, true}, {022, 06711, 06711, true}, {000, {}, 0666, true},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.old_mode) + " under umask " + std::to_string(c.umask));
+        SCOPED_TRACE(testing::PrintToString(c.old_mode) + " under umask " + std::to_string(c.umask) +
+                     (c.unprivileged ? " unprivileged" : ""));
         TempDir dir;
         write_text(dir / "in.txt", listing);
+        if (c.unprivileged && is_root()) {  // nobody's folder, and nobody's old output
+            ASSERT_EQ(chown(dir.path.c_str(), 65534, 65534), 0);
+        }
         if (c.old_mode) {
             write_text(dir / "out.c", "old content\n");
+            if (c.unprivileged && is_root()) ASSERT_EQ(chown((dir / "out.c").c_str(), 65534, 65534), 0);
             chmod((dir / "out.c").c_str(), *c.old_mode);
         }
-        const Result r = run_tool(dir.path, {"in.txt", "out.c"}, {.umask = c.umask});
+        const Result r =
+            run_tool(dir.path, {"in.txt", "out.c"}, {.unprivileged = c.unprivileged, .umask = c.umask});
         EXPECT_EQ(r.status, 0) << shown(r);
         EXPECT_EQ(read_text(dir / "out.c"), converted());
         EXPECT_EQ(mode_of(dir / "out.c"), c.mode);

@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <sstream>
@@ -79,6 +80,7 @@ struct Options {
     std::string stdout_path;            // standard output to this file (a device, say) rather than captured
     std::optional<mode_t> umask;        // the tool's umask
     bool no_stdin = false;              // start the tool with descriptor 0 closed
+    std::function<void(pid_t)> started;  // told the tool's process id as it starts
 };
 
 // A fresh folder, removed with everything in it when the test ends.
@@ -159,6 +161,7 @@ inline Result run_process(const fs::path& dir, std::vector<std::string> argv, co
         execvp(raw[0], raw.data());
         _exit(127);
     }
+    if (options.started) options.started(pid);
     std::thread feeder;
     if (options.input) {
         close(input_fds[0]);

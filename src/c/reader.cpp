@@ -274,7 +274,7 @@ void CReader::skip_block() {
 void CReader::finish() const {
     if (!settings.array.empty() && !taken)
         throw std::invalid_argument(
-            shown + ": no array \"" + settings.array + "\" in the file; " +
+            shown + ": no array \"" + printable(settings.array) + "\" in the file; " +
             (arrays.empty() ? "it defines no arrays of integers" : "it defines " + names_of(arrays)));
     if (arrays.empty())
         throw std::invalid_argument(shown + ": no array of integers with an initializer in the file" +
