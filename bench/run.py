@@ -7,6 +7,7 @@ byte for byte at every size.
     python3 bench/run.py                        # N = 1k, 64k, 10M, 31 timed runs each
     python3 bench/run.py --sizes 1M,10M,50M     # the scaling
     python3 bench/run.py --sizes 10k --runs 0   # check the outputs only
+    python3 bench/run.py --growth               # the hostile shapes at 1x, 4x and 16x
 
 Each command runs alternately with the others after one warm-up run; the table gives
 medians of wall time, and hexroll's peak resident memory as the kernel accounts it for
@@ -87,6 +88,74 @@ def peak_kib(argv, output_path):
     return int(result.stderr.strip().splitlines()[-1])
 
 
+def ihex_record(kind, offset, body):
+    fields = bytes([len(body), offset >> 8, offset & 255, kind]) + body
+    return ":%s%02X\n" % (fields.hex().upper(), -sum(fields) & 255)
+
+
+def srec_record(kind, address, body):
+    fields = bytes([len(body) + 5]) + address.to_bytes(4, "big") + body
+    return "S%d%s%02X\n" % (kind, fields.hex().upper(), ~sum(fields) & 255)
+
+
+def far_addresses(count):
+    """Byte addresses that jump 8 MiB back and forth, each its own record."""
+    return [(i // 2) + (i % 2) * (8 << 20) for i in range(count)]
+
+
+# The inputs each reader handles worst, at scale 1 (times 4 and 16 for the others):
+# name -> (file name, hexroll options, the file's bytes for a scale).
+GROWTH_SHAPES = {
+    "C: many arrays": ("arrays.c", ["--from", "c"], lambda k: "".join(
+        f"char a{i}[] = {{1}};\n" for i in range(10_000 * k)).encode()),
+    "C: long macro chain": ("chain.c", ["--from", "c"], lambda k: (
+        "#define M0 1\n" + "".join(f"#define M{i} M{i - 1}\n" for i in range(1, 1_000 * k)) +
+        "char t[] = {" + ", ".join([f"M{1_000 * k - 1}"] * 1_000) + "};\n").encode()),
+    "C: unfinished declaration": ("unended.c", ["--from", "c"], lambda k: b"char t " + b"x " * (256 << 10) * k),
+    "Intel HEX: far jumps": ("jumps.hex", ["--from", "ihex"], lambda k: "".join(
+        ihex_record(4, 0, (a >> 16).to_bytes(2, "big")) + ihex_record(0, a & 0xFFFF, b"\x5a")
+        for a in far_addresses(20_000 * k)).encode() + b":00000001FF\n"),
+    "S-records: far jumps": ("jumps.s19", ["--from", "srec"], lambda k: "".join(
+        srec_record(3, a, b"\x5a") for a in far_addresses(20_000 * k)).encode() + b"S70500000000FA\n"),
+    "listing: one long token": ("token.txt", [], lambda k: b"0x41" + b"z" * (4 << 20) * k),
+}
+
+
+def growth(hexroll, work, limit):
+    """Time and peak memory of each shape at 1x, 4x and 16x, and the ratio from 1x to
+    16x: a reader that keeps to linear time and memory stays well under 20."""
+    os.makedirs(work, exist_ok=True)
+    print(f"machine: {machine()}")
+    print("| shape | input 1x MB | 1x ms | 4x ms | 16x ms | time 16x/1x | 1x MiB | 4x MiB | 16x MiB | "
+          "memory 16x/1x | status 16x |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    for name, (file_name, options, make) in GROWTH_SHAPES.items():
+        cells = {}
+        size = 0
+        for scale in (1, 4, 16):
+            path = os.path.join(work, file_name)
+            with open(path, "wb") as out:
+                out.write(make(scale))
+            if scale == 1:
+                size = os.path.getsize(path)
+            argv = [TIME, "-f", "%e %M", hexroll, *options, path, os.path.join(work, "out.c")]
+            start = time.perf_counter()
+            try:
+                run = subprocess.run(argv, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True,
+                                     timeout=limit)
+                wall = time.perf_counter() - start
+                peak = int(run.stderr.strip().splitlines()[-1].split()[1]) / 1024
+                cells[scale] = (wall, peak, "ok" if run.returncode == 0 else "refused")
+            except subprocess.TimeoutExpired:
+                cells[scale] = (None, None, f"over {limit} s")
+        ratio = lambda a, b: f"{b / a:.1f}" if a and b else "-"  # noqa: E731
+        shown_ms = lambda cell: f"{cell[0] * 1000:.0f}" if cell[0] is not None else cell[2]  # noqa: E731
+        shown_mib = lambda cell: f"{cell[1]:.1f}" if cell[1] is not None else "-"  # noqa: E731
+        print(f"| {name} | {size / 1e6:.2f} | " + " | ".join(shown_ms(cells[k]) for k in (1, 4, 16)) +
+              f" | {ratio(cells[1][0], cells[16][0])} | " + " | ".join(shown_mib(cells[k]) for k in (1, 4, 16)) +
+              f" | {ratio(cells[1][1], cells[16][1])} | {cells[16][2]} |")
+
+
 def machine():
     model = platform.processor() or "unknown CPU"
     try:
@@ -103,9 +172,13 @@ def main():
     parser.add_argument("--runs", type=int, default=31, help="timed runs of each command per size (0: check only)")
     parser.add_argument("--seed", type=int, default=1)
     parser.add_argument("--work", default=os.path.join(ROOT, "build-bench", "data"), help="folder for the files")
+    parser.add_argument("--growth", action="store_true", help="time and memory of the hostile shapes at 1x, 4x, 16x")
+    parser.add_argument("--limit", type=float, default=120, help="with --growth: seconds a run may take")
     args = parser.parse_args()
 
     hexroll = build(os.path.join(ROOT, "build-bench"))
+    if args.growth:
+        return growth(hexroll, os.path.join(args.work, "growth"), args.limit)
     os.makedirs(args.work, exist_ok=True)
     have_srec = shutil.which("srec_cat") is not None
     if shutil.which("xxd") is None:

@@ -46,6 +46,7 @@ TEST(Options, CompatibilityAndRefusals) {
         {{"-bx", "in.txt", "out.c"}, failed, "hexroll: unknown option \"-bx\"\n" + usage_end, ""},
         {{"--names", "font", "in.txt", "out.c"}, failed, "hexroll: unknown option \"--names\"\n" + usage_end, ""},
         {{"-n=foo", "in.txt", "out.c"}, failed, "hexroll: unknown option \"-n=foo\"\n" + usage_end, ""},
+        {{"-n=", "in.txt", "out.c"}, failed, "hexroll: unknown option \"-n=\"\n" + usage_end, ""},
         {{"--frob=1", "in.txt", "out.c"}, failed, "hexroll: unknown option \"--frob=1\"\n" + usage_end, ""},
         {{"--strict=yes", "in.txt", "out.c"}, failed, "hexroll: option --strict takes no value\n" + usage_end, ""},
         {{"-n"}, failed, "hexroll: option -n needs a value\n" + usage_end, ""},
@@ -93,7 +94,7 @@ TEST(Options, CompatibilityAndRefusals) {
 }
 
 TEST(Options, ArrayNamesAreCIdentifiersThatAreNotKeywords) {
-    for (const std::string name : {"font", "_splash", "Glyphs8x8", "x", "zeta", "Z80", "font9", "font_2", "_"}) {
+    for (const std::string name : {"font", "_splash", "Glyphs8x8", "x", "zeta", "Z80", "font9", "font_2", "_", "_1"}) {
         SCOPED_TRACE(name);
         TempDir dir;
         write_text(dir / "in.txt", "0x01, 0x02\n");
@@ -130,6 +131,7 @@ TEST(Options, ArrayNamesAreCIdentifiersThatAreNotKeywords) {
         {"__hugeflash", reserved},
         {"__flash", reserved},
         {"_Font", reserved},
+        {"_A1", reserved},
         {"__", reserved},
     };
     for (const auto& c : refused) {
@@ -186,6 +188,36 @@ TEST(Options, HeaderDeclaresTheArrayAndItsSize) {
     ASSERT_EQ(run_tool(dir.path, {"--header", "wide.h", "wide.txt", "wide.c"}).status, 0);
     EXPECT_NE(read_text(dir / "wide.h").find(lines("#define PACKED_SIZE 2\n")), std::string::npos)
         << read_text(dir / "wide.h");
+}
+
+// The header as the tool writes it for `count` values under `name`, whose size macro
+// is `macro`.
+std::string header_text(const std::string& name, const std::string& macro, int count) {
+    const std::string size = std::to_string(count);
+    return lines("/* Array size: " + size + " bytes. */\n#ifndef HEXROLL_" + name + "_H\n#define HEXROLL_" + name +
+                 "_H\n\n#define " + macro + " " + size + "\n\nextern char __hugeflash " + name + "_ [" + macro +
+                 "];\nextern char __hugeflash *" + name + ";\n\n#endif\n");
+}
+
+// A header whose name only looks like the output's (the same name in another folder)
+// is a file of its own; NAME_SIZE is the name in capitals, z included; "-" for both
+// puts the header after the source, also where standard output is a file.
+TEST(Options, HeaderBesideTheOutput) {
+    TempDir dir;
+    write_text(dir / "in.txt", "0x18, 0x3c, 0x66\n");
+    fs::create_directory(dir / "sub");
+    const Result r = run_tool(dir.path, {"-n", "zeta", "--header", "sub/out.c", "in.txt", "out.c"});
+    EXPECT_EQ(r.status, 0) << shown(r);
+    EXPECT_EQ(read_text(dir / "out.c"), named_source({0x18, 0x3c, 0x66}, "zeta"));
+    EXPECT_EQ(read_text(dir / "sub" / "out.c"), header_text("zeta", "ZETA_SIZE", 3));
+
+    write_text(dir / "stdout.txt", "");
+    const Result both =
+        run_tool(dir.path, {"--header", "-", "in.txt", "-"}, {.stdout_path = (dir / "stdout.txt").string()});
+    EXPECT_EQ(both.status, 0) << shown(both);
+    EXPECT_EQ(both.err, lines("Size: 3 bytes.\n"));
+    EXPECT_EQ(read_text(dir / "stdout.txt"),
+              model_write({0x18, 0x3c, 0x66}, nl()) + header_text("packed", "PACKED_SIZE", 3));
 }
 
 // Every regular file under `dir`, by its path there, with its content.

@@ -5,14 +5,16 @@
 # (Intel HEX and S-records) or "c" (--from c):
 #   bash tools/fuzz.sh 3600
 #   bash tools/fuzz.sh 3600 portable
-# New inputs that reach new code go to build-sanitize/tests/fuzz-corpus-TARGET; a crash
-# or a broken invariant leaves crash-* files in the current folder and a non-zero status.
+# New inputs that reach new code go to build-sanitize/tests/fuzz-corpus-TARGET; a crash,
+# a broken invariant or an input past the time and memory limits of
+# tests/fuzz/limits.txt leaves crash-*, timeout-* or oom-* files in the current folder
+# and a non-zero status.
 set -euo pipefail
 seconds=${1:-300}
 target=${2:-bounded}
 case "$target" in
   bounded | portable) seeds=tests/fuzz/corpus ;;
-  firmware) seeds=examples ;;
+  firmware) seeds="examples tests/fuzz/firmware_corpus" ;;
   c) seeds=tests/fuzz/c_corpus ;;
   *) echo "fuzz.sh: no fuzz target \"$target\" (bounded, portable, firmware or c)" >&2; exit 2 ;;
 esac
@@ -22,5 +24,9 @@ CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWit
 cmake --build "$root/build-sanitize" --target "hexroll_fuzz_$target" -j "$(nproc 2>/dev/null || echo 2)"
 corpus="$root/build-sanitize/tests/fuzz-corpus-$target"
 mkdir -p "$corpus"
-exec "$root/build-sanitize/tests/hexroll_fuzz_$target" -max_total_time="$seconds" -max_len=4096 -print_final_stats=1 \
-  "$corpus" "$root/$seeds"
+# The same time and memory limits as the bounded runs that ctest makes.
+read -ra limits < "$root/tests/fuzz/limits.txt"
+seed_dirs=()
+for dir in $seeds; do seed_dirs+=("$root/$dir"); done
+exec "$root/build-sanitize/tests/hexroll_fuzz_$target" -max_total_time="$seconds" -max_len=4096 "${limits[@]}" \
+  -print_final_stats=1 "$corpus" "${seed_dirs[@]}"
