@@ -127,8 +127,8 @@ def growth(hexroll, work, limit):
     os.makedirs(work, exist_ok=True)
     print(f"machine: {machine()}")
     print("| shape | input 1x MB | 1x ms | 4x ms | 16x ms | time 16x/1x | 1x MiB | 4x MiB | 16x MiB | "
-          "memory 16x/1x | status 16x |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+          "memory 16x/1x | 16x MiB per input MB | status 16x |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|")
     for name, (file_name, options, make) in GROWTH_SHAPES.items():
         cells = {}
         size = 0
@@ -153,7 +153,7 @@ def growth(hexroll, work, limit):
         shown_mib = lambda cell: f"{cell[1]:.1f}" if cell[1] is not None else "-"  # noqa: E731
         print(f"| {name} | {size / 1e6:.2f} | " + " | ".join(shown_ms(cells[k]) for k in (1, 4, 16)) +
               f" | {ratio(cells[1][0], cells[16][0])} | " + " | ".join(shown_mib(cells[k]) for k in (1, 4, 16)) +
-              f" | {ratio(cells[1][1], cells[16][1])} | {cells[16][2]} |")
+              f" | {ratio(cells[1][1], cells[16][1])} | {ratio(size * 16 / 2**20, cells[16][1])} | {cells[16][2]} |")
 
 
 def machine():

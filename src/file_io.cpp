@@ -271,6 +271,8 @@ std::string link_target(const std::string& name) {
 
 void set_permissions(int /*fd*/, const Status& /*like*/) {}
 
+void keep_special_bits(int /*fd*/, const Status& /*like*/) {}
+
 void reserve_space(int /*fd*/, unsigned long long /*size*/) {}
 
 void prefer_large_pages(void* /*start*/, std::size_t /*size*/) {}
@@ -485,6 +487,10 @@ void set_permissions(int fd, const Status& like) {
     const mode_t mask = ::umask(0);
     ::umask(mask);
     ::fchmod(fd, 0666 & ~mask);
+}
+
+void keep_special_bits(int fd, const Status& like) {
+    if (like.kind == Kind::regular && (like.mode & 07000) != 0 && ::fchmod(fd, like.mode) != 0) errno = 0;
 }
 
 // Measured: reserving the output's blocks up front and filling the value list in

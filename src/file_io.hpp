@@ -53,6 +53,9 @@ std::string link_target(const std::string& name);
 // Gives the temporary file `fd` the permissions its output should have: `like`'s
 // when the output exists, else what creating a file gives under the umask.
 void set_permissions(int fd, const Status& like);
+// Gives the file open as `fd` back the set-user-ID, set-group-ID and sticky bits that
+// `like` had, where we may, for a file that was written in place.
+void keep_special_bits(int fd, const Status& like);
 // Hints that cost nothing when the system ignores them: room on disk for `size` bytes
 // of the file being written (the file's size stays as written), and large pages for
 // a big block of memory that is about to be filled.

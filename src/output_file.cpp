@@ -90,10 +90,12 @@ void write_directly(const Output& output) {
     const Source source{output.size, output.produce};
     const std::string& name = output.name;
     if (name == "-") return produce_to(file_io::standard_output, name, source);
+    const file_io::Status before = file_io::status_of(name);
     const int fd = file_io::open_for_writing(name);
     if (fd < 0) fail("cannot create", name);
     try {
         produce_to(fd, name, source);
+        file_io::keep_special_bits(fd, before);  // which the writes cleared
     } catch (...) {
         file_io::close(fd);
         throw;

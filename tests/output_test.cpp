@@ -49,7 +49,9 @@ TEST(Outputs, PermissionsKeptOrFromTheUmask) {
         }
         if (c.old_mode) {
             write_text(dir / "out.c", "old content\n");
-            if (c.unprivileged && is_root()) ASSERT_EQ(chown((dir / "out.c").c_str(), 65534, 65534), 0);
+            if (c.unprivileged && is_root()) {
+                ASSERT_EQ(chown((dir / "out.c").c_str(), 65534, 65534), 0);
+            }
             chmod((dir / "out.c").c_str(), *c.old_mode);
         }
         const Result r =
@@ -190,6 +192,19 @@ TEST(Outputs, WritableFileInAClosedFolderIsWrittenInPlace) {
     const Result r = run_tool(dir.path, {"in.txt", "locked/out.c"}, {.unprivileged = true});
     EXPECT_EQ(r.status, 0) << shown(r);
     EXPECT_EQ(read_text(dir / "locked" / "out.c"), converted());
+
+    // Its own file keeps its special bits too, which writing clears for all but root.
+    chmod((dir / "locked").c_str(), 0755);
+    write_text(dir / "locked" / "own.c", "old content\n");
+    if (is_root()) {
+        ASSERT_EQ(chown((dir / "locked" / "own.c").c_str(), 65534, 65534), 0);
+    }
+    chmod((dir / "locked" / "own.c").c_str(), 06755);
+    chmod((dir / "locked").c_str(), 0555);
+    const Result own = run_tool(dir.path, {"in.txt", "locked/own.c"}, {.unprivileged = true});
+    EXPECT_EQ(own.status, 0) << shown(own);
+    EXPECT_EQ(read_text(dir / "locked" / "own.c"), converted());
+    EXPECT_EQ(mode_of(dir / "locked" / "own.c"), 06755u);
 }
 
 // A read-only output is refused, as opening it for writing would be, not replaced,
