@@ -59,7 +59,8 @@ std::string take_fill(Settings& settings, const std::string& value) {
         good = good && digit < base;
         number = number * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
     }
-    if (!good || number > 255) return "hexroll: --fill takes a byte, 0 to 255 (0xff, 0377), not \"" + printable(value) + "\"";
+    if (!good || number > 255)
+        return "hexroll: --fill takes a byte, 0 to 255 (0xff, 0377), not \"" + printable(value) + "\"";
     settings.fill = static_cast<unsigned char>(number);
     return {};
 }

@@ -202,8 +202,9 @@ void check_header_apart(const Settings& settings) {
         if (other.name == "-" && settings.header == "-" && other.fd == file_io::standard_output)
             continue;  // one stream, the header after the source: nothing is overwritten
         if (file_named(other.name, other.fd) == header)
-            throw std::invalid_argument("the header \"" + printable(settings.header) + "\" and the " + other.role + " \"" +
-                                        (other.fd == file_io::standard_input ? shown_name(other.name) : printable(other.name)) +
-                                        "\" are the same file: give --header a name of its own");
+            throw std::invalid_argument(
+                "the header \"" + printable(settings.header) + "\" and the " + other.role + " \"" +
+                (other.fd == file_io::standard_input ? shown_name(other.name) : printable(other.name)) +
+                "\" are the same file: give --header a name of its own");
     }
 }

@@ -284,7 +284,10 @@ TEST(Hostile, UntrustedBytesInMessagesAreEscaped) {
     } cases[] = {
         {{"--fill", "\x1b]0;x\x07", "-f", "ihex", "in.hex", "out.c"},
          "hexroll: --fill takes a byte, 0 to 255 (0xff, 0377), not \"\\x1b]0;x\\x07\"" + usage_lines},
-        {{"--memory", "\xc2\x9b" "31m", "in.hex", "out.c"},  // C1 CSI, as UTF-8
+        {{"--memory",
+          "\xc2\x9b"
+          "31m",
+          "in.hex", "out.c"},  // C1 CSI, as UTF-8
          "hexroll: --memory takes flash, farflash or hugeflash, not \"\\xc2\\x9b31m\"" + usage_lines},
         {{"-f", "c", "--element-size", "\xff\xfe", "in.hex", "out.c"},
          "hexroll: --element-size takes 1, 2, 4 or 8, not \"\\xff\\xfe\"" + usage_lines,
@@ -300,8 +303,9 @@ TEST(Hostile, UntrustedBytesInMessagesAreEscaped) {
          "not starting with a digit)\n"},
         {{"-f", "c", "--array", "t\x1b[0m", "in.hex", "out.c"},
          "An exception occured: in.hex: no array \"t\\x1b[0m\" in the file; it defines t\n"},
-        {{"in\x1b[31m.hex", "out.c"}, "An exception occured: cannot open input \"in\\x1b[31m.hex\": No such file or "
-                                      "directory\n"},
+        {{"in\x1b[31m.hex", "out.c"},
+         "An exception occured: cannot open input \"in\\x1b[31m.hex\": No such file or "
+         "directory\n"},
         {{"J\xc3\xb6rg\xe2\x80\xae.hex", "out.c"},  // a bidirectional override after printable UTF-8
          "An exception occured: cannot open input \"J\xc3\xb6rg\\xe2\\x80\\xae.hex\": No such file or directory\n",
          true},
@@ -416,7 +420,8 @@ TEST(Hostile, RunsOnTheSameOutputsTakeTurns) {
 
     fs::create_directory(dir / "blind");
     chmod((dir / "blind").c_str(), 0333);
-    const Result blind = run_tool(dir.path, {"--header", "blind/out.h", "in.txt", "blind/out.c"}, {.unprivileged = true});
+    const Result blind =
+        run_tool(dir.path, {"--header", "blind/out.h", "in.txt", "blind/out.c"}, {.unprivileged = true});
     EXPECT_EQ(blind.status, 0) << shown(blind);
     chmod((dir / "blind").c_str(), 0755);
     EXPECT_EQ(read_text(dir / "blind" / "out.c"), model_write({1, 2}, nl()));

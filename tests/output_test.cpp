@@ -35,8 +35,8 @@ TEST(Outputs, PermissionsKeptOrFromTheUmask) {
         unsigned mode;
         bool unprivileged = false;
     } cases[] = {
-        {027, {}, 0640},          {002, {}, 0664},           {000, {}, 0666},          {077, 0604, 0604},
-        {022, 0755, 0755},        {022, 01644, 01644},       {022, 04755, 04755},      {022, 04755, 04755, true},
+        {027, {}, 0640},           {002, {}, 0664},           {000, {}, 0666},       {077, 0604, 0604},
+        {022, 0755, 0755},         {022, 01644, 01644},       {022, 04755, 04755},   {022, 04755, 04755, true},
         {022, 02755, 02755, true}, {022, 06711, 06711, true}, {000, {}, 0666, true},
     };
     for (const auto& c : cases) {
@@ -54,8 +54,7 @@ TEST(Outputs, PermissionsKeptOrFromTheUmask) {
             }
             chmod((dir / "out.c").c_str(), *c.old_mode);
         }
-        const Result r =
-            run_tool(dir.path, {"in.txt", "out.c"}, {.unprivileged = c.unprivileged, .umask = c.umask});
+        const Result r = run_tool(dir.path, {"in.txt", "out.c"}, {.unprivileged = c.unprivileged, .umask = c.umask});
         EXPECT_EQ(r.status, 0) << shown(r);
         EXPECT_EQ(read_text(dir / "out.c"), converted());
         EXPECT_EQ(mode_of(dir / "out.c"), c.mode);

@@ -80,7 +80,7 @@ struct Options {
     std::string stdout_path;            // standard output to this file (a device, say) rather than captured
     std::optional<mode_t> umask;        // the tool's umask
     bool no_stdin = false;              // start the tool with descriptor 0 closed
-    std::function<void(pid_t)> started;  // told the tool's process id as it starts
+    std::function<void(int)> started;   // told the tool's process id as it starts
 };
 
 // A fresh folder, removed with everything in it when the test ends.
