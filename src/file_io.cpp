@@ -361,8 +361,9 @@ extern "C" void remove_temps_and_end(int signal) {
 // A closed pipe ends the run the same way, and so does Ctrl+\.
 constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
 
-// Once, before the first temporary file: a signal the run was started ignoring (as
-// nohup does) stays ignored.
+// Once, before the first temporary file, for the signals whose action is still the
+// default: one the run was started ignoring (as under nohup) stays ignored, and a
+// program that handles them itself keeps its handler.
 void catch_interrupts() {
     static bool caught = false;
     if (caught) return;
@@ -373,7 +374,8 @@ void catch_interrupts() {
     for (const int signal : interrupts) sigaddset(&action.sa_mask, signal);
     for (const int signal : interrupts) {
         struct sigaction before {};
-        if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler != SIG_IGN)
+        if (::sigaction(signal, nullptr, &before) == 0 && (before.sa_flags & SA_SIGINFO) == 0 &&
+            before.sa_handler == SIG_DFL)
             ::sigaction(signal, &action, nullptr);
     }
 }

@@ -1,8 +1,9 @@
 // Outputs are never left half-written, and the source and its header are one result:
 // each regular file (or new name) among them is written in full to a temporary file
 // beside it, and only when all are written are they renamed over their outputs, one
-// right after the other. An output that already holds the bytes is not touched at
-// all, so a build sees no change.
+// right after the other, under a lock that another run on the same outputs waits for.
+// An output that already holds the bytes is not touched at all, so a build sees no
+// change. An interrupt removes the temporary files (file_io).
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -152,11 +153,15 @@ std::optional<file_io::FileId> file_named(const std::string& name, int fd) {
 
 // Runs that write the same source and header take turns, from the first comparison
 // to the last rename, so that the pair is always one run's. A single output needs no
-// turn: its rename is one step.
+// turn (its rename is one step), nor a source that is no file (a FIFO may wait for a
+// reader for ever).
 struct Turn {
     int lock;
     explicit Turn(const std::vector<Output>& outputs)
-        : lock(outputs.size() > 1 && outputs[0].name != "-" ? file_io::lock_folder_of(outputs[0].name) : -1) {}
+        : lock(outputs.size() > 1 && outputs[0].name != "-" &&
+                       file_io::status_of(outputs[0].name).kind != file_io::Kind::other
+                   ? file_io::lock_folder_of(outputs[0].name)
+                   : -1) {}
     ~Turn() { file_io::unlock_folder(lock); }
     Turn(const Turn&) = delete;
     Turn& operator=(const Turn&) = delete;
