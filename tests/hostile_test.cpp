@@ -280,7 +280,7 @@ TEST(Hostile, UntrustedBytesInMessagesAreEscaped) {
     const struct {
         std::vector<std::string> args;
         std::string err;
-        bool unix_only = false;  // invalid UTF-8 does not reach a Windows program
+        bool unix_only = false;  // invalid UTF-8 and control characters make no Windows file name
     } cases[] = {
         {{"--fill", "\x1b]0;x\x07", "-f", "ihex", "in.hex", "out.c"},
          "hexroll: --fill takes a byte, 0 to 255 (0xff, 0377), not \"\\x1b]0;x\\x07\"" + usage_lines},
@@ -304,8 +304,8 @@ TEST(Hostile, UntrustedBytesInMessagesAreEscaped) {
         {{"-f", "c", "--array", "t\x1b[0m", "in.hex", "out.c"},
          "An exception occured: in.hex: no array \"t\\x1b[0m\" in the file; it defines t\n"},
         {{"in\x1b[31m.hex", "out.c"},
-         "An exception occured: cannot open input \"in\\x1b[31m.hex\": No such file or "
-         "directory\n"},
+         "An exception occured: cannot open input \"in\\x1b[31m.hex\": No such file or directory\n",
+         true},
         {{"J\xc3\xb6rg\xe2\x80\xae.hex", "out.c"},  // a bidirectional override after printable UTF-8
          "An exception occured: cannot open input \"J\xc3\xb6rg\\xe2\\x80\\xae.hex\": No such file or directory\n",
          true},
@@ -313,8 +313,9 @@ TEST(Hostile, UntrustedBytesInMessagesAreEscaped) {
          "An exception occured: cannot open input \"\\xc3(\\xed\\xa0\\x80.hex\": No such file or directory\n",
          true},
         {{"-f", "c", "in.hex", "no\x01/out.c"},
-         "An exception occured: cannot create output \"no\\x01/out.c\": No such file or directory\n"},
-        {{"-f", "c", "--header", "in.hex\x1b", "in.hex", "out.c"}, ""},  // a header of that name is written
+         "An exception occured: cannot create output \"no\\x01/out.c\": No such file or directory\n",
+         true},
+        {{"-f", "c", "--header", "in.hex\x1b", "in.hex", "out.c"}, "", true},  // a header of that name is written
     };
     for (const auto& c : cases) {
         if (c.unix_only && windows_tool()) continue;
@@ -334,6 +335,29 @@ TEST(Hostile, UntrustedBytesInMessagesAreEscaped) {
     }
 }
 
+// The tool run on a thread of its own, so that the test can act while it runs; `pid`
+// is known once it has started.
+struct Started {
+    Started(const TempDir& dir, std::vector<std::string> args)
+        : thread([this, &dir, args = std::move(args)] {
+              done = run_tool(dir.path, args, {.started = [this](pid_t id) { started.set_value(id); }});
+          }),
+          pid(started.get_future().get()) {}
+    ~Started() {
+        if (thread.joinable()) thread.join();
+    }
+    Started(const Started&) = delete;
+    Started& operator=(const Started&) = delete;
+    Result result() {
+        thread.join();
+        return done;
+    }
+    std::promise<pid_t> started;
+    Result done;
+    std::thread thread;
+    pid_t pid;
+};
+
 // An interrupt during the write removes the temporary files and ends the run as the
 // signal does, the old outputs untouched. The source goes to a FIFO, which is written
 // after the header is written aside: once the test has read from the FIFO, the run
@@ -347,21 +371,15 @@ TEST(Hostile, InterruptDuringTheWriteLeavesNoTemporaryFile) {
     for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
         SCOPED_TRACE(strsignal(signal));
         ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
-        std::promise<pid_t> started;
-        Result r;
-        std::thread run([&] {
-            r = run_tool(dir.path, {"--header", "out.h", "in.txt", "pipe"},
-                         {.started = [&](pid_t pid) { started.set_value(pid); }});
-        });
-        const pid_t pid = started.get_future().get();
+        Started run(dir, {"--header", "out.h", "in.txt", "pipe"});
         const int fifo = open((dir / "pipe").c_str(), O_RDONLY);  // returns once the run opened it
         char some[4096];
         const bool writing = fifo >= 0 && read(fifo, some, sizeof some) > 0;
         if (writing) {
             EXPECT_EQ(dir.entries().size(), 4u) << "no temporary header beside out.h";
-            kill(pid, signal);
+            kill(run.pid, signal);
         }
-        run.join();
+        const Result r = run.result();
         if (fifo >= 0) close(fifo);
         ASSERT_TRUE(writing) << shown(r);
         EXPECT_EQ(r.status, 1000 + signal) << shown(r);
@@ -396,15 +414,9 @@ TEST(Hostile, RunsOnTheSameOutputsTakeTurns) {
     write_text(dir / "out.h", "old header\n");
     const int lock = open(dir.path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);  // the run must not inherit it
     ASSERT_EQ(flock(lock, LOCK_EX), 0);
-    std::promise<pid_t> started;
-    Result r;
-    std::thread run([&] {
-        r = run_tool(dir.path, {"--header", "out.h", "in.txt", "out.c"},
-                     {.started = [&](pid_t pid) { started.set_value(pid); }});
-    });
-    const pid_t pid = started.get_future().get();
+    Started run(dir, {"--header", "out.h", "in.txt", "out.c"});
     bool waited = false;
-    for (int poll = 0; poll < 100'000 && !waited; ++poll) waited = waits_for_lock(pid);
+    for (int poll = 0; poll < 100'000 && !waited; ++poll) waited = waits_for_lock(run.pid);
     EXPECT_TRUE(waited) << "the run did not wait for the lock";
     if (waited) {
         EXPECT_EQ(read_text(dir / "out.c"), "old source\n");
@@ -412,7 +424,7 @@ TEST(Hostile, RunsOnTheSameOutputsTakeTurns) {
         EXPECT_EQ(dir.entries().size(), 3u);
     }
     close(lock);
-    run.join();
+    const Result r = run.result();
     EXPECT_EQ(r.status, 0) << shown(r);
     EXPECT_EQ(r.out, lines("Size: 2 bytes.\n"));
     EXPECT_EQ(r.err, "");
