@@ -1,5 +1,6 @@
 // Inputs by name, "-" for standard input, every failure naming the input; the reader
-// each format has; and the room the readers reserve for what they read.
+// each format has; the room the readers reserve for what they read; and how messages
+// show names and values from outside.
 #include <cerrno>
 #include <cstdint>
 #include <system_error>
