@@ -36,11 +36,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_all(input, listing);
     write_all(output, "untouched");
 
+    Settings settings;
+    settings.input = input.string();
     ByteList bytes;
     Warnings warnings;
     std::string error;
     try {
-        read_listing(input.string(), bytes, warnings, false);
+        read_listing(settings, bytes, warnings);
         note_if_empty(input.string(), bytes, warnings, false);
         write_file(output.string(), bytes, Form{});
     } catch (const std::exception& e) {
@@ -72,7 +74,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Warnings strict_warnings;
     std::string strict_error;
     try {
-        read_listing(input.string(), strict_bytes, strict_warnings, true);
+        settings.strict = true;
+        read_listing(settings, strict_bytes, strict_warnings);
         note_if_empty(input.string(), strict_bytes, strict_warnings, true);
     } catch (const std::exception& e) {
         strict_error = e.what();
