@@ -31,8 +31,8 @@ struct PlainReader {
     void end_run(std::uint64_t at) {
         if (high >= 0)
             firmware::refuse(name, line,
-                             "the run of " + with_thousands(at - run_start) + " hex digits at column " +
-                                 std::to_string(column(run_start)) + " is odd in length: a byte is two digits");
+                             "an odd number of hex digits (" + with_thousands(at - run_start) + ") at column " +
+                                 std::to_string(column(run_start)) + ": a byte is two digits");
         in_run = false;
     }
 

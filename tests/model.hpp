@@ -123,23 +123,23 @@ inline std::string model_other_format(const std::string& listing) {
     }
     bool usual_token = false, one_a_line = true, ihex = true, srec = true, plain = true, pairs = true;
     bool long_run = false, short_before = false, directive = false, braces = false;
-    std::string kept;  // the odd tokens' first characters, one after the other
     std::vector<std::string> odd;
+    std::string kept;  // the odd tokens' first characters, a space for each usual one
     for (const auto& row : rows) {
         for (const std::string& token : row) {
             if (std::regex_match(token, usual)) {
                 usual_token = true;
-                odd.emplace_back();  // parts the tokens around it
+                kept += ' ';  // parts the tokens around it
                 continue;
             }
             odd.push_back(token);
+            kept += token.substr(0, 24);
         }
         one_a_line = one_a_line && row.size() == 1;
     }
     static const std::regex record_ihex(":[0-9a-fA-F]{10,}");
     static const std::regex record_srec("S[0-9][0-9a-fA-F]{8,}");
     static const std::regex digits("[0-9a-fA-F]+");
-    odd.erase(std::remove(odd.begin(), odd.end(), std::string()), odd.end());
     for (std::size_t i = 0; i < odd.size(); ++i) {
         const std::string& token = odd[i];
         ihex = ihex && std::regex_match(token, record_ihex);
@@ -149,7 +149,6 @@ inline std::string model_other_format(const std::string& listing) {
         long_run = long_run || token.size() > 8;
         short_before = short_before || (i + 1 < odd.size() && token.size() <= 8);
         const std::string head = token.substr(0, 24);
-        kept += head;
         braces = braces || head.find_first_of("{}") != std::string::npos;
         directive = directive || head.rfind("#define", 0) == 0 || head.rfind("#include", 0) == 0;
     }
@@ -274,6 +273,44 @@ inline Conversion model_read(std::string listing, const std::string& name, bool 
         result.warnings.push_back(kind.first +
                                   (kind.count > 1 ? " (and " + model_thousands(kind.count - 1) + " more)" : "") + hint);
     }
+    return result;
+}
+
+// Plain hex digits read plainly: runs of digits split at whitespace, each cut into
+// pairs read with the standard library; the first other byte, or a run of odd length,
+// is the error, with its line and column.
+inline Conversion model_plain(std::string text, const std::string& name) {
+    if (text.rfind("\xef\xbb\xbf", 0) == 0) text.erase(0, 3);
+    Conversion result;
+    const std::string whitespace = " \t\n\v\f\r";
+    std::size_t line = 1, line_start = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        if (c == '\n') {
+            ++line;
+            line_start = at + 1;
+        }
+        if (whitespace.find(c) != std::string::npos) {
+            ++at;
+            continue;
+        }
+        const std::size_t end = std::min(text.find_first_of(whitespace, at), text.size());
+        const std::string run = text.substr(at, end - at);
+        const std::size_t bad = run.find_first_not_of("0123456789abcdefABCDEF");
+        const std::string where = name + ":" + std::to_string(line) + ": ";
+        const auto column = [&](std::size_t offset) { return std::to_string(at + offset - line_start + 1); };
+        if (bad != std::string::npos)
+            return {false, {}, where + "\"" + model_shown_token(run.substr(bad, 1)) + "\" at column " + column(bad) +
+                                   " is not a hex digit: plain hex is pairs of hex digits and whitespace", {}};
+        if (run.size() % 2 != 0)
+            return {false, {}, where + "an odd number of hex digits (" + model_thousands(run.size()) + ") at column " +
+                                   column(0) + ": a byte is two digits", {}};
+        for (std::size_t pair = 0; pair < run.size(); pair += 2)
+            result.values.push_back(std::stoi(run.substr(pair, 2), nullptr, 16));
+        at = end;
+    }
+    if (result.values.empty())
+        result.warnings.push_back(name + ": warning: no values: the array is empty, which C does not allow");
     return result;
 }
 

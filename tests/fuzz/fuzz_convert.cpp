@@ -3,7 +3,9 @@
 // something. Invariants: no crash and no sanitizer report; either success with the
 // model's warnings and an output whose values decode back to exactly the listing's
 // values, or the model's error, and the old output left untouched; and with --strict,
-// the model's outcome, the first oddity being the error.
+// the model's outcome, the first oddity being the error. The same input is also read
+// as plain hex digits (--from plain) and checked against the model of that reader.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -85,5 +87,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         broken("wrong outcome with --strict", listing, strict_error + " / " + strict_expected.error);
     if (strict_error.empty() && !warning_lines(input.string(), strict_warnings).empty())
         broken("a warning with --strict", listing, warnings_text(warning_lines(input.string(), strict_warnings)));
+
+    ByteList plain_bytes;
+    Warnings plain_warnings;
+    std::string plain_error;
+    try {
+        read_plain(input.string(), plain_bytes);
+        note_if_empty(input.string(), plain_bytes, plain_warnings, false);
+    } catch (const std::exception& e) {
+        plain_error = e.what();
+    }
+    const Conversion plain_expected = model_plain(listing, input.string());
+    if (plain_expected.ok != plain_error.empty() || plain_error != plain_expected.error)
+        broken("wrong outcome with --from plain", listing, plain_error + " / " + plain_expected.error);
+    if (plain_error.empty()) {
+        const bool same = std::equal(plain_bytes.bytes.begin(), plain_bytes.bytes.end(), plain_expected.values.begin(),
+                                     plain_expected.values.end(), [](unsigned char a, int b) { return a == b; });
+        if (!same || !plain_bytes.wide.empty()) broken("wrong bytes with --from plain", listing, "");
+        if (warning_lines(input.string(), plain_warnings) != plain_expected.warnings)
+            broken("wrong warnings with --from plain", listing, "");
+    }
     return 0;
 }
