@@ -300,23 +300,23 @@ const char* const srec_hint = " (this looks like S-records: read it with --from 
 // What the whole file is, where it is plainly not a listing: judged from every token
 // and every byte, so that a listing with a few odd tokens keeps its warnings.
 struct Verdict {
-    std::uint64_t bytes = 0;       // in the file, after a byte order mark
+    std::uint64_t bytes = 0;         // in the file, after a byte order mark
     std::uint64_t untext_bytes = 0;  // of them, control characters and bytes out of place in UTF-8
-    int utf8_pending = 0;          // continuation bytes the current UTF-8 sequence still needs
-    std::uint64_t odd_tokens = 0;  // tokens not of the usual shape
-    bool usual_token = false;      // a token of the usual shape ("0x3f,")
-    std::uint64_t last_line = 0;   // the latest odd token's line
-    bool shared_line = false;      // two odd tokens on one line
-    bool ihex = true;              // every odd token a ':' record of hex digits
-    bool srec = true;              // every odd token an S0-S9 record
-    bool plain = true;             // every odd token hex digits alone
-    bool pairs = true;             // every one of two digits
-    bool long_run = false;         // one of more than 8 digits
-    bool short_before = false;     // one of 8 or fewer before another token
+    int utf8_pending = 0;            // continuation bytes the current UTF-8 sequence still needs
+    std::uint64_t odd_tokens = 0;    // tokens not of the usual shape
+    bool usual_token = false;        // a token of the usual shape ("0x3f,")
+    std::uint64_t last_line = 0;     // the latest odd token's line
+    bool shared_line = false;        // two odd tokens on one line
+    bool ihex = true;                // every odd token a ':' record of hex digits
+    bool srec = true;                // every odd token an S0-S9 record
+    bool plain = true;               // every odd token hex digits alone
+    bool pairs = true;               // every one of two digits
+    bool long_run = false;           // one of more than 8 digits
+    bool short_before = false;       // one of 8 or fewer before another token
     bool previous_short = false;
     bool after_equals = false;  // the latest character kept of the latest token is "="
     bool declaration = false;   // "={", or "=" and "{" at the end and start of odd tokens
-    bool directive = false;    // a token starting with #define or #include
+    bool directive = false;     // a token starting with #define or #include
     bool braces = false;
 
     // One byte of a token: controls and bytes that do not form UTF-8 are counted.
@@ -351,8 +351,7 @@ struct Verdict {
 
     // One token of another shape than the usual one: `text` its first `size` characters of
     // `token_size` (which stops at size + 1), `tail_hex` whether all after the second are hex digits.
-    void token(const unsigned char* text, std::size_t size, std::size_t token_size, bool tail_hex,
-               std::uint64_t line) {
+    void token(const unsigned char* text, std::size_t size, std::size_t token_size, bool tail_hex, std::uint64_t line) {
         ++odd_tokens;
         shared_line = shared_line || line == last_line;
         last_line = line;
@@ -718,7 +717,8 @@ void read_listing(const Settings& settings, ByteList& list, Warnings& warnings) 
     if (reader.verdict.utf8_pending != 0) reader.verdict.cut();
     // A file that is plainly something else is refused whole, rather than warned about token by token.
     if (const char* other = settings.format_given ? nullptr : reader.verdict.other_format())
-        throw std::invalid_argument(in.name + ": this is " + other + " (or --from listing to read it as a listing anyway)");
+        throw std::invalid_argument(in.name + ": this is " + other +
+                                    " (or --from listing to read it as a listing anyway)");
     if (!reader.failure.empty()) {
         const std::string error = reader.failure + reader.hint();
         if (reader.failure_is_range) throw std::out_of_range(error);

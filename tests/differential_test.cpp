@@ -14,15 +14,16 @@ namespace {
 // bytes that are not text, now and then with one token or line that breaks the form.
 std::string other_format(std::mt19937& rng) {
     static const std::vector<std::vector<std::string>> families = {
-        {":10010000214601360121470136007EFE09D2190140", ":00000001FF", ":020000040000FA", ":0B0010006164647265737320676170A7"},
+        {":10010000214601360121470136007EFE09D2190140", ":00000001FF", ":020000040000FA",
+         ":0B0010006164647265737320676170A7"},
         {"S00600004844521B", "S1070000C29A03E0A8", "S9030000FC", "S2080100000102030405"},
         {"3f", "a0", "00", "FF", "7e"},
         {"0123456789abcdef0123", "DEADBEEF00", "00000000000000000000000000", "ab12", "3f", "c0ffee"},
         {std::string("\0\0\0\0", 4), "\x80\x81\xfe", "\x01\x02\x1b", "\xc3\xa9", "\xe3\x83", "abc"},
         {"const", "unsigned", "char", "t[]", "=", "{", "0x01,", "};", "#include", "<a.h>", "#define", "N", "{0x02}"},
     };
-    static const std::vector<std::string> breaks = {"0x3f,", "ab12", "abcd1234", "x", ":00000001FF :00000001FF",
-                                                    "0x02=,", "{", "\xff"};
+    static const std::vector<std::string> breaks = {"0x3f,",  "ab12", "abcd1234", "x", ":00000001FF :00000001FF",
+                                                    "0x02=,", "{",    "\xff"};
     const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
     const auto& family = families[below(families.size())];
     std::string text;
@@ -115,9 +116,9 @@ std::string disagreement(const TempDir& dir, const std::string& listing, bool st
                                   r.err == "An exception occured: " + lines(expected.error + "\n");
     ok = expected.ok;
     if (agrees) return {};
-    return std::string(strict ? "(--strict) " : "") + (as_listing ? "(--from listing) " : "") + "listing: " + escaped(listing) +
-           "\nexpected: " + (expected.ok ? "success" : expected.error) + "\n" + warnings_text(expected.warnings) +
-           shown(r) + "\noutput: " + escaped(output);
+    return std::string(strict ? "(--strict) " : "") + (as_listing ? "(--from listing) " : "") +
+           "listing: " + escaped(listing) + "\nexpected: " + (expected.ok ? "success" : expected.error) + "\n" +
+           warnings_text(expected.warnings) + shown(r) + "\noutput: " + escaped(output);
 }
 
 class Differential : public ::testing::TestWithParam<unsigned> {};

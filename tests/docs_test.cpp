@@ -27,8 +27,8 @@ std::string man_page() {
 struct Situation {
     std::optional<std::string> listing;  // in.txt, if there is one
     std::vector<std::string> args;
-    bool readme;  // quoted in the README's table, each line in backticks
-    bool man;     // quoted in the man page
+    bool readme;                  // quoted in the README's table, each line in backticks
+    bool man;                     // quoted in the man page
     std::string file = "in.txt";  // where the listing is written
 };
 
@@ -66,7 +66,10 @@ TEST(Docs, QuotedMessagesAreTheToolsLines) {
         {"0x01\n", {"in.txt", "gen/font.c"}, true, true},
         // a file of another format: the README quotes it under the shipped example's name
         {read_text(fs::path(HEXROLL_SOURCE_DIR) / "examples" / "boot.hex"), convert, false, true},
-        {read_text(fs::path(HEXROLL_SOURCE_DIR) / "examples" / "boot.hex"), {"boot.hex", "boot.c"}, true, false,
+        {read_text(fs::path(HEXROLL_SOURCE_DIR) / "examples" / "boot.hex"),
+         {"boot.hex", "boot.c"},
+         true,
+         false,
          "boot.hex"},
         {"3f40417e0018\n", convert, true, false},
     };

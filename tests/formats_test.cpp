@@ -54,17 +54,19 @@ std::string xxd_plain(const std::string& data) {  // 30 bytes to a line
 
 std::string od_bytes(const std::string& data) {  // " 3f 40 ...", 16 to a line
     std::string text;
-    for (std::size_t at = 0; at < data.size(); ++at) text += " " + hex_digits(data.substr(at, 1)) + (at % 16 == 15 ? "\n" : "");
+    for (std::size_t at = 0; at < data.size(); ++at)
+        text += " " + hex_digits(data.substr(at, 1)) + (at % 16 == 15 ? "\n" : "");
     return text + "\n";
 }
 
 // A small 64-bit ELF executable: its header, one program header and a few bytes of code.
 std::string tiny_elf() {
-    std::string elf = std::string("\x7f" "ELF\x02\x01\x01", 7) + std::string(9, '\0');
+    std::string elf = "\177ELF\2\1\1";  // 64 bits, little-endian, version 1
+    elf.resize(16, '\0');
     const auto put = [&](std::uint64_t value, int bytes) {
         for (int i = 0; i < bytes; ++i) elf += static_cast<char>(value >> (8 * i));
     };
-    put(2, 2), put(0x3e, 2), put(1, 4), put(0x400078, 8), put(64, 8), put(0, 8);  // type, machine, entry, tables
+    put(2, 2), put(0x3e, 2), put(1, 4), put(0x400078, 8), put(64, 8), put(0, 8);    // type, machine, entry, tables
     put(0, 4), put(64, 2), put(56, 2), put(1, 2), put(0, 2), put(0, 2), put(0, 2);  // flags, sizes, counts
     put(1, 4), put(5, 4), put(0, 8), put(0x400000, 8), put(0x400000, 8), put(132, 8), put(132, 8), put(0x1000, 8);
     return elf + std::string("\xb8\x3c\x00\x00\x00\x31\xff\x0f\x05\x00\x00\x00", 12);  // exit(0)
@@ -72,7 +74,7 @@ std::string tiny_elf() {
 
 struct OtherFormat {
     std::string label;
-    std::string file;      // its name in the test folder
+    std::string file;  // its name in the test folder
     std::string content;
     std::vector<std::string> option;  // the option that reads it
     std::string bytes;                // what that option reads from it
@@ -93,22 +95,31 @@ TEST(OtherFormats, RefusedReadWithTheirOptionAndAsAListingOnRequest) {
     const std::string as_binary = "binary data, not a hex listing: read it with -b";
     const std::string as_c = "C source, not a hex listing: read it with --from c";
     const OtherFormat cases[] = {
-        {"the shipped example", "boot.hex", read_text(fs::path(HEXROLL_SOURCE_DIR) / "examples" / "boot.hex"),
-         {"--from", "ihex"}, boot_bytes, as_ihex},
+        {"the shipped example",
+         "boot.hex",
+         read_text(fs::path(HEXROLL_SOURCE_DIR) / "examples" / "boot.hex"),
+         {"--from", "ihex"},
+         boot_bytes,
+         as_ihex},
         {"S19", "app.s19", s_records(data.substr(0, 40), 0x0100, 2), {"--from", "srec"}, data.substr(0, 40), as_srec},
-        {"S28", "app.s28", s_records(data.substr(0, 70), 0x010000, 3), {"--from", "srec"}, data.substr(0, 70),
-         as_srec},
+        {"S28", "app.s28", s_records(data.substr(0, 70), 0x010000, 3), {"--from", "srec"}, data.substr(0, 70), as_srec},
         {"xxd -p", "key.txt", xxd_plain(data), {"--from", "plain"}, data, as_plain},
-        {"od -An -tx1", "dump.txt", od_bytes(data.substr(0, 100)), {"--from", "plain"}, data.substr(0, 100),
-         as_plain},
+        {"od -An -tx1", "dump.txt", od_bytes(data.substr(0, 100)), {"--from", "plain"}, data.substr(0, 100), as_plain},
         {"random bytes", "random.bin", binary, {"-b"}, binary, as_binary},
         {"zeros", "zeros.bin", std::string(1000, '\0'), {"-b"}, std::string(1000, '\0'), as_binary},
         {"an ELF executable", "exit", tiny_elf(), {"-b"}, tiny_elf(), as_binary},
-        {"a C table", "font.h", "const unsigned char font[] = {\n    0x00, 0x7e, 0x81, 0xa5,\n};\n", {"--from", "c"},
-         std::string("\x00\x7e\x81\xa5", 4), as_c},
-        {"an Arduino sketch", "logo.ino",
+        {"a C table",
+         "font.h",
+         "const unsigned char font[] = {\n    0x00, 0x7e, 0x81, 0xa5,\n};\n",
+         {"--from", "c"},
+         std::string("\x00\x7e\x81\xa5", 4),
+         as_c},
+        {"an Arduino sketch",
+         "logo.ino",
          "#include <avr/pgmspace.h>\n// the logo, row by row\nconst uint8_t logo[] PROGMEM={\n  60, 66, 129,\n};\n",
-         {"--from", "c"}, "\x3c\x42\x81", as_c},
+         {"--from", "c"},
+         "\x3c\x42\x81",
+         as_c},
     };
     for (const OtherFormat& c : cases) {
         SCOPED_TRACE(c.label);
@@ -188,8 +199,8 @@ TEST(Plain, AgreesWithXxdByteForByte) {
         std::string bytes;
         for (const long long value : decode_values(read_text(dir / "out.c"))) bytes += static_cast<char>(value);
         ASSERT_TRUE(bytes == data) << "the values differ from xxd's bytes";
-        EXPECT_EQ(r.err, size == 0 ? lines("in.txt: warning: no values: the array is empty, which C does not allow\n")
-                                   : "");
+        EXPECT_EQ(r.err,
+                  size == 0 ? lines("in.txt: warning: no values: the array is empty, which C does not allow\n") : "");
     }
     // What xxd -p and od write, read back.
     const std::string data = random_bytes(rng, 5000);
@@ -226,7 +237,9 @@ TEST(Plain, RefusalsNameTheLineAndColumn) {
         {"3f 4g", "in.txt:1: \"g\" at column 5" + digit},  // the character comes before the run's length
         {"3f\xff", "in.txt:1: \"\\xff\" at column 3" + digit},
         {std::string("3f\0", 3), "in.txt:1: \"\\x00\" at column 3" + digit},
-        {"\xef\xbb\xbf" "3f4", "in.txt:1: " + odd("3", "1")},  // a byte order mark is skipped
+        {"\xef\xbb\xbf"
+         "3f4",
+         "in.txt:1: " + odd("3", "1")},  // a byte order mark is skipped
         {far + "abc", "in.txt:1: " + odd("3", "65536")},
         {far + "ab-", "in.txt:1: \"-\" at column 65538" + digit},
         {std::string(70'001, 'a'), "in.txt:1: " + odd("70,001", "1")},

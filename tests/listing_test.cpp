@@ -122,13 +122,14 @@ TEST(Listings, OddShapesConvertWithOneWarningPerKind) {
                        ",\" has more digits than a byte: only 0x11 is kept" + as_c +
                        "\n"
                        "in.txt:1: warning: token \"" +
-                       std::string(23, '1') + ",\" has no 0x prefix: its first two characters are skipped, giving 0x11" +
-                       as_c + "\n"},
+                       std::string(23, '1') +
+                       ",\" has no 0x prefix: its first two characters are skipped, giving 0x11" + as_c + "\n"},
              Shape{"0x01 " + std::string(24, '1') + ",", 0, "0x01 0x11",
                    "in.txt:1: warning: token \"" + std::string(24, '1') +
                        "...\" has more digits than a byte: only 0x11 is kept\n"
                        "in.txt:1: warning: token \"" +
-                       std::string(24, '1') + "...\" has no 0x prefix: its first two characters are skipped, giving 0x11\n"},
+                       std::string(24, '1') +
+                       "...\" has no 0x prefix: its first two characters are skipped, giving 0x11\n"},
              Shape{"0x01 0b" + std::string(21, '1') + ",", 0, "0x01 0x11",
                    "in.txt:1: warning: token \"0b" + std::string(21, '1') +
                        ",\" is a binary constant, but a listing holds hex values: its first two characters are "
@@ -219,9 +220,9 @@ TEST(Listings, RefusalsSayWhatTheTokenIs) {
 // listing may, keeps the warnings and errors above.
 TEST(Listings, OtherFormatsAreRefusedWhole) {
     const auto refused = [](const std::string& listing, const std::string& what) {
-        return Shape{listing, failed, "",
-                     "An exception occured: in.txt: this is " + what +
-                         " (or --from listing to read it as a listing anyway)\n"};
+        return Shape{
+            listing, failed, "",
+            "An exception occured: in.txt: this is " + what + " (or --from listing to read it as a listing anyway)\n"};
     };
     const std::string ihex = "an Intel HEX image, not a hex listing: read it with --from ihex";
     const std::string srec = "an S-record image, not a hex listing: read it with --from srec";
@@ -239,11 +240,13 @@ TEST(Listings, OtherFormatsAreRefusedWhole) {
              refused("S2080100000102030405\nS804000000FB\n", srec),
              refused("@plain-pairs.hex", plain),
              refused("0123456789abcdef0123\n0123456789ABCDEF0123\n0123\n", plain),  // xxd -p's last line is short
-             refused(" 3f 40 41\n 7e\n", plain),                                     // od -An -tx1
+             refused(" 3f 40 41\n 7e\n", plain),                                    // od -An -tx1
              refused("A0 B1 C2\n", plain),
              refused(std::string(8, '\0'), binary),
              refused(nuls_in_text, binary),
-             refused("\x7f" "ELF\x02\x01\x01\xc3\x28\x80\x01\x02", binary),  // UTF-8 is text, these bytes are not
+             refused("\x7f"
+                     "ELF\x02\x01\x01\xc3\x28\x80\x01\x02",
+                     binary),  // UTF-8 is text, these bytes are not
              refused("const unsigned char font[] = {\n0x00,\n};\n", c),
              refused("t[]={0x01};", c),
              refused("#define N 2\n{0x01, 0x02}\n", c),
@@ -252,25 +255,31 @@ TEST(Listings, OtherFormatsAreRefusedWhole) {
              Shape{"ab12 cd34\n", 0, "0x12 0x34",
                    "in.txt:1: warning: token \"ab12\" " + no_prefix + "0x12 (and 1 more)\n"},
              Shape{"deadbeef\n", 0, "0xad",
-                   "in.txt:1: warning: token \"deadbeef\" " + digits + "0xad is kept\n"
-                   "in.txt:1: warning: token \"deadbeef\" " + no_prefix + "0xad\n"},
+                   "in.txt:1: warning: token \"deadbeef\" " + digits +
+                       "0xad is kept\n"
+                       "in.txt:1: warning: token \"deadbeef\" " +
+                       no_prefix + "0xad\n"},
              Shape{"0123\n0123456789\n", 0, "0x23 0x23",  // only the last may be short
-                   "in.txt:2: warning: token \"0123456789\" " + digits + "0x23 is kept\n"
-                   "in.txt:1: warning: token \"0123\" " + no_prefix + "0x23 (and 1 more)\n"},
-             Shape{"0x01\n3f40\n", 0, "0x01 0x40",
-                   "in.txt:2: warning: token \"3f40\" " + no_prefix + "0x40\n"},
+                   "in.txt:2: warning: token \"0123456789\" " + digits +
+                       "0x23 is kept\n"
+                       "in.txt:1: warning: token \"0123\" " +
+                       no_prefix + "0x23 (and 1 more)\n"},
+             Shape{"0x01\n3f40\n", 0, "0x01 0x40", "in.txt:2: warning: token \"3f40\" " + no_prefix + "0x40\n"},
              Shape{":00000001FF :00000001FF\n", 0, "0x00 0x00",  // two records on a line
                    "in.txt:1: warning: token \":00000001FF\" " + digits + "0x00 is kept (and 1 more)" + as_ihex +
                        "\n"
-                       "in.txt:1: warning: token \":00000001FF\" " + no_prefix + "0x00 (and 1 more)" + as_ihex + "\n"},
+                       "in.txt:1: warning: token \":00000001FF\" " +
+                       no_prefix + "0x00 (and 1 more)" + as_ihex + "\n"},
              Shape{"0x00\n:00000001FF\n", 0, "0x00 0x00",
-                   "in.txt:2: warning: token \":00000001FF\" " + digits + "0x00 is kept" + as_ihex + "\n"
-                   "in.txt:2: warning: token \":00000001FF\" " + no_prefix + "0x00" + as_ihex + "\n"},
-             Shape{":0000000XFF\n", failed, "",
-                   "An exception occured: in.txt:1: token \":0000000XFF\" " + many + "\n"},
+                   "in.txt:2: warning: token \":00000001FF\" " + digits + "0x00 is kept" + as_ihex +
+                       "\n"
+                       "in.txt:2: warning: token \":00000001FF\" " +
+                       no_prefix + "0x00" + as_ihex + "\n"},
+             Shape{":0000000XFF\n", failed, "", "An exception occured: in.txt:1: token \":0000000XFF\" " + many + "\n"},
              Shape{nuls_in_text + " ", failed, "",  // fewer than one in 16
                    "An exception occured: in.txt:1: token \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\" has no "
-                   "value" + rule + "\n"},
+                   "value" +
+                       rule + "\n"},
              Shape{"0x01 = 0x02 {0x03}\n", failed, "",
                    "An exception occured: in.txt:1: token \"=\" is too short" + rule + as_c + "\n"},
          })

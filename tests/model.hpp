@@ -157,7 +157,8 @@ inline std::string model_other_format(const std::string& listing) {
     if (only_odd && one_a_line && srec) return "an S-record image, not a hex listing: read it with --from srec";
     if (only_odd && plain && (pairs || (long_run && !short_before)))
         return "plain hex digits, not a hex listing: read it with --from plain";
-    if (kept.find("={") != std::string::npos || (directive && braces)) return "C source, not a hex listing: read it with --from c";
+    if (kept.find("={") != std::string::npos || (directive && braces))
+        return "C source, not a hex listing: read it with --from c";
     return "";
 }
 
@@ -300,11 +301,17 @@ inline Conversion model_plain(std::string text, const std::string& name) {
         const std::string where = name + ":" + std::to_string(line) + ": ";
         const auto column = [&](std::size_t offset) { return std::to_string(at + offset - line_start + 1); };
         if (bad != std::string::npos)
-            return {false, {}, where + "\"" + model_shown_token(run.substr(bad, 1)) + "\" at column " + column(bad) +
-                                   " is not a hex digit: plain hex is pairs of hex digits and whitespace", {}};
+            return {false,
+                    {},
+                    where + "\"" + model_shown_token(run.substr(bad, 1)) + "\" at column " + column(bad) +
+                        " is not a hex digit: plain hex is pairs of hex digits and whitespace",
+                    {}};
         if (run.size() % 2 != 0)
-            return {false, {}, where + "an odd number of hex digits (" + model_thousands(run.size()) + ") at column " +
-                                   column(0) + ": a byte is two digits", {}};
+            return {false,
+                    {},
+                    where + "an odd number of hex digits (" + model_thousands(run.size()) + ") at column " + column(0) +
+                        ": a byte is two digits",
+                    {}};
         for (std::size_t pair = 0; pair < run.size(); pair += 2)
             result.values.push_back(std::stoi(run.substr(pair, 2), nullptr, 16));
         at = end;
