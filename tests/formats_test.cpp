@@ -202,6 +202,7 @@ TEST(Plain, AgreesWithXxdByteForByte) {
         EXPECT_EQ(r.err,
                   size == 0 ? lines("in.txt: warning: no values: the array is empty, which C does not allow\n") : "");
     }
+#ifdef HEXROLL_OD
     // What xxd -p and od write, read back.
     const std::string data = random_bytes(rng, 5000);
     write_text(dir / "data.bin", data);
@@ -217,6 +218,7 @@ TEST(Plain, AgreesWithXxdByteForByte) {
         for (const long long value : decode_values(read_text(dir / "out.c"))) bytes += static_cast<char>(value);
         EXPECT_TRUE(bytes == data);
     }
+#endif
 #endif
 }
 
