@@ -2,7 +2,9 @@
 // and fourth characters, read as one or two hex digits after an optional sign. The
 // first two characters are skipped and the rest of the token is ignored, which lets
 // "0x3f," and "0x3f};" through. What that rule would quietly misread is refused
-// (a token holding further values) or warned about (see Oddity).
+// (a token holding further values) or warned about (see Oddity), and a file that is
+// plainly another format as a whole is refused with the option that reads it (see
+// Verdict), unless --from listing asks for it to be read as a listing anyway.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -337,16 +339,16 @@ struct Verdict {
         utf8_pending = c >= 0xc2 && c <= 0xdf ? 1 : c >= 0xe0 && c <= 0xef ? 2 : c >= 0xf0 && c <= 0xf4 ? 3 : 0;
         untext_bytes += utf8_pending == 0;
     }
-    // A token of the usual shape: it says nothing, but parts the tokens around it.
-    void usual() {
-        usual_token = true;
-        after_equals = false;
-    }
-
     // A sequence ended before its continuation bytes: its first byte is out of place.
     void cut() {
         ++untext_bytes;
         utf8_pending = 0;
+    }
+
+    // A token of the usual shape: it says nothing, but parts the tokens around it.
+    void usual() {
+        usual_token = true;
+        after_equals = false;
     }
 
     // One token of another shape than the usual one: `text` its first `size` characters of

@@ -280,6 +280,14 @@ TEST(Listings, OtherFormatsAreRefusedWhole) {
                    "An exception occured: in.txt:1: token \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\" has no "
                    "value" +
                        rule + "\n"},
+             // UTF-8 is text, however many bytes it takes.
+             Shape{"0x01 0x02 \xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\n",
+                   failed, "",
+                   "An exception occured: in.txt:1: token "
+                   "\"\\xc3\\xa9\\xc3\\xa9\\xc3\\xa9\\xc3\\xa9\\xe2\\x82\\xac\\xe2\\x82\\xac\\xe2\\x82\\xac\\xe2\\x82\\"
+                   "xac\" has no "
+                   "value" +
+                       rule + "\n"},
              Shape{"0x01 = 0x02 {0x03}\n", failed, "",
                    "An exception occured: in.txt:1: token \"=\" is too short" + rule + as_c + "\n"},
          })
