@@ -64,12 +64,12 @@ TEST(Docs, QuotedMessagesAreTheToolsLines) {
                      4),
          convert, true, false},
         {"0x01\n", {"in.txt", "gen/font.c"}, true, true},
-        // a file of another format: the README quotes it under the shipped example's name
+        // a file of another format, as in.txt and under the shipped example's own name
         {read_text(fs::path(HEXROLL_SOURCE_DIR) / "examples" / "boot.hex"), convert, false, true},
         {read_text(fs::path(HEXROLL_SOURCE_DIR) / "examples" / "boot.hex"),
          {"boot.hex", "boot.c"},
          true,
-         false,
+         true,
          "boot.hex"},
         {"3f40417e0018\n", convert, true, false},
     };
