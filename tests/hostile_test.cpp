@@ -293,7 +293,8 @@ TEST(Hostile, UntrustedBytesInMessagesAreEscaped) {
          "hexroll: --element-size takes 1, 2, 4 or 8, not \"\\xff\\xfe\"" + usage_lines,
          true},
         {{"--from", "c\r\n", "in.hex", "out.c"},
-         "hexroll: unknown format \"c\\x0d\\x0a\" for --from: choose listing, binary, c, ihex or srec" + usage_lines},
+         "hexroll: unknown format \"c\\x0d\\x0a\" for --from: choose listing, binary, c, ihex, srec or plain" +
+             usage_lines},
         {{"--\x1b[2J", "in.hex", "out.c"}, "hexroll: unknown option \"--\\x1b[2J\"" + usage_lines},
         {{"-b\x7f", "in.hex", "out.c"}, "hexroll: unknown option \"-b\\x7f\"" + usage_lines},
         {{"--memory", long_value, "in.hex", "out.c"},
