@@ -271,6 +271,9 @@ struct Parser {
 const std::string help_text = make_help_text();
 
 std::string name_problem(const std::string& name) {
+    if (name.size() > 1024)  // longer than any compiler keeps; not shown whole
+        return "cannot name the array: a name of " + with_thousands(name.size()) +
+               " characters is longer than the 1,024 a name may have";
     const std::string refusal = "cannot name the array \"" + name + "\": ";
     if (!is_identifier(name))
         return refusal + "a name is a C identifier (letters, digits and _, not starting with a digit)";

@@ -208,7 +208,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          ":1: array \"names\" holds pointers, not integers",
          {"--array", "names"}},
         {"struct p { int x; };\nconst struct p ps[] = {{1}};",
-         ":2: array \"ps\" holds structures (struct p), not integers",
+         ":2: array \"ps\" is an array of structures, of type \"struct p\", not of integers; --array NAME.MEMBER "
+         "takes a member of one structure",
          {"--array", "ps"}},
         {"const float f[] = {1};", ":1: array \"f\" holds floating values (float), not integers", {"--array", "f"}},
         {"const _smCharType font[] = {1};",
@@ -272,7 +273,9 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          {"--element-size", "1"}},
         {"0x100", ":1: value 256 (0x100) does not fit 1-byte elements in \"the list\""},
         {"const uint8_t t[0] = {};", ":1: a dimension of \"t\" is 0: an array holds 1 to 16777216 elements"},
-        {"const uint8_t t[0x1000][0x1000][2] = {1};", ":1: \"t\" declares more than 16777216 elements"},
+        {"const uint8_t t[0x1000][0x1000][2] = {1};",
+         ":1: \"t\" declares 33,554,432 bytes: hexroll takes an array of at most 16 MiB (16,777,216 bytes) from a "
+         "declaration"},
         {"const uint8_t t[2][] = {1};", ":1: \"t\" has an inner dimension without a size"},
         {[] {
              std::string many = "const uint8_t t";
@@ -308,7 +311,6 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const long t[] = {3 << 15};", ":1: the value of 3 << 15 overflows int"},
         {"const uint8_t t[] = {(float)1};", ":1: cast to float: a value of the table must be an integer"},
         {"const uint8_t t[] = {(char *)1};", ":1: cast to a pointer: a value of the table must be an integer"},
-        {"const uint8_t t[] = {1 < 2};", ":1: expected \",\" or \"}\" after a value of \"t\", found \"<\""},
         {"const uint8_t t[] = {(1};", ":1: expected \")\", found \"}\""},
         {"const uint8_t t[] = {" + std::string(100'000, '(') + "1};", ":1: expression nested more than 256 deep"},
         {"const uint8_t t[] = {" + std::string(100'000, '~') + "1};", ":1: expression nested more than 256 deep"},

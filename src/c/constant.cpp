@@ -221,40 +221,77 @@ std::string string_bytes(const Token& token, const std::string& shown) {
     return bytes;
 }
 
+namespace {
+
+// Binary operators by precedence, from || (1) to the multiplicative ones (10); 0: none.
+int precedence_of(const Token& op) {
+    if (op.kind != TokenKind::punctuator) return 0;
+    static constexpr std::pair<const char*, int> table[] = {
+        {"*", 10}, {"/", 10}, {"%", 10}, {"+", 9},  {"-", 9}, {"<<", 8}, {">>", 8}, {"<", 7}, {"<=", 7},
+        {">", 7},  {">=", 7}, {"==", 6}, {"!=", 6}, {"&", 5}, {"^", 4},  {"|", 3},  {"&&", 2}, {"||", 1}};
+    const std::string_view text = op.text();
+    for (const auto& [name, precedence] : table)
+        if (text == name) return precedence;
+    return 0;
+}
+
+bool is_comparison(const Token& op) {
+    return precedence_of(op) == 6 || precedence_of(op) == 7;
+}
+
+// Each nested operand takes a call: a bound keeps a hostile file from the stack's end.
+struct Nesting {
+    int& depth;
+    ~Nesting() { --depth; }
+};
+
+}  // namespace
+
 Value Evaluator::climb(Value left, int lowest) {
     for (;;) {
-        const Token& op = in.peek();
-        int precedence = 0;
-        if (op.kind == TokenKind::punctuator) {
-            const std::string_view text = op.text();
-            if (text == "*" || text == "/" || text == "%")
-                precedence = 10;
-            else if (text == "+" || text == "-")
-                precedence = 9;
-            else if (text == "<<" || text == ">>")
-                precedence = 8;
-            else if (text == "&")
-                precedence = 5;
-            else if (text == "^")
-                precedence = 4;
-            else if (text == "|")
-                precedence = 3;
-        }
+        const int precedence = precedence_of(in.peek());
         if (precedence < lowest || precedence == 0) return left;
         const Token taken = in.take();
+        if (taken.is("&&") || taken.is("||")) {
+            // C's short-circuit: a left operand that decides leaves the right one unevaluated.
+            const bool decided = taken.is("&&") ? left.bits == 0 : left.bits != 0;
+            const Value right = operand(!decided, precedence + 1);
+            left = int_value(decided ? (taken.is("||") ? 1 : 0) : (right.bits != 0 ? 1 : 0));
+            continue;
+        }
         const Value right = binary(precedence + 1);
         left = apply(taken, left, right);
     }
 }
 
+// An operand, evaluated or not; `lowest` 0 takes a whole conditional expression.
+Value Evaluator::operand(bool evaluated, int lowest) {
+    if (!evaluated) ++unevaluated;
+    const Value value = lowest == 0 ? expression() : binary(lowest);
+    if (!evaluated) --unevaluated;
+    return value;
+}
+
+// "condition ? a : b", with the type both branches convert to.
+Value Evaluator::conditional(const Value& condition) {
+    if (!in.peek().is("?")) return condition;
+    const Token mark = in.take();
+    const Nesting nesting{++depth};
+    if (depth > deepest) fail(mark, "expression nested more than " + std::to_string(deepest) + " deep");
+    const bool first = condition.bits != 0;
+    const Value if_true = operand(first, 0);
+    if (!in.peek().is(":")) fail(in.peek(), "expected \":\" after \"?\", found " + quoted(in.peek().text()));
+    in.take();
+    const Value if_false = operand(!first, 0);
+    const Value type = common_type(if_true, if_false);
+    return make((first ? if_true : if_false).bits, type.bytes, type.is_unsigned);
+}
+
 Value Evaluator::unary() {
     const Token& next = in.peek();
+    if (next.is_word("sizeof")) return size_of(in.take());
     if (next.kind != TokenKind::punctuator) return primary();
-    // Each "(" and unary operator nests a call: a bound keeps a hostile file from the stack's end.
-    struct Nesting {
-        int& depth;
-        ~Nesting() { --depth; }
-    } nesting{++depth};
+    const Nesting nesting{++depth};
     if (depth > deepest) fail(next, "expression nested more than " + std::to_string(deepest) + " deep");
     if (next.is("-") || next.is("+") || next.is("~") || next.is("!")) {
         const Token op = in.take();
@@ -262,7 +299,7 @@ Value Evaluator::unary() {
         if (op.is("+")) return operand;
         if (op.is("!")) return int_value(operand.bits == 0 ? 1 : 0);
         if (op.is("~")) return make(~operand.bits, operand.bytes, operand.is_unsigned);
-        if (!operand.is_unsigned && operand.bits == ~(mask(operand.bytes) >> 1))
+        if (!operand.is_unsigned && operand.bits == ~(mask(operand.bytes) >> 1) && unevaluated == 0)
             fail(op, "the value of -(" + shown_value(operand) + ") overflows " + type_name(operand));
         return make(0 - operand.bits, operand.bytes, operand.is_unsigned);
     }
@@ -280,11 +317,90 @@ Value Evaluator::unary() {
             return cast(unary(), type.scalar);
         }
         inner = binary(1);
+        inner = conditional(inner);
         if (!in.peek().is(")")) fail(in.peek(), "expected \")\", found " + quoted(in.peek().text()));
         in.take();
         return inner;
     }
     return primary();
+}
+
+// sizeof of a type, of an array declared earlier (or a part of it: t[0]), or of an
+// expression's type; an unsigned int, AVR's size_t.
+Value Evaluator::size_of(const Token& word) {
+    const Nesting nesting{++depth};
+    if (depth > deepest) fail(word, "expression nested more than " + std::to_string(deepest) + " deep");
+    std::uint64_t bytes = 0;
+    if (in.peek().is("(")) {
+        const Token open = in.take();
+        if (types.starts_type(in.peek())) {
+            std::vector<Token> words;
+            while (in.peek().kind != TokenKind::end && !in.peek().is(")")) words.push_back(in.take());
+            const ElementType type = types.element_type(words);
+            if (type.kind != ElementKind::integer)
+                fail(word, "sizeof(" + (type.kind == ElementKind::pointer ? std::string("a pointer") : type.name) +
+                               "): the reader knows the sizes of integer types only");
+            bytes = type.scalar.bytes;
+            for (const std::uint64_t size : type.dims) bytes *= size;
+        } else {
+            bytes = object_size();
+        }
+        if (!in.peek().is(")")) fail(open, "\"(\" of sizeof without \")\"");
+        in.take();
+    } else {
+        bytes = object_size();
+    }
+    if (bytes > 0xffff)
+        fail(word, "sizeof gives " + with_thousands(bytes) + " bytes, more than AVR's size_t (unsigned int) holds");
+    return make(bytes, 2, true);
+}
+
+// The size of sizeof's operand: an array declared earlier, subscripted or not, or any
+// other expression, whose type gives the size (a value is at least an int).
+std::uint64_t Evaluator::object_size() {
+    const DeclaredArray* array =
+        in.peek().kind == TokenKind::identifier ? types.declared_array(in.peek().text()) : nullptr;
+    if (array == nullptr) {
+        const Value value = operand(false, 0);
+        return value.bytes;
+    }
+    const Token name = in.take();
+    if (array->type.kind != ElementKind::integer)
+        fail(name, "sizeof " + quoted(name.text()) + ": the reader knows the sizes of arrays of integers only");
+    std::vector<std::uint64_t> dims;
+    for (const std::vector<Token>& tokens : array->dims) {
+        if (tokens.empty()) {
+            if (array->first == 0)
+                fail(name, "sizeof " + quoted(name.text()) +
+                               ": its size comes from an initializer that the reader did not read; give the size "
+                               "in its declaration");
+            dims.push_back(array->first);
+            continue;
+        }
+        TokenList source(tokens, in);
+        Evaluator inner(source, types);
+        inner.depth = depth + 8;  // an array whose size names itself ends here, not at the stack's end
+        const Value size = inner.expression();
+        if (size.negative() || size.bits == 0 || size.bits > 0xffff)
+            fail(name, "sizeof " + quoted(name.text()) + ": a dimension is " + shown_value(size));
+        dims.push_back(size.bits);
+    }
+    dims.insert(dims.end(), array->type.dims.begin(), array->type.dims.end());
+    std::size_t subscripts = 0;
+    while (in.peek().is("[")) {
+        const Token open = in.take();
+        operand(false, 0);
+        if (!in.peek().is("]")) fail(open, "\"[\" without \"]\" after " + quoted(name.text()));
+        in.take();
+        if (++subscripts > dims.size())
+            fail(open, quoted(name.text()) + " has " + std::to_string(dims.size()) + " dimensions, not more");
+    }
+    std::uint64_t bytes = array->type.scalar.bytes;
+    for (std::size_t k = subscripts; k < dims.size(); ++k) {
+        bytes *= dims[k];
+        if (bytes > 0xffff) break;  // too large for sizeof, and no further product can overflow
+    }
+    return bytes;
 }
 
 Value Evaluator::primary() {
@@ -331,8 +447,22 @@ Value Evaluator::name(const Token& token) {
 Value Evaluator::apply(const Token& op, const Value& left, const Value& right) const {
     if (op.is("<<") || op.is(">>")) return shift(op, left, right);
     const Value type = common_type(left, right);
+    if (unevaluated > 0) return is_comparison(op) ? int_value(0) : make(0, type.bytes, type.is_unsigned);
     const Value a = make(left.bits, type.bytes, type.is_unsigned);
     const Value b = make(right.bits, type.bytes, type.is_unsigned);
+    if (is_comparison(op)) {
+        const bool less = type.is_unsigned ? a.bits < b.bits
+                                           : static_cast<std::int64_t>(a.bits) < static_cast<std::int64_t>(b.bits);
+        const bool equal = a.bits == b.bits;
+        const std::string_view text = op.text();
+        const bool result = text == "==" ? equal
+                            : text == "!=" ? !equal
+                            : text == "<"  ? less
+                            : text == "<=" ? less || equal
+                            : text == ">"  ? !less && !equal
+                                           : !less;
+        return int_value(result ? 1 : 0);
+    }
     const auto overflow = [&] {
         fail(op, "the value of " + shown_value(a) + " " + std::string(op.text()) + " " + shown_value(b) +
                      " overflows " + type_name(type));
@@ -374,6 +504,7 @@ Value Evaluator::apply(const Token& op, const Value& left, const Value& right) c
 // A left shift may move a one into the sign bit, as compilers take it, but no further.
 Value Evaluator::shift(const Token& op, const Value& left, const Value& right) const {
     const unsigned width = 8 * left.bytes;
+    if (unevaluated > 0) return make(0, left.bytes, left.is_unsigned);
     if (right.negative() || right.bits >= width)
         fail(op, "shift by " + shown_value(right) + " is outside 0 to " + std::to_string(width - 1) + " for " +
                      type_name(left));

@@ -61,14 +61,18 @@ std::string quoted(std::string_view text) {
     return shown + (text.size() > 40 ? "...\"" : "\"");
 }
 
-std::size_t remove_splices(char* text, std::size_t size, std::vector<std::size_t>& joins) {
+std::size_t remove_splices(char* text, std::size_t size, std::vector<Join>& joins) {
     const void* found = size == 0 ? nullptr : std::memchr(text, '\\', size);
     if (found == nullptr) return size;
     std::size_t to = static_cast<std::size_t>(static_cast<const char*>(found) - text);
     for (std::size_t from = to; from < size;) {
         const std::size_t crlf = from + 2 < size && text[from + 1] == '\r' && text[from + 2] == '\n' ? 1 : 0;
         if (text[from] == '\\' && from + 1 + crlf < size && text[from + 1 + crlf] == '\n') {
-            joins.push_back(to);
+            if (!joins.empty() && joins.back().at == to) {
+                ++joins.back().lines;
+            } else {
+                joins.push_back({to, 1});
+            }
             from += 2 + crlf;
         } else {
             text[to++] = text[from++];
@@ -78,7 +82,7 @@ std::size_t remove_splices(char* text, std::size_t size, std::vector<std::size_t
 }
 
 Lexer::Lexer(const char* begin, const char* end, const std::string& shown, std::uint64_t line,
-             const std::vector<std::size_t>* joins)
+             const std::vector<Join>* joins)
     : shown(shown), start(begin), p(begin), end(end), line(line), joins(joins) {}
 
 void Lexer::skip_block_comment() {
@@ -114,8 +118,8 @@ void Lexer::skip_space_and_comments() {
 }
 
 void Lexer::count_joins_before(const char* at) {
-    while (next_join < joins->size() && start + (*joins)[next_join] <= at) {
-        ++line;
+    while (next_join < joins->size() && start + (*joins)[next_join].at <= at) {
+        line += (*joins)[next_join].lines;
         ++next_join;
     }
 }
@@ -165,6 +169,10 @@ void Lexer::next(Token& token) {
     if (is(c, letter)) {
         while (p < end && is(*p, letter | digit)) ++p;
         const std::string_view word(from, static_cast<std::size_t>(p - from));
+        if (word.size() > longest_name)  // longer than any compiler keeps, and than a message shows
+            c_error(shown, line,
+                    "the name " + quoted(word) + " has " + std::to_string(word.size()) +
+                        " characters: the reader takes names of at most 1,024");
         if (p < end && (*p == '\'' || *p == '"') && (word == "L" || word == "u" || word == "U" || word == "u8"))
             return quoted_token(token, *p == '"' ? TokenKind::string : TokenKind::character, from);
         return set(token, TokenKind::identifier, from, line);

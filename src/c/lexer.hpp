@@ -24,23 +24,32 @@ struct Token {
     bool is_word(const char* word) const { return kind == TokenKind::identifier && text() == std::string_view(word); }
 };
 
+// The longest identifier taken, in characters.
+constexpr std::size_t longest_name = 1024;
+
 // "FILE:LINE: WHAT", the one line of every refusal of the C reader.
 [[noreturn]] void c_error(const std::string& shown, std::uint64_t line, const std::string& what);
 
 // A token's text as a message quotes it: at most 40 characters, unprintable bytes as \xNN.
 std::string quoted(std::string_view text);
 
+// Lines joined by backslash-newlines: `lines` of them removed at offset `at` of the
+// shortened text (a run of splices is one Join, so that it takes no memory per line).
+struct Join {
+    std::size_t at;
+    std::uint64_t lines;
+};
+
 // Removes every backslash-newline from the `size` bytes at `text`, in place, and
-// returns the new size; `joins` gets the offsets (in the shortened text) where a line
-// was joined, rising.
-std::size_t remove_splices(char* text, std::size_t size, std::vector<std::size_t>& joins);
+// returns the new size; `joins` gets where lines were joined, rising.
+std::size_t remove_splices(char* text, std::size_t size, std::vector<Join>& joins);
 
 class Lexer {
   public:
     // Tokens of [begin, end); `shown` names the file in messages, `line` is the first
     // line's number, `joins` the offsets of removed splices (from begin).
     Lexer(const char* begin, const char* end, const std::string& shown, std::uint64_t line = 1,
-          const std::vector<std::size_t>* joins = nullptr);
+          const std::vector<Join>* joins = nullptr);
     // The next token into `token`, filled in place: the reader's hot path copies none.
     void next(Token& token);
     Token next() {
@@ -62,7 +71,7 @@ class Lexer {
     const char* end;
     std::uint64_t line;
     bool line_start = true;  // only whitespace and comments since the last line end
-    const std::vector<std::size_t>* joins;
+    const std::vector<Join>* joins;
     std::size_t next_join = 0;
 
     void skip_space_and_comments();
