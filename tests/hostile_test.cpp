@@ -241,3 +241,86 @@ TEST(Hostile, SourceLinesAtWriterBlockEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// C sources whose arrays would grow far beyond the input, or whose text would make
+// the reader hold far more than the input: each refused (or taken) in one line, early,
+// with the old output unchanged, under an address-space limit a little above the
+// smallest that works.
+TEST(Hostile, CSourcesBoundedBeforeTheWork) {
+    TempDir dir;
+    const long base = sanitized || windows_tool() ? 0 : smallest_working_limit(dir);
+    const std::string rows = [] {
+        std::string text = "char a[][16777216] = {\"\"";
+        for (int i = 1; i < 1000; ++i) text += ", \"\"";
+        return text + "};\n";
+    }();
+    const struct {
+        std::string source;
+        std::vector<std::string> args;
+        std::string err;  // after "An exception occured: in.c"; "" when it converts
+        std::string out;
+    } cases[] = {
+        // rows of an unsized first dimension, counted as they come
+        {rows, {}, ":1: \"a\" holds more than 16,777,216 bytes: hexroll takes an array of at most 16 MiB "
+                   "(16,777,216 bytes) from a declaration", ""},
+        // a declared size, refused before a value is read
+        {"long long a[16777216] = {1};", {}, ":1: \"a\" declares 134,217,728 bytes: hexroll takes an array of at "
+                                             "most 16 MiB (16,777,216 bytes) from a declaration", ""},
+        {"char a[40000] = {1};", {"--memory", "flash"}, ":1: \"a\" declares 40,000 bytes: __flash holds at most "
+                                                        "32,768 bytes", ""},
+        {"char a[][8388608] = {{1}, {2}};", {"--memory", "hugeflash"},
+         ":1: \"a\" holds more than 8,388,608 bytes: __hugeflash holds at most 8,388,608 bytes", ""},
+        // exactly 16 MiB is taken (beyond __hugeflash: a warning)
+        {"long long a[2097152] = {1};", {}, "", "Size: 16777216 bytes.\n"},
+        // a declaration that never ends, of NUL bytes
+        {std::string(4 << 20, '\0'), {}, ":1: a declaration of more than 65,536 tokens without \";\": not C that "
+                                         "the reader can follow", ""},
+        // 16 MiB of line splices before a one-byte table
+        {[] {
+             std::string text;
+             for (int i = 0; i < (8 << 20); ++i) text += "\\\n";
+             return text + "const char t[] = {1};";
+         }(),
+         {}, "", "Size: 1 bytes.\n"},
+        // names: 1,024 characters are taken, more refused, shown shortened
+        {"const char " + std::string(1024, 'n') + "[] = {1};", {}, "", "Size: 1 bytes.\n"},
+        {"const char " + std::string(1 << 20, 'n') + "[] = {1};", {},
+         ":1: the name \"" + std::string(40, 'n') + "...\" has 1048576 characters: the reader takes names of at "
+         "most 1,024", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.substr(0, 60) + " " + testing::PrintToString(c.args));
+        write_text(dir / "in.c", c.source);
+        write_text(dir / "out.c", "old output\n");
+        std::vector<std::string> args = {"--from", "c"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"in.c", "out.c"});
+        Options options;
+        if (base > 0) options.address_space = base + (64L << 20);
+        const Result r = run_tool(dir.path, args, options);
+        EXPECT_EQ(r.out, lines(c.out));
+        if (c.err.empty()) {
+            EXPECT_EQ(r.status, 0) << shown(r);
+            continue;
+        }
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, lines("An exception occured: in.c" + c.err + "\n"));
+        EXPECT_EQ(read_text(dir / "out.c"), "old output\n");
+    }
+}
+
+// -n takes names of up to 1,024 characters, as a C file does (20,000 fit a command
+// line on every system).
+TEST(Hostile, LongNamesFromTheCommandLine) {
+    TempDir dir;
+    write_text(dir / "in.txt", "0x01\n");
+    EXPECT_EQ(run_tool(dir.path, {"-n", std::string(1024, 'n'), "in.txt", "out.c"}).status, 0);
+    const Result r = run_tool(dir.path, {"-n", std::string(20'000, 'n'), "in.txt", "out.c"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, lines("hexroll: cannot name the array: a name of 20,000 characters is longer than the 1,024 "
+                           "a name may have\n"));
+}
+
+}  // namespace

@@ -408,14 +408,11 @@ void CReader::array(const Declarator& declared, const ElementType& type, Declare
         if (named) c_error(shown, declared.line, "array " + name + " holds " + kind_words(type) + ", not integers");
         return skip_initializer();
     }
-    if (wanted && known != nullptr && known->defined_at != 0 && declared.name == known->defined_as)
+    if (wanted && known != nullptr && known->defined_at != 0)
         c_error(shown, declared.line,
                 name + " is defined again (first at line " + std::to_string(known->defined_at) +
                     "), as in the branches of an #if: " + preprocess_first);
-    if (known != nullptr && known->defined_at == 0) {
-        known->defined_at = declared.line;
-        known->defined_as = declared.name;
-    }
+    if (known != nullptr && known->defined_at == 0) known->defined_at = declared.line;
     arrays.add(declared.name, declared.line);
     if (!wanted || taken) return skip_initializer();
     if (type.kind == ElementKind::unknown && settings.element_size == 0) {

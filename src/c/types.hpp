@@ -33,7 +33,6 @@ struct DeclaredArray {
     std::vector<std::vector<Token>> dims;  // each dimension's tokens, empty for []
     std::uint64_t first = 0;               // the size of a [] dimension, once its initializer was read
     std::uint64_t defined_at = 0;          // the line of its definition (with an initializer); 0: none yet
-    std::string defined_as;                // the name there: "Com::table"
 };
 
 // What an array of these elements holds, for messages: "pointers", "floating values".
