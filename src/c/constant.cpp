@@ -343,12 +343,12 @@ Value Evaluator::size_of(const Token& word) {
             bytes = type.scalar.bytes;
             for (const std::uint64_t size : type.dims) bytes *= size;
         } else {
-            bytes = object_size();
+            bytes = object_size(true);
         }
         if (!in.peek().is(")")) fail(open, "\"(\" of sizeof without \")\"");
         in.take();
     } else {
-        bytes = object_size();
+        bytes = object_size(false);
     }
     if (bytes > 0xffff)
         fail(word, "sizeof gives " + with_thousands(bytes) + " bytes, more than AVR's size_t (unsigned int) holds");
@@ -356,12 +356,15 @@ Value Evaluator::size_of(const Token& word) {
 }
 
 // The size of sizeof's operand: an array declared earlier, subscripted or not, or any
-// other expression, whose type gives the size (a value is at least an int).
-std::uint64_t Evaluator::object_size() {
+// other expression (a unary one unless `parenthesized`), whose type gives the size (a
+// value is at least an int).
+std::uint64_t Evaluator::object_size(bool parenthesized) {
     const DeclaredArray* array =
         in.peek().kind == TokenKind::identifier ? types.declared_array(in.peek().text()) : nullptr;
     if (array == nullptr) {
-        const Value value = operand(false, 0);
+        ++unevaluated;
+        const Value value = parenthesized ? expression() : unary();
+        --unevaluated;
         return value.bytes;
     }
     const Token name = in.take();
