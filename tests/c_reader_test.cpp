@@ -167,6 +167,16 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          {"--array", "t"}},
         {"const uint16_t w[2] = {1, 2};\nconst uint8_t t[sizeof w + 1] = {sizeof(w)};", "04 00 00 00 00",
          {"--array", "t"}},
+        // an array member of a structure, by its typedef or its tag; one not given is zeros
+        {"typedef struct { uint16_t w; uint8_t px[2][2]; } img_t;\nconst img_t a = {1, {{1}, {2, 3}}}, b = {2};",
+         "01 00 02 03",
+         {"--array", "a.px"}},
+        {"typedef struct { uint16_t w; uint8_t px[2][2]; } img_t;\nconst img_t a = {1, {{1}, {2, 3}}}, b = {2};",
+         "00 00 00 00",
+         {"--array", "b.px"}},
+        {"struct s { uint8_t n; struct { int x; } inner; uint16_t v[2]; };\nconst struct s x = {1, {2}, {0x1234}};",
+         "34 12 00 00",
+         {"--array", "x.v"}},
         // macros, defined earlier, in values and dimensions; preprocessor lines outside
         {"#define N 3\n#define TWICE (N * 2)\n#define ON 1\nconst uint8_t t[N] = {TWICE, ON};", "06 01 00"},
         {"#if 0\n#error never\n#endif\n#define X 1\n#undef X\n#define X 2\nconst uint8_t t[] = {X};", "02"},

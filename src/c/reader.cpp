@@ -122,7 +122,8 @@ class CReader {
     void declaration(std::vector<Token> head);
     std::vector<Token> declarator(const std::vector<Token>& head, bool initialized, const Members* body);
     void array(const Declarator& declared, const ElementType& type, DeclaredArray* known);
-    void take_array(const Declarator& declared, const ElementType& type, std::vector<std::uint64_t> dims);
+    void take_array(const Declarator& declared, const ElementType& type, std::vector<std::uint64_t> dims,
+                    bool member = false);
     void structure(const Declarator& declared, const Members& fields);
     void take_member(const Declarator& declared, const Members& fields, std::string_view chosen);
     std::vector<std::uint64_t> dimensions(const Declarator& declared, const ElementType& type);
@@ -400,9 +401,13 @@ void CReader::array(const Declarator& declared, const ElementType& type, Declare
     const bool named = settings.array == declared.name || settings.array == declared.short_name;
     const bool wanted = settings.array.empty() || named;
     const std::string name = quoted(declared.name);
+    const std::string_view chosen = settings.array;
+    const bool member_named = chosen.rfind('.') != std::string_view::npos &&
+                              (chosen.substr(0, chosen.rfind('.')) == declared.name ||
+                               chosen.substr(0, chosen.rfind('.')) == declared.short_name);
     if (type.kind != ElementKind::integer && type.kind != ElementKind::unknown) {
         others.add(declared.name, declared.line);
-        if (named && type.kind == ElementKind::aggregate)
+        if ((named || member_named) && type.kind == ElementKind::aggregate)
             c_error(shown, declared.line, "array " + name + " is an array of structures, of type " + quoted(type.name) +
                                               ", not of integers; --array NAME.MEMBER takes a member of one structure");
         if (named) c_error(shown, declared.line, "array " + name + " holds " + kind_words(type) + ", not integers");
@@ -435,7 +440,8 @@ void CReader::array(const Declarator& declared, const ElementType& type, Declare
     }
 }
 
-void CReader::take_array(const Declarator& declared, const ElementType& type, std::vector<std::uint64_t> dims) {
+void CReader::take_array(const Declarator& declared, const ElementType& type, std::vector<std::uint64_t> dims,
+                         bool member) {
     Layout layout{std::move(dims), type.scalar, settings.big_endian, false, declared.name, type.name, 0, ""};
     if (settings.element_size != 0) {
         layout.element = {settings.element_size, true, false};
@@ -454,10 +460,10 @@ void CReader::take_array(const Declarator& declared, const ElementType& type, st
     in.reading = &declared.name;
     read_initializer(in, types, layout, list);
     in.reading = nullptr;
-    if (!in.peek().is(";") && !in.peek().is(","))
+    if (!in.peek().is(",") && !in.peek().is(member ? "}" : ";"))
         c_error(shown, in.peek().line,
-                "expected \";\" after the initializer of " + quoted(declared.name) + ", found " +
-                    quoted(in.peek().text()));
+                std::string(member ? "expected \",\" or \"}\"" : "expected \";\"") + " after the initializer of " +
+                    quoted(declared.name) + ", found " + quoted(in.peek().text()));
     origin.array_name = declared.short_name;
     taken_name = declared.name;
     taken = true;
@@ -547,7 +553,7 @@ void CReader::take_member(const Declarator& declared, const Members& fields, std
         if (in.peek().is("."))
             c_error(shown, in.peek().line,
                     "designated initializer in " + quoted(declared.name) + ": the reader takes the values in order");
-        take_array(member, field.type, dimensions(member, field.type));
+        take_array(member, field.type, dimensions(member, field.type), true);
         origin.array_name = declared.short_name;
         taken_name = declared.name;
     }
