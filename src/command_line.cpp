@@ -83,7 +83,8 @@ const std::array<Option, 12> options = {{
      take_format},
     {'b', "binary", nullptr, "the same as --from binary: each byte is one value",
      [](Settings& s, const std::string&) { s.format = Format::binary; return std::string(); }},
-    {0, "array", "NAME", "with --from c: the array to take when the file has several",
+    {0, "array", "NAME", "with --from c: the array to take when the file has several\n"
+                         "(NAME.MEMBER: an array in a structure)",
      [](Settings& s, const std::string& v) { s.array = v; return std::string(); }},
     {0, "element-size", "N", "with --from c: bytes per element (1, 2, 4 or 8), in place\n"
                              "of the declared type's",
