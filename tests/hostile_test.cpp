@@ -324,3 +324,58 @@ TEST(Hostile, LongNamesFromTheCommandLine) {
 }
 
 }  // namespace
+
+namespace {
+
+// A C input that another program truncates while hexroll reads it (mapped): one line
+// and status -1, never SIGBUS. The run is stopped once the input shows among its
+// mappings, the file truncated, and the run let go on; should the reading have ended
+// just before, the conversion of what was read stands.
+TEST(Hostile, CInputTruncatedWhileRead) {
+    if (windows_tool()) GTEST_SKIP() << "a mapped file cannot be truncated on Windows";
+    TempDir dir;
+    write_repeated(dir / "table.c", "const unsigned char t[] = {", "0x3f + 0, ", 4'000'000);  // the slow lane
+    std::ofstream(dir / "table.c", std::ios::app) << "};\n";
+    const std::string input = (fs::canonical(dir.path) / "in.c").string();
+    int truncated = 0;
+    for (int attempt = 0; attempt < 5 && truncated == 0; ++attempt) {
+        fs::copy_file(dir / "table.c", input, fs::copy_options::overwrite_existing);
+        fs::remove(dir / "out.c");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.path.c_str()) != 0) _exit(126);
+            const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(err, 1);
+            dup2(err, 2);
+            execl(tool_path().c_str(), "hexroll", "--from", "c", "in.c", "out.c", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const std::string maps = "/proc/" + std::to_string(pid) + "/maps";
+        const auto mapped = [&] { return read_text(maps).find(input) != std::string::npos; };
+        int status = 0;
+        bool stopped = false;
+        while (!stopped && waitpid(pid, &status, WNOHANG) == 0) {
+            if (!mapped()) continue;
+            kill(pid, SIGSTOP);
+            waitpid(pid, &status, WUNTRACED);
+            stopped = true;
+            if (mapped()) {
+                fs::resize_file(input, 0);
+                ++truncated;
+            }
+            kill(pid, SIGCONT);
+        }
+        if (stopped) waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        const std::string said = read_text(dir / "err.txt");
+        if (WEXITSTATUS(status) == 255) {
+            EXPECT_EQ(said, "An exception occured: input \"in.c\" changed while it was read\n");
+            EXPECT_FALSE(fs::exists(dir / "out.c"));
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+        }
+    }
+    if (truncated == 0) GTEST_SKIP() << "each run ended its reading before it could be stopped";
+}
+
+}  // namespace

@@ -6,6 +6,7 @@
 // reads an array member of a structure's initializer. A file that starts with a
 // value or a "{" is a list pasted without its declaration, in rows or not.
 #include <algorithm>
+#include <cstring>
 #include <stdexcept>
 
 #include "constant.hpp"
@@ -13,6 +14,11 @@
 #include "file_io.hpp"
 #include "hexroll.hpp"
 #include "initializer.hpp"
+
+#ifndef _WIN32
+#include <signal.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -649,22 +655,82 @@ void CReader::finish() const {
                                     "; choose one with --array NAME");
 }
 
-// The whole input, read into memory (not mapped: a file that another program
-// truncates while it is read must not end the run with SIGBUS); spliced lines are
-// removed in place.
+// A mapped input that another program truncates while it is read would end the run
+// with SIGBUS at the next byte read: while the mapping is read, that signal instead
+// ends it with one line and status -1. Nothing is written before the input is read
+// whole, so there is nothing else to undo; the handler only writes and exits.
+#ifndef _WIN32
+char truncated_line[256];
+std::size_t truncated_size = 0;
+
+extern "C" void on_truncated_input(int /*signal*/) {
+    (void)!::write(file_io::standard_error, truncated_line, truncated_size);
+    ::_exit(255);
+}
+
+class TruncationGuard {
+  public:
+    explicit TruncationGuard(const std::string& shown) {
+        const std::string line = "An exception occured: input " + quoted(shown) + " changed while it was read\n";
+        truncated_size = line.copy(truncated_line, sizeof truncated_line);
+        struct sigaction action {};
+        action.sa_handler = on_truncated_input;
+        sigemptyset(&action.sa_mask);
+        installed = ::sigaction(SIGBUS, &action, &previous) == 0;
+    }
+    ~TruncationGuard() {
+        if (installed) ::sigaction(SIGBUS, &previous, nullptr);
+    }
+    TruncationGuard(const TruncationGuard&) = delete;
+    TruncationGuard& operator=(const TruncationGuard&) = delete;
+
+  private:
+    struct sigaction previous {};
+    bool installed = false;
+};
+#else
+struct TruncationGuard {  // a mapped file cannot be truncated on Windows
+    explicit TruncationGuard(const std::string& /*shown*/) {}
+};
+#endif
+
+// The whole input: a regular file is mapped where the system allows (faster than
+// reading it), else read. Spliced lines are removed, in a copy.
 class InputText {
   public:
     explicit InputText(const InputFile& in) {
-        read_whole(in);
+        if (in.size > 0 && in.size < ~std::size_t{0}) {
+            mapped = file_io::map_input(in.fd, static_cast<std::size_t>(in.size));
+            mapped_size = static_cast<std::size_t>(in.size);
+        }
+        if (mapped != nullptr && std::memchr(mapped, '\\', mapped_size) == nullptr) {
+            begin = mapped;
+            size = mapped_size;
+            return;
+        }
+        if (mapped != nullptr) {
+            copy.assign(mapped, mapped + mapped_size);
+            file_io::unmap_input(mapped, mapped_size);  // the copy is read from here on
+            mapped = nullptr;
+        } else {
+            read_whole(in);
+        }
         size = remove_splices(copy.data(), copy.size(), joins);
         begin = copy.data();
     }
+    ~InputText() {
+        if (mapped != nullptr) file_io::unmap_input(mapped, mapped_size);
+    }
+    InputText(const InputText&) = delete;
+    InputText& operator=(const InputText&) = delete;
 
     const char* begin = nullptr;
     std::size_t size = 0;
     std::vector<Join> joins;  // where lines were spliced
 
   private:
+    const char* mapped = nullptr;
+    std::size_t mapped_size = 0;
     std::vector<char, Unfilled<char>> copy;
 
     // With room for one more byte, so that a regular file's end shows in the first read.
@@ -685,6 +751,7 @@ class InputText {
 
 void read_c(const Settings& settings, ByteList& list, Origin& origin) {
     const InputFile in(settings.input);
+    const TruncationGuard guard(in.name);
     InputText text(in);
     const char* begin = text.begin;
     const std::size_t size = text.size;
