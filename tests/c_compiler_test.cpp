@@ -145,11 +145,11 @@ class TableWriter {
             }
         }
         static const char* unary[] = {"-", "~", "!", "+"};
-        static const char* binary[] = {"+",  "-",  "*", "/",  "%",  "<<", ">>", "&",  "|",
-                                       "^",  "<",  "<=", ">", ">=", "==", "!=", "&&", "||"};
+        static const char* binary[] = {"+", "-", "*",  "/", "%",  "<<", ">>", "&",  "|",
+                                       "^", "<", "<=", ">", ">=", "==", "!=", "&&", "||"};
         static const char* casts[] = {"(uint8_t)",       "(int8_t)",  "(unsigned)", "(long)",
                                       "(unsigned long)", "(int16_t)", "(char)"};
-        static const char* sizes[] = {"sizeof(int)",     "sizeof(long)",  "sizeof(char)", "sizeof(long long)",
+        static const char* sizes[] = {"sizeof(int)",      "sizeof(long)",  "sizeof(char)", "sizeof(long long)",
                                       "sizeof(uint32_t)", "sizeof(short)", "sizeof 1L",    "sizeof(unsigned)"};
         switch (pick(0, 5)) {
             case 0:

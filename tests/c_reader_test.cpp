@@ -165,7 +165,8 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "sizeof 1L, sizeof 'a', sizeof(pair), sizeof(unsigned short)};",
          "02 04 08 01 06 02 03 02 04 02 04 02",
          {"--array", "t"}},
-        {"const uint16_t w[2] = {1, 2};\nconst uint8_t t[sizeof w + 1] = {sizeof(w)};", "04 00 00 00 00",
+        {"const uint16_t w[2] = {1, 2};\nconst uint8_t t[sizeof w + 1] = {sizeof(w)};",
+         "04 00 00 00 00",
          {"--array", "t"}},
         // an array member of a structure, by its typedef or its tag; one not given is zeros
         {"typedef struct { uint16_t w; uint8_t px[2][2]; } img_t;\nconst img_t a = {1, {{1}, {2, 3}}}, b = {2};",
@@ -272,11 +273,13 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {0 || 1 / 0};", ":1: division by zero"},
         {"const uint8_t t[] = {1 ? 1 << 16 : 0};", ":1: shift by 16 (0x10) is outside 0 to 15 for int"},
         {"const uint8_t t[] = {1 ? 2};", ":1: expected \":\" after \"?\", found \"}\""},
-        {"const uint8_t t[] = {" + [] {
-             std::string deep;
-             for (int i = 0; i < 100'000; ++i) deep += "1 ? ";
-             return deep;
-         }() + "1};",
+        {"const uint8_t t[] = {" +
+             [] {
+                 std::string deep;
+                 for (int i = 0; i < 100'000; ++i) deep += "1 ? ";
+                 return deep;
+             }() +
+             "1};",
          ":1: expression nested more than 256 deep"},
         {"const uint8_t t[] = {sizeof(float)};", ":1: sizeof(float): the reader knows the sizes of integer types only"},
         {"const uint8_t a[] = {1, 2};\nconst uint8_t t[] = {sizeof a};",
@@ -320,8 +323,9 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          ":1: cannot name the array \"t\\xc3\\xa9\": a name is a C identifier (letters, digits and _, not "
          "starting with a digit); name it with -n NAME"},
         {"const uint8_t " + std::string(1025, 'n') + "[] = {1};",
-         ":1: the name \"" + std::string(40, 'n') + "...\" has 1025 characters: the reader takes names of at most "
-         "1,024"},
+         ":1: the name \"" + std::string(40, 'n') +
+             "...\" has 1025 characters: the reader takes names of at most "
+             "1,024"},
         {[] {
              std::string many;
              for (int i = 0; i < 40; ++i) many += "const uint8_t a" + std::to_string(i) + "[] = {1};\n";
@@ -472,7 +476,7 @@ TEST(CReader, NamesTheOutputAfterTheArray) {
 TEST(CReader, ReadsItsOwnOutputBack) {
     TempDir dir;
     write_text(dir / "in.txt", "0x01, 0x02, 0x03\n");
-    for (const std::vector<std::string> name : {std::vector<std::string>{}, {"-n", "logo_"}}) {
+    for (const std::vector<std::string>& name : {std::vector<std::string>{}, {"-n", "logo_"}}) {
         SCOPED_TRACE(testing::PrintToString(name));
         std::vector<std::string> args = name;
         args.insert(args.end(), {"in.txt", "first.c"});

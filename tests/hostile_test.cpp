@@ -263,32 +263,51 @@ TEST(Hostile, CSourcesBoundedBeforeTheWork) {
         std::string out;
     } cases[] = {
         // rows of an unsized first dimension, counted as they come
-        {rows, {}, ":1: \"a\" holds more than 16,777,216 bytes: hexroll takes an array of at most 16 MiB "
-                   "(16,777,216 bytes) from a declaration", ""},
+        {rows,
+         {},
+         ":1: \"a\" holds more than 16,777,216 bytes: hexroll takes an array of at most 16 MiB "
+         "(16,777,216 bytes) from a declaration",
+         ""},
         // a declared size, refused before a value is read
-        {"long long a[16777216] = {1};", {}, ":1: \"a\" declares 134,217,728 bytes: hexroll takes an array of at "
-                                             "most 16 MiB (16,777,216 bytes) from a declaration", ""},
-        {"char a[40000] = {1};", {"--memory", "flash"}, ":1: \"a\" declares 40,000 bytes: __flash holds at most "
-                                                        "32,768 bytes", ""},
-        {"char a[][8388608] = {{1}, {2}};", {"--memory", "hugeflash"},
-         ":1: \"a\" holds more than 8,388,608 bytes: __hugeflash holds at most 8,388,608 bytes", ""},
+        {"long long a[16777216] = {1};",
+         {},
+         ":1: \"a\" declares 134,217,728 bytes: hexroll takes an array of at "
+         "most 16 MiB (16,777,216 bytes) from a declaration",
+         ""},
+        {"char a[40000] = {1};",
+         {"--memory", "flash"},
+         ":1: \"a\" declares 40,000 bytes: __flash holds at most "
+         "32,768 bytes",
+         ""},
+        {"char a[][8388608] = {{1}, {2}};",
+         {"--memory", "hugeflash"},
+         ":1: \"a\" holds more than 8,388,608 bytes: __hugeflash holds at most 8,388,608 bytes",
+         ""},
         // exactly 16 MiB is taken (beyond __hugeflash: a warning)
         {"long long a[2097152] = {1};", {}, "", "Size: 16777216 bytes.\n"},
         // a declaration that never ends, of NUL bytes
-        {std::string(4 << 20, '\0'), {}, ":1: a declaration of more than 65,536 tokens without \";\": not C that "
-                                         "the reader can follow", ""},
+        {std::string(4 << 20, '\0'),
+         {},
+         ":1: a declaration of more than 65,536 tokens without \";\": not C that "
+         "the reader can follow",
+         ""},
         // 16 MiB of line splices before a one-byte table
         {[] {
              std::string text;
              for (int i = 0; i < (8 << 20); ++i) text += "\\\n";
              return text + "const char t[] = {1};";
          }(),
-         {}, "", "Size: 1 bytes.\n"},
+         {},
+         "",
+         "Size: 1 bytes.\n"},
         // names: 1,024 characters are taken, more refused, shown shortened
         {"const char " + std::string(1024, 'n') + "[] = {1};", {}, "", "Size: 1 bytes.\n"},
-        {"const char " + std::string(1 << 20, 'n') + "[] = {1};", {},
-         ":1: the name \"" + std::string(40, 'n') + "...\" has 1048576 characters: the reader takes names of at "
-         "most 1,024", ""},
+        {"const char " + std::string(1 << 20, 'n') + "[] = {1};",
+         {},
+         ":1: the name \"" + std::string(40, 'n') +
+             "...\" has 1048576 characters: the reader takes names of at "
+             "most 1,024",
+         ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source.substr(0, 60) + " " + testing::PrintToString(c.args));

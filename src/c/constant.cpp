@@ -227,7 +227,7 @@ namespace {
 int precedence_of(const Token& op) {
     if (op.kind != TokenKind::punctuator) return 0;
     static constexpr std::pair<const char*, int> table[] = {
-        {"*", 10}, {"/", 10}, {"%", 10}, {"+", 9},  {"-", 9}, {"<<", 8}, {">>", 8}, {"<", 7}, {"<=", 7},
+        {"*", 10}, {"/", 10}, {"%", 10}, {"+", 9},  {"-", 9}, {"<<", 8}, {">>", 8}, {"<", 7},  {"<=", 7},
         {">", 7},  {">=", 7}, {"==", 6}, {"!=", 6}, {"&", 5}, {"^", 4},  {"|", 3},  {"&&", 2}, {"||", 1}};
     const std::string_view text = op.text();
     for (const auto& [name, precedence] : table)
@@ -255,7 +255,7 @@ Value Evaluator::climb(Value left, int lowest) {
         if (taken.is("&&") || taken.is("||")) {
             // C's short-circuit: a left operand that decides leaves the right one unevaluated.
             const bool decided = taken.is("&&") ? left.bits == 0 : left.bits != 0;
-            const Value right = operand(!decided, precedence + 1);
+            const Value right = subexpression(!decided, precedence + 1);
             left = int_value(decided ? (taken.is("||") ? 1 : 0) : (right.bits != 0 ? 1 : 0));
             continue;
         }
@@ -265,7 +265,7 @@ Value Evaluator::climb(Value left, int lowest) {
 }
 
 // An operand, evaluated or not; `lowest` 0 takes a whole conditional expression.
-Value Evaluator::operand(bool evaluated, int lowest) {
+Value Evaluator::subexpression(bool evaluated, int lowest) {
     if (!evaluated) ++unevaluated;
     const Value value = lowest == 0 ? expression() : binary(lowest);
     if (!evaluated) --unevaluated;
@@ -279,10 +279,10 @@ Value Evaluator::conditional(const Value& condition) {
     const Nesting nesting{++depth};
     if (depth > deepest) fail(mark, "expression nested more than " + std::to_string(deepest) + " deep");
     const bool first = condition.bits != 0;
-    const Value if_true = operand(first, 0);
+    const Value if_true = subexpression(first, 0);
     if (!in.peek().is(":")) fail(in.peek(), "expected \":\" after \"?\", found " + quoted(in.peek().text()));
     in.take();
-    const Value if_false = operand(!first, 0);
+    const Value if_false = subexpression(!first, 0);
     const Value type = common_type(if_true, if_false);
     return make((first ? if_true : if_false).bits, type.bytes, type.is_unsigned);
 }
@@ -340,8 +340,7 @@ Value Evaluator::size_of(const Token& word) {
             if (type.kind != ElementKind::integer)
                 fail(word, "sizeof(" + (type.kind == ElementKind::pointer ? std::string("a pointer") : type.name) +
                                "): the reader knows the sizes of integer types only");
-            bytes = type.scalar.bytes;
-            for (const std::uint64_t size : type.dims) bytes *= size;
+            bytes = type.scalar.bytes * elements(type.dims);
         } else {
             bytes = object_size(true);
         }
@@ -367,16 +366,17 @@ std::uint64_t Evaluator::object_size(bool parenthesized) {
         --unevaluated;
         return value.bytes;
     }
-    const Token name = in.take();
+    const Token array_name = in.take();
     if (array->type.kind != ElementKind::integer)
-        fail(name, "sizeof " + quoted(name.text()) + ": the reader knows the sizes of arrays of integers only");
+        fail(array_name,
+             "sizeof " + quoted(array_name.text()) + ": the reader knows the sizes of arrays of integers only");
     std::vector<std::uint64_t> dims;
     for (const std::vector<Token>& tokens : array->dims) {
         if (tokens.empty()) {
             if (array->first == 0)
-                fail(name, "sizeof " + quoted(name.text()) +
-                               ": its size comes from an initializer that the reader did not read; give the size "
-                               "in its declaration");
+                fail(array_name, "sizeof " + quoted(array_name.text()) +
+                                     ": its size comes from an initializer that the reader did not read; give the size "
+                                     "in its declaration");
             dims.push_back(array->first);
             continue;
         }
@@ -385,18 +385,18 @@ std::uint64_t Evaluator::object_size(bool parenthesized) {
         inner.depth = depth + 8;  // an array whose size names itself ends here, not at the stack's end
         const Value size = inner.expression();
         if (size.negative() || size.bits == 0 || size.bits > 0xffff)
-            fail(name, "sizeof " + quoted(name.text()) + ": a dimension is " + shown_value(size));
+            fail(array_name, "sizeof " + quoted(array_name.text()) + ": a dimension is " + shown_value(size));
         dims.push_back(size.bits);
     }
     dims.insert(dims.end(), array->type.dims.begin(), array->type.dims.end());
     std::size_t subscripts = 0;
     while (in.peek().is("[")) {
         const Token open = in.take();
-        operand(false, 0);
-        if (!in.peek().is("]")) fail(open, "\"[\" without \"]\" after " + quoted(name.text()));
+        subexpression(false, 0);
+        if (!in.peek().is("]")) fail(open, "\"[\" without \"]\" after " + quoted(array_name.text()));
         in.take();
         if (++subscripts > dims.size())
-            fail(open, quoted(name.text()) + " has " + std::to_string(dims.size()) + " dimensions, not more");
+            fail(open, quoted(array_name.text()) + " has " + std::to_string(dims.size()) + " dimensions, not more");
     }
     std::uint64_t bytes = array->type.scalar.bytes;
     for (std::size_t k = subscripts; k < dims.size(); ++k) {
@@ -454,11 +454,11 @@ Value Evaluator::apply(const Token& op, const Value& left, const Value& right) c
     const Value a = make(left.bits, type.bytes, type.is_unsigned);
     const Value b = make(right.bits, type.bytes, type.is_unsigned);
     if (is_comparison(op)) {
-        const bool less = type.is_unsigned ? a.bits < b.bits
-                                           : static_cast<std::int64_t>(a.bits) < static_cast<std::int64_t>(b.bits);
+        const bool less =
+            type.is_unsigned ? a.bits < b.bits : static_cast<std::int64_t>(a.bits) < static_cast<std::int64_t>(b.bits);
         const bool equal = a.bits == b.bits;
         const std::string_view text = op.text();
-        const bool result = text == "==" ? equal
+        const bool result = text == "=="   ? equal
                             : text == "!=" ? !equal
                             : text == "<"  ? less
                             : text == "<=" ? less || equal

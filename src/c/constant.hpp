@@ -58,7 +58,7 @@ class Evaluator {
     Value binary(int lowest) { return climb(unary(), lowest); }
     Value climb(Value left, int lowest);
     Value conditional(const Value& condition);
-    Value operand(bool evaluated, int lowest);
+    Value subexpression(bool evaluated, int lowest);
     Value unary();
     Value primary();
     Value size_of(const Token& word);

@@ -47,7 +47,8 @@ class Initializer {
     [[noreturn]] void fail(const Token& at, const std::string& what) const { c_error(in.shown(), at.line, what); }
     // The rows of a [] dimension, past the limit.
     [[noreturn]] void too_large(std::uint64_t line) const {
-        c_error(in.shown(), line, name + " holds more than " + with_thousands(layout.most_bytes) + " bytes: " + layout.limit);
+        c_error(in.shown(), line,
+                name + " holds more than " + with_thousands(layout.most_bytes) + " bytes: " + layout.limit);
     }
     std::uint64_t list_items(std::size_t level, std::uint64_t start, const Token& open);
     std::uint64_t braced_element(std::uint64_t at, const Token& open, int nested = 0);
@@ -112,8 +113,8 @@ void Initializer::after_item(const Token& open, bool to_end) {
 std::uint64_t Initializer::string_items(std::uint64_t at, std::uint64_t room) {
     const Token first = in.peek();
     if (layout.element.bytes != 1 || layout.element.is_bool)
-        fail(first, "string literal " + quoted(first.text()) + " for " + name + ", whose elements are " +
-                        layout.type + ": a string initializes a char array");
+        fail(first, "string literal " + quoted(first.text()) + " for " + name + ", whose elements are " + layout.type +
+                        ": a string initializes a char array");
     std::string bytes;
     while (in.peek().kind == TokenKind::string) bytes += string_bytes(in.take(), in.shown());
     if (room == unbounded) room = bytes.size() + 1;
@@ -129,8 +130,7 @@ std::uint64_t Initializer::string_items(std::uint64_t at, std::uint64_t room) {
 // "{...}" around a single element: one value.
 std::uint64_t Initializer::braced_element(std::uint64_t at, const Token& open, int nested) {
     if (in.peek().is("{")) {
-        if (nested > 64)
-            fail(in.peek(), "braces around an element of " + name + " nested more than 64 deep");
+        if (nested > 64) fail(in.peek(), "braces around an element of " + name + " nested more than 64 deep");
         braced_element(at, in.take(), nested + 1);
     } else if (in.peek().is("}")) {
         fail(in.peek(), "empty braces around an element of " + name + ": C takes {} for a row, not a value");

@@ -7,6 +7,7 @@
 // value or a "{" is a list pasted without its declaration, in rows or not.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
 #include <stdexcept>
 
 #include "constant.hpp"
@@ -62,12 +63,10 @@ struct Member {
 using Members = std::vector<Member>;
 
 bool is_statement_word(std::string_view word) {
-    static constexpr const char* words[] = {"return", "goto",   "break", "continue", "case",  "default", "if",
-                                            "else",   "while",  "do",    "for",      "switch", "sizeof", "delete",
-                                            "throw",  "typeid", "new"};
-    for (const char* known : words)
-        if (word == known) return true;
-    return false;
+    static constexpr const char* words[] = {"return", "goto",   "break", "continue", "case", "default",
+                                            "if",     "else",   "while", "do",       "for",  "switch",
+                                            "sizeof", "delete", "throw", "typeid",   "new"};
+    return std::any_of(std::begin(words), std::end(words), [&](const char* known) { return word == known; });
 }
 
 bool starts_value(const Token& token) {
@@ -82,10 +81,9 @@ bool starts_value(const Token& token) {
 }
 
 bool is_aggregate(const std::vector<Token>& head) {
-    for (const Token& word : head)
-        if (word.is_word("struct") || word.is_word("union") || word.is_word("enum") || word.is_word("class"))
-            return true;
-    return false;
+    return std::any_of(head.begin(), head.end(), [](const Token& word) {
+        return word.is_word("struct") || word.is_word("union") || word.is_word("enum") || word.is_word("class");
+    });
 }
 
 // The limit an array's size in bytes is checked against, as a message ends with it.
@@ -346,8 +344,8 @@ void CReader::function_body() {
             bool is_declaration = !head.empty() && head[0].kind == TokenKind::identifier &&
                                   !is_statement_word(head[0].text()) && !declared.specifiers.empty();
             for (const Token& word : declared.specifiers)
-                is_declaration = is_declaration && (word.kind == TokenKind::identifier || word.is("*") ||
-                                                    word.is("&") || word.is("::"));
+                is_declaration = is_declaration &&
+                                 (word.kind == TokenKind::identifier || word.is("*") || word.is("&") || word.is("::"));
             if (is_declaration) {
                 declaration(std::move(head));
             } else {
@@ -408,14 +406,15 @@ void CReader::array(const Declarator& declared, const ElementType& type, Declare
     const bool wanted = settings.array.empty() || named;
     const std::string name = quoted(declared.name);
     const std::string_view chosen = settings.array;
-    const bool member_named = chosen.rfind('.') != std::string_view::npos &&
-                              (chosen.substr(0, chosen.rfind('.')) == declared.name ||
-                               chosen.substr(0, chosen.rfind('.')) == declared.short_name);
+    const bool member_named =
+        chosen.rfind('.') != std::string_view::npos && (chosen.substr(0, chosen.rfind('.')) == declared.name ||
+                                                        chosen.substr(0, chosen.rfind('.')) == declared.short_name);
     if (type.kind != ElementKind::integer && type.kind != ElementKind::unknown) {
         others.add(declared.name, declared.line);
         if ((named || member_named) && type.kind == ElementKind::aggregate)
-            c_error(shown, declared.line, "array " + name + " is an array of structures, of type " + quoted(type.name) +
-                                              ", not of integers; --array NAME.MEMBER takes a member of one structure");
+            c_error(shown, declared.line,
+                    "array " + name + " is an array of structures, of type " + quoted(type.name) +
+                        ", not of integers; --array NAME.MEMBER takes a member of one structure");
         if (named) c_error(shown, declared.line, "array " + name + " holds " + kind_words(type) + ", not integers");
         return skip_initializer();
     }
@@ -455,8 +454,7 @@ void CReader::take_array(const Declarator& declared, const ElementType& type, st
     }
     // The size known from the declaration is checked before a value is read; rows
     // that an unsized first dimension counts are checked as they come.
-    std::uint64_t bytes = layout.element.bytes;
-    for (const std::uint64_t size : layout.dims) bytes *= size == 0 ? 1 : size;
+    const std::uint64_t bytes = layout.element.bytes * elements(layout.dims);
     layout.most_bytes = most;
     layout.limit = limit_words(settings, most);
     if (bytes > most)
@@ -491,7 +489,8 @@ void CReader::check_name(const Declarator& declared) const {
 void CReader::structure(const Declarator& declared, const Members& fields) {
     std::vector<std::string> integer_arrays;
     for (const Member& field : fields)
-        if (field.declared.is_array && (field.type.kind == ElementKind::integer || field.type.kind == ElementKind::unknown))
+        if (field.declared.is_array &&
+            (field.type.kind == ElementKind::integer || field.type.kind == ElementKind::unknown))
             integer_arrays.push_back(field.declared.short_name);
     for (const std::string& member : integer_arrays) members.add(declared.short_name + "." + member, declared.line);
     const std::string_view chosen = settings.array;
@@ -516,11 +515,13 @@ void CReader::take_member(const Declarator& declared, const Members& fields, std
     const std::string whole = declared.name + "." + std::string(chosen);
     std::size_t index = 0;
     while (index < fields.size() && fields[index].declared.short_name != chosen) ++index;
-    if (index == fields.size()) c_error(shown, declared.line, quoted(declared.name) + " has no member " + quoted(chosen));
+    if (index == fields.size())
+        c_error(shown, declared.line, quoted(declared.name) + " has no member " + quoted(chosen));
     const Member& field = fields[index];
     if (!field.declared.is_array) c_error(shown, declared.line, "member " + quoted(whole) + " is not an array");
     if (field.type.kind != ElementKind::integer && field.type.kind != ElementKind::unknown)
-        c_error(shown, declared.line, "member " + quoted(whole) + " holds " + kind_words(field.type) + ", not integers");
+        c_error(shown, declared.line,
+                "member " + quoted(whole) + " holds " + kind_words(field.type) + ", not integers");
     if (field.type.kind == ElementKind::unknown && settings.element_size == 0)
         c_error(shown, declared.line,
                 "unknown element type " + quoted(field.type.name) + ": give its size with --element-size N");
@@ -529,9 +530,9 @@ void CReader::take_member(const Declarator& declared, const Members& fields, std
     member.short_name = declared.short_name;  // the output's name
     member.line = declared.line;
     if (!in.peek().is("{"))
-        c_error(shown, in.peek().line,
-                "the initializer of " + quoted(declared.name) + " is not a braced list: found " +
-                    quoted(in.peek().text()));
+        c_error(
+            shown, in.peek().line,
+            "the initializer of " + quoted(declared.name) + " is not a braced list: found " + quoted(in.peek().text()));
     const Token open = in.take();
     for (std::size_t i = 0; i < index; ++i) {
         const Token& next = in.peek();
@@ -548,9 +549,11 @@ void CReader::take_member(const Declarator& declared, const Members& fields, std
     }
     if (in.peek().is("}")) {  // not given: zeros, as C fills it
         const std::vector<std::uint64_t> dims = dimensions(member, field.type);
-        std::uint64_t bytes = settings.element_size != 0 ? settings.element_size : field.type.scalar.bytes;
-        for (const std::uint64_t size : dims) bytes *= size == 0 ? 1 : size;
-        if (bytes > most) c_error(shown, declared.line, quoted(whole) + " declares " + with_thousands(bytes) + " bytes: " + limit_words(settings, most));
+        const std::uint64_t bytes =
+            (settings.element_size != 0 ? settings.element_size : field.type.scalar.bytes) * elements(dims);
+        if (bytes > most)
+            c_error(shown, declared.line,
+                    quoted(whole) + " declares " + with_thousands(bytes) + " bytes: " + limit_words(settings, most));
         list.bytes.resize(list.bytes.size() + bytes, 0);
         origin.array_name = declared.short_name;
         taken_name = declared.name;
@@ -591,8 +594,8 @@ std::vector<std::uint64_t> CReader::dimensions(const Declarator& declared, const
                     "unexpected " + quoted(source.peek().text()) + " in a dimension of " + quoted(declared.name));
         if (size.negative() || size.bits == 0 || size.bits > largest_dimension)
             c_error(shown, declared.line,
-                    "a dimension of " + quoted(declared.name) + " is " + shown_value(size) +
-                        ": an array holds 1 to " + std::to_string(largest_dimension) + " elements");
+                    "a dimension of " + quoted(declared.name) + " is " + shown_value(size) + ": an array holds 1 to " +
+                        std::to_string(largest_dimension) + " elements");
         dims.push_back(size.bits);
     }
     dims.insert(dims.end(), type.dims.begin(), type.dims.end());
@@ -600,12 +603,13 @@ std::vector<std::uint64_t> CReader::dimensions(const Declarator& declared, const
         c_error(shown, declared.line, quoted(declared.name) + " has more than 16 dimensions");
     // Each dimension is at most 2^24, so the product, cut off past 2^32, cannot overflow;
     // the array's size in bytes is checked against the limit where it is read.
-    std::uint64_t elements = 1;
+    std::uint64_t count = 1;
     for (const std::uint64_t size : dims) {
-        elements *= size == 0 ? 1 : size;
-        if (elements > std::uint64_t{1} << 32)
-            c_error(shown, declared.line,
-                    quoted(declared.name) + " declares more than 4,294,967,296 elements: " + limit_words(settings, most));
+        count *= size == 0 ? 1 : size;
+        if (count > std::uint64_t{1} << 32)
+            c_error(
+                shown, declared.line,
+                quoted(declared.name) + " declares more than 4,294,967,296 elements: " + limit_words(settings, most));
     }
     return dims;
 }
@@ -751,7 +755,7 @@ class InputText {
 
 void read_c(const Settings& settings, ByteList& list, Origin& origin) {
     const InputFile in(settings.input);
-    const TruncationGuard guard(in.name);
+    const TruncationGuard guard(in.name);  // cppcheck-suppress unreadVariable
     InputText text(in);
     const char* begin = text.begin;
     const std::size_t size = text.size;

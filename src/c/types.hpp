@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,6 +35,12 @@ struct DeclaredArray {
     std::uint64_t first = 0;               // the size of a [] dimension, once its initializer was read
     std::uint64_t defined_at = 0;          // the line of its definition (with an initializer); 0: none yet
 };
+
+// The elements that these dimensions hold, a first 0 ("[]") counted as 1.
+inline std::uint64_t elements(const std::vector<std::uint64_t>& dims) {
+    return std::accumulate(dims.begin(), dims.end(), std::uint64_t{1},
+                           [](std::uint64_t count, std::uint64_t size) { return count * (size == 0 ? 1 : size); });
+}
 
 // What an array of these elements holds, for messages: "pointers", "floating values".
 std::string kind_words(const ElementType& type);
