@@ -80,6 +80,12 @@ bool starts_value(const Token& token) {
     return token.is("{") || token.is("-") || token.is("+") || token.is("~") || token.is("(") || token.is("!");
 }
 
+// Counts the "(" and "[" still open at `token`.
+void nest(const Token& token, int& depth) {
+    if (token.is("(") || token.is("[")) ++depth;
+    if ((token.is(")") || token.is("]")) && depth > 0) --depth;
+}
+
 bool is_aggregate(const std::vector<Token>& head) {
     return std::any_of(head.begin(), head.end(), [](const Token& word) {
         return word.is_word("struct") || word.is_word("union") || word.is_word("enum") || word.is_word("class");
@@ -138,6 +144,9 @@ class CReader {
     void push(std::vector<Token>& head, const Token& token) const;
     void skip_initializer();
     void skip_block();
+    [[noreturn]] void never_closed(const Token& open, const Token& at) const {
+        c_error(shown, at.line, "unbalanced braces: \"{\" at line " + std::to_string(open.line) + " is never closed");
+    }
     void finish() const;
 };
 
@@ -266,8 +275,7 @@ void CReader::declaration(std::vector<Token> head) {
             continue;
         }
         if (depth == 0 && next.is("}")) return;
-        if (next.is("(") || next.is("[")) ++depth;
-        if ((next.is(")") || next.is("]")) && depth > 0) --depth;
+        nest(next, depth);
         push(head, in.take());
     }
 }
@@ -280,9 +288,7 @@ Members CReader::structure_body() {
     int depth = 0;
     for (;;) {
         const Token& next = in.peek();
-        if (next.kind == TokenKind::end)
-            c_error(shown, next.line,
-                    "unbalanced braces: \"{\" at line " + std::to_string(open.line) + " is never closed");
+        if (next.kind == TokenKind::end) never_closed(open, next);
         if (depth == 0 && next.is("}")) {
             in.take();
             return fields;
@@ -303,8 +309,7 @@ Members CReader::structure_body() {
             }
             continue;
         }
-        if (next.is("(") || next.is("[")) ++depth;
-        if ((next.is(")") || next.is("]")) && depth > 0) --depth;
+        nest(next, depth);
         push(head, in.take());
     }
 }
@@ -319,9 +324,7 @@ void CReader::function_body() {
     std::vector<Token> head;
     for (;;) {
         const Token& next = in.peek();
-        if (next.kind == TokenKind::end)
-            c_error(shown, next.line,
-                    "unbalanced braces: \"{\" at line " + std::to_string(open.line) + " is never closed");
+        if (next.kind == TokenKind::end) never_closed(open, next);
         if (depth == 0 && next.is("}")) {
             in.take();
             if (--blocks == 0) return;
@@ -354,8 +357,7 @@ void CReader::function_body() {
             }
             head.clear();
         } else {
-            if (next.is("(") || next.is("[")) ++depth;
-            if ((next.is(")") || next.is("]")) && depth > 0) --depth;
+            nest(next, depth);
             push(head, in.take());
         }
     }
@@ -569,9 +571,7 @@ void CReader::take_member(const Declarator& declared, const Members& fields, std
     // The rest of the structure's values.
     for (int depth = 1; depth > 0;) {
         const Token token = in.take();
-        if (token.kind == TokenKind::end)
-            c_error(shown, token.line,
-                    "unbalanced braces: \"{\" at line " + std::to_string(open.line) + " is never closed");
+        if (token.kind == TokenKind::end) never_closed(open, token);
         if (token.is("{")) ++depth;
         if (token.is("}")) --depth;
     }
@@ -625,8 +625,7 @@ void CReader::skip_initializer() {
             skip_block();
             continue;
         }
-        if (next.is("(") || next.is("[")) ++depth;
-        if ((next.is(")") || next.is("]")) && depth > 0) --depth;
+        nest(next, depth);
         in.take();
     }
 }
@@ -635,9 +634,7 @@ void CReader::skip_block() {
     const Token open = in.take();
     for (int depth = 1; depth > 0;) {
         const Token token = in.take();
-        if (token.kind == TokenKind::end)
-            c_error(shown, token.line,
-                    "unbalanced braces: \"{\" at line " + std::to_string(open.line) + " is never closed");
+        if (token.kind == TokenKind::end) never_closed(open, token);
         if (token.is("{")) ++depth;
         if (token.is("}")) --depth;
     }
