@@ -311,7 +311,8 @@ Value Evaluator::unary() {
             while (in.peek().kind != TokenKind::end && !in.peek().is(")")) words.push_back(in.take());
             const ElementType type = types.element_type(words);
             if (type.kind != ElementKind::integer || !type.dims.empty())
-                fail(open, "cast to " + (type.kind == ElementKind::pointer ? std::string("a pointer") : type.name) +
+                fail(open, "cast to " +
+                               (type.kind == ElementKind::pointer ? std::string("a pointer") : unquoted(type.name)) +
                                ": a value of the table must be an integer");
             if (!in.take().is(")")) fail(open, "\"(\" of a cast without \")\"");
             return cast(unary(), type.scalar);
@@ -338,7 +339,8 @@ Value Evaluator::size_of(const Token& word) {
             while (in.peek().kind != TokenKind::end && !in.peek().is(")")) words.push_back(in.take());
             const ElementType type = types.element_type(words);
             if (type.kind != ElementKind::integer)
-                fail(word, "sizeof(" + (type.kind == ElementKind::pointer ? std::string("a pointer") : type.name) +
+                fail(word, "sizeof(" +
+                               (type.kind == ElementKind::pointer ? std::string("a pointer") : unquoted(type.name)) +
                                "): the reader knows the sizes of integer types only");
             bytes = type.scalar.bytes * elements(type.dims);
         } else {

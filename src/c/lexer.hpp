@@ -32,6 +32,11 @@ constexpr std::size_t longest_name = 1024;
 
 // A token's text as a message quotes it: at most 40 characters, unprintable bytes as \xNN.
 std::string quoted(std::string_view text);
+// The same without the quotes, for names in a list: font5x7, t\xc3\xa9.
+inline std::string unquoted(std::string_view text) {
+    const std::string shown = quoted(text);
+    return shown.substr(1, shown.size() - 2);
+}
 
 // Lines joined by backslash-newlines: `lines` of them removed at offset `at` of the
 // shortened text (a run of splices is one Join, so that it takes no memory per line).

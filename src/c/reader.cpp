@@ -46,10 +46,7 @@ struct FoundNames {
     // "a, b, c", escaped, cut after the first few: "..., a31 ... and 159,968 more".
     std::string text() const {
         std::string names;
-        for (const Found& found : first) {
-            const std::string shown = quoted(found.name);
-            names += (names.empty() ? "" : ", ") + shown.substr(1, shown.size() - 2);
-        }
+        for (const Found& found : first) names += (names.empty() ? "" : ", ") + unquoted(found.name);
         if (count > first.size()) names += " ... and " + with_thousands(count - first.size()) + " more";
         return names;
     }
@@ -503,7 +500,8 @@ void CReader::structure(const Declarator& declared, const Members& fields) {
     if (dot == std::string_view::npos) {
         std::string listed;
         for (const std::string& member : integer_arrays)
-            listed += (listed.empty() ? "" : ", ") + std::string("--array ") + declared.short_name + "." + member;
+            listed +=
+                (listed.empty() ? "" : ", ") + std::string("--array ") + unquoted(declared.short_name + "." + member);
         c_error(shown, declared.line,
                 quoted(declared.name) + " is a structure: " +
                     (integer_arrays.empty() ? std::string("it holds no arrays of integers")

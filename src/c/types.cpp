@@ -78,8 +78,7 @@ ElementType from_words(const std::map<std::string_view, int>& count, std::string
 }  // namespace
 
 std::string kind_words(const ElementType& type) {
-    const std::string quoted_name = quoted(type.name);
-    const std::string name = quoted_name.substr(1, quoted_name.size() - 2);  // escaped, shortened
+    const std::string name = unquoted(type.name);
     switch (type.kind) {
         case ElementKind::floating:
             return "floating values (" + name + ")";
