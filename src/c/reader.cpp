@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <iterator>
+#include <memory>
 #include <stdexcept>
 
 #include "constant.hpp"
@@ -58,6 +59,7 @@ struct Member {
     ElementType type;
 };
 using Members = std::vector<Member>;
+using SharedMembers = std::shared_ptr<const Members>;  // one copy for every name of the type
 
 bool is_statement_word(std::string_view word) {
     static constexpr const char* words[] = {"return", "goto",   "break", "continue", "case", "default",
@@ -120,14 +122,14 @@ class CReader {
     FoundNames arrays;   // of integers (or of a type to be sized), with initializers
     FoundNames others;   // of anything else, with initializers
     FoundNames members;  // arrays of integers in structures with initializers: "image.pixels"
-    std::map<std::string, Members, std::less<>> structures;  // by type name: "struct glyph"
+    std::map<std::string, SharedMembers, std::less<>> structures;  // by type name: "struct glyph"
     bool taken = false;
     std::string taken_name;                  // the chosen array as declared
     std::vector<std::uint64_t> open_blocks;  // the lines of extern "C" { and namespace { still open
 
     void pasted();
     void declaration(std::vector<Token> head);
-    std::vector<Token> declarator(const std::vector<Token>& head, bool initialized, const Members* body);
+    std::vector<Token> declarator(const std::vector<Token>& head, bool initialized, const SharedMembers& body);
     void array(const Declarator& declared, const ElementType& type, DeclaredArray* known);
     void take_array(const Declarator& declared, const ElementType& type, std::vector<std::uint64_t> dims,
                     bool member = false);
@@ -240,15 +242,14 @@ void CReader::push(std::vector<Token>& head, const Token& token) const {
 
 // One declaration, from its first word to its ";" (or a function's body).
 void CReader::declaration(std::vector<Token> head) {
-    int depth = 0;  // of "(" and "["
-    Members body;   // of a structure defined in the declaration
-    bool has_body = false;
+    int depth = 0;       // of "(" and "["
+    SharedMembers body;  // of a structure defined in the declaration
     for (;;) {
         const Token& next = in.peek();
         if (next.kind == TokenKind::end) return;
         if (depth == 0 && (next.is(";") || next.is(",") || next.is("="))) {
             const Token after = in.take();
-            std::vector<Token> shared = declarator(head, after.is("="), has_body ? &body : nullptr);
+            std::vector<Token> shared = declarator(head, after.is("="), body);
             if (after.is(";")) return;
             if (after.is("=")) {  // the initializer was read or skipped up to its "," or ";"
                 if (!in.peek().is(",")) {
@@ -262,8 +263,7 @@ void CReader::declaration(std::vector<Token> head) {
         }
         if (depth == 0 && next.is("{")) {
             if (!is_aggregate(head)) return function_body();
-            body = structure_body();  // struct NAME {...} with declarators after it
-            has_body = true;
+            body = std::make_shared<const Members>(structure_body());  // struct NAME {...} with declarators after it
             // Known by its tag for later declarations: struct glyph {...}; struct glyph g = ...
             for (std::size_t i = 0; i + 1 < head.size(); ++i)
                 if ((head[i].is_word("struct") || head[i].is_word("union")) &&
@@ -363,16 +363,20 @@ void CReader::function_body() {
 // One declarator, and its initializer after the "=" if `initialized`. Returns the
 // words that a further declarator of the declaration shares. `body` holds the members
 // of a structure that the declaration defines.
-std::vector<Token> CReader::declarator(const std::vector<Token>& head, bool initialized, const Members* body) {
+std::vector<Token> CReader::declarator(const std::vector<Token>& head, bool initialized, const SharedMembers& body) {
     Declarator declared = analyse(head);
     ElementType type = types.element_type(declared.specifiers);
-    if (type.kind == ElementKind::aggregate && body != nullptr) structures[type.name] = *body;
+    if (type.kind == ElementKind::aggregate && body != nullptr) structures[type.name] = body;
     if (declared.is_typedef && !declared.short_name.empty()) {
         if (declared.is_array) type.dims = dimensions(declared, type);
         types.add_typedef(declared.short_name, type);
     }
+    // Arrays are kept for sizeof, with their dimensions' tokens: unless those are more
+    // than a real dimension has, which would make the memory a multiple of the text.
+    std::size_t dimension_tokens = 0;
+    for (const std::vector<Token>& tokens : declared.dims) dimension_tokens += tokens.size();
     DeclaredArray* known = nullptr;
-    if (declared.is_array && !declared.is_typedef && !declared.short_name.empty())
+    if (declared.is_array && !declared.is_typedef && !declared.short_name.empty() && dimension_tokens <= 256)
         known = &types.add_array(declared.short_name, type, declared.dims);
     if (initialized) {
         const auto fields = structures.find(type.name);
@@ -380,7 +384,7 @@ std::vector<Token> CReader::declarator(const std::vector<Token>& head, bool init
             array(declared, type, known);
         } else if (type.kind == ElementKind::aggregate && fields != structures.end() && !declared.is_typedef &&
                    !declared.short_name.empty()) {
-            structure(declared, fields->second);
+            structure(declared, *fields->second);
         } else {
             pointer_to_taken(declared);
             skip_initializer();
