@@ -9,6 +9,7 @@
 #include <cstring>
 #include <iterator>
 #include <memory>
+#include <numeric>
 #include <stdexcept>
 
 #include "constant.hpp"
@@ -373,8 +374,9 @@ std::vector<Token> CReader::declarator(const std::vector<Token>& head, bool init
     }
     // Arrays are kept for sizeof, with their dimensions' tokens: unless those are more
     // than a real dimension has, which would make the memory a multiple of the text.
-    std::size_t dimension_tokens = 0;
-    for (const std::vector<Token>& tokens : declared.dims) dimension_tokens += tokens.size();
+    const std::size_t dimension_tokens =
+        std::accumulate(declared.dims.begin(), declared.dims.end(), std::size_t{0},
+                        [](std::size_t count, const std::vector<Token>& tokens) { return count + tokens.size(); });
     DeclaredArray* known = nullptr;
     if (declared.is_array && !declared.is_typedef && !declared.short_name.empty() && dimension_tokens <= 256)
         known = &types.add_array(declared.short_name, type, declared.dims);
