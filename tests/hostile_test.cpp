@@ -300,6 +300,19 @@ TEST(Hostile, CSourcesBoundedBeforeTheWork) {
          {},
          "",
          "Size: 1 bytes.\n"},
+        // many arrays: found in one pass, listed up to a few dozen
+        {[] {
+             std::string text;
+             for (int i = 0; i < 20'000; ++i) text += "const char a" + std::to_string(i) + "[] = {1};\n";
+             return text;
+         }(),
+         {},
+         [] {
+             std::string names = ": 20,000 arrays: a0";
+             for (int i = 1; i < 32; ++i) names += ", a" + std::to_string(i);
+             return names + " ... and 19,968 more; choose one with --array NAME";
+         }(),
+         ""},
         // names: 1,024 characters are taken, more refused, shown shortened
         {"const char " + std::string(1024, 'n') + "[] = {1};", {}, "", "Size: 1 bytes.\n"},
         {"const char " + std::string(1 << 20, 'n') + "[] = {1};",
