@@ -29,6 +29,9 @@ namespace {
 // dimensions cannot overflow before it is checked against the limit in bytes.
 constexpr std::uint64_t largest_dimension = std::uint64_t{1} << 24;
 
+// The tokens of one declaration held at most, until its ";".
+constexpr std::size_t most_tokens = 1 << 16;
+
 // A message lists this many names of arrays, then how many more there are.
 constexpr std::size_t names_shown = 32;
 
@@ -233,7 +236,6 @@ void CReader::read() {
 // A declaration's tokens are held until its ";": a bound keeps text that never ends
 // one (NUL bytes, say) from growing the memory without end.
 void CReader::push(std::vector<Token>& head, const Token& token) const {
-    constexpr std::size_t most_tokens = 1 << 16;
     if (head.size() >= most_tokens)
         c_error(shown, head.front().line,
                 "a declaration of more than " + with_thousands(most_tokens) +
@@ -320,6 +322,7 @@ void CReader::function_body() {
     int blocks = 1;
     int depth = 0;  // of "(" and "["
     std::vector<Token> head;
+    bool cut = false;  // a statement longer than a declaration may be: only its first tokens kept
     for (;;) {
         const Token& next = in.peek();
         if (next.kind == TokenKind::end) never_closed(open, next);
@@ -327,6 +330,7 @@ void CReader::function_body() {
             in.take();
             if (--blocks == 0) return;
             head.clear();
+            cut = false;
         } else if (depth == 0 && next.is("{")) {
             if (is_aggregate(head)) {
                 declaration(std::move(head));  // a structure defined inside, and its variables
@@ -335,14 +339,16 @@ void CReader::function_body() {
                 ++blocks;
             }
             head.clear();
+            cut = false;
         } else if (depth == 0 && (next.is(";") || next.is(":"))) {  // a statement's end, or a label
             in.take();
             head.clear();
+            cut = false;
         } else if (depth == 0 && (next.is("=") || next.is(","))) {
             // A declaration has its type before its name: "static const uint8_t t[]",
             // not "t[i]" or "p->x[2]" or "return".
             const Declarator declared = head.empty() ? Declarator{} : analyse(head);
-            bool is_declaration = !head.empty() && head[0].kind == TokenKind::identifier &&
+            bool is_declaration = !cut && !head.empty() && head[0].kind == TokenKind::identifier &&
                                   !is_statement_word(head[0].text()) && !declared.specifiers.empty();
             for (const Token& word : declared.specifiers)
                 is_declaration = is_declaration &&
@@ -354,9 +360,15 @@ void CReader::function_body() {
                 if (in.peek().is(",") || in.peek().is(";")) in.take();
             }
             head.clear();
+            cut = false;
         } else {
             nest(next, depth);
-            push(head, in.take());
+            const Token token = in.take();
+            if (head.size() < most_tokens) {
+                head.push_back(token);
+            } else {
+                cut = true;
+            }
         }
     }
 }
