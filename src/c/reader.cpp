@@ -711,6 +711,10 @@ struct TruncationGuard {  // a mapped file cannot be truncated on Windows
 };
 #endif
 
+bool starts_with_mark(const char* text, std::size_t size) {  // a UTF-8 byte order mark
+    return size >= 3 && text[0] == '\xef' && text[1] == '\xbb' && text[2] == '\xbf';
+}
+
 // The whole input: a regular file is mapped where the system allows (faster than
 // reading it), else read. Spliced lines are removed, in a copy.
 class InputText {
@@ -721,8 +725,9 @@ class InputText {
             mapped_size = static_cast<std::size_t>(in.size);
         }
         if (mapped != nullptr && std::memchr(mapped, '\\', mapped_size) == nullptr) {
-            begin = mapped;
-            size = mapped_size;
+            const std::size_t mark = starts_with_mark(mapped, mapped_size) ? 3 : 0;
+            begin = mapped + mark;
+            size = mapped_size - mark;
             return;
         }
         if (mapped != nullptr) {
@@ -732,8 +737,10 @@ class InputText {
         } else {
             read_whole(in);
         }
-        size = remove_splices(copy.data(), copy.size(), joins);
-        begin = copy.data();
+        // A UTF-8 byte order mark goes before the splices are counted from the start.
+        const std::size_t mark = starts_with_mark(copy.data(), copy.size()) ? 3 : 0;
+        size = remove_splices(copy.data() + mark, copy.size() - mark, joins);
+        begin = copy.data() + mark;
     }
     ~InputText() {
         if (mapped != nullptr) file_io::unmap_input(mapped, mapped_size);
@@ -743,7 +750,7 @@ class InputText {
 
     const char* begin = nullptr;
     std::size_t size = 0;
-    std::vector<Join> joins;  // where lines were spliced
+    Joins joins;  // where lines were spliced
 
   private:
     const char* mapped = nullptr;
@@ -769,18 +776,14 @@ class InputText {
 void read_c(const Settings& settings, ByteList& list, Origin& origin) {
     const InputFile in(settings.input);
     const TruncationGuard guard(in.name);  // cppcheck-suppress unreadVariable
-    InputText text(in);
+    const InputText text(in);
     const char* begin = text.begin;
     const std::size_t size = text.size;
     if (size >= 2 && ((begin[0] == '\xff' && begin[1] == '\xfe') || (begin[0] == '\xfe' && begin[1] == '\xff')))
         c_error(in.name, 1, "the file is UTF-16 text: save it as plain text (ASCII or UTF-8)");
-    if (size >= 3 && begin[0] == '\xef' && begin[1] == '\xbb' && begin[2] == '\xbf') {  // a UTF-8 byte order mark
-        begin += 3;
-        for (Join& join : text.joins) join.at -= 3;
-    }
     // A value takes at least two characters, a digit and a comma.
     list.reserve(size / 2 + 1);
-    Lexer lexer(begin, text.begin + size, in.name, 1, &text.joins);
+    Lexer lexer(begin, begin + size, in.name, 1, &text.joins);
     Preprocessor tokens(lexer);
     CReader(settings, list, origin, tokens).read();
 }
