@@ -272,6 +272,10 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          ":5: macro \"V\" is defined twice, differently (the branches of an #if?): " + preprocess},
         {"const uint8_t t[N] = {1};",
          ":1: cannot resolve \"N\": not a macro defined earlier in the file; " + preprocess},
+        // the line counts the lines joined by splices, after a byte order mark too
+        {"\xef\xbb\xbf"
+         "const uint8_t t[] = {1,\\\n 2, \\\r\n\n x};",
+         ":4: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
         // C's operators and sizeof: where C evaluates, what it leaves undefined is refused
         {"const uint8_t t[] = {0 || 1 / 0};", ":1: division by zero"},
         {"const uint8_t t[] = {1 ? 1 << 16 : 0};", ":1: shift by 16 (0x10) is outside 0 to 15 for int"},
