@@ -320,6 +320,13 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const GFXglyph glyphs[] = {{0, 8, 8}, {8, 8, 8}};",
          ":1: array \"glyphs\" of \"GFXglyph\" is an array of structures, as its braced elements show, not of "
          "integers"},
+        {"const GFXglyph glyphs[] = {{0, 8, 8}};",
+         ":1: array \"glyphs\" of \"GFXglyph\" is an array of structures, not one structure; --array NAME.MEMBER "
+         "takes a member of one structure",
+         {"--array", "glyphs.width"}},
+        {"const uint8_t t[] = {1};",
+         ":1: array \"t\" holds integers, not structures: choose it with --array t",
+         {"--array", "t.px"}},
         // pasted rows of different lengths: the padding is unknown
         {"{1, 2},\n{3},\n{4, 5}",
          ":2: row 2 of the list holds 1 value, row 1 holds 2 values: with rows of different lengths the padding "

@@ -441,6 +441,14 @@ void CReader::array(const Declarator& declared, const ElementType& type, Declare
                     "), as in the branches of an #if: " + preprocess_first);
     if (known != nullptr && known->defined_at == 0) known->defined_at = declared.line;
     arrays.add(declared.name, declared.line);
+    if (member_named && type.kind == ElementKind::unknown)
+        c_error(shown, declared.line,
+                "array " + name + " of " + quoted(type.name) +
+                    " is an array of structures, not one structure; --array NAME.MEMBER takes a member of one "
+                    "structure");
+    if (member_named)
+        c_error(shown, declared.line,
+                "array " + name + " holds integers, not structures: choose it with --array " + unquoted(declared.name));
     if (!wanted || taken) return skip_initializer();
     if (type.kind == ElementKind::unknown && settings.element_size == 0) {
         if (declared.dims.size() == 1 && in.peek().is("{")) {
