@@ -167,16 +167,23 @@ void CReader::pasted() {
         read_initializer(in, types, layout, list);
     } else {
         // Rows, {1, 2}, {3, 4}: flattened in order when all hold as many values, since
-        // the row's size is then plain.
+        // the row's size is then plain. Kept: the first row, the first longest, and the
+        // first that differs from the first, which is the first short one unless the
+        // first row is.
         struct Row {
-            std::uint64_t values, line;
+            std::uint64_t number = 0, values = 0, line = 0;
         };
-        std::vector<Row> rows;
-        for (;;) {
+        Row first;
+        Row longest;
+        Row other;
+        for (std::uint64_t number = 1;; ++number) {
             const std::size_t before = list.size();
             const std::uint64_t line = in.peek().line;
             read_initializer(in, types, layout, list);
-            rows.push_back({(list.size() - before) / layout.element.bytes, line});
+            const Row row{number, (list.size() - before) / layout.element.bytes, line};
+            if (number == 1) first = row;
+            if (row.values > longest.values || number == 1) longest = row;
+            if (row.values != first.values && other.number == 0) other = row;
             if (!in.peek().is(",")) break;
             in.take();
             if (in.peek().kind == TokenKind::end) break;
@@ -184,18 +191,14 @@ void CReader::pasted() {
                 c_error(shown, in.peek().line,
                         "expected a row \"{\" after the list's rows, found " + quoted(in.peek().text()));
         }
-        std::uint64_t longest = 0;
-        std::size_t which = 0;
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].values > longest) longest = rows[i].values, which = i;
-        for (std::size_t i = 0; i < rows.size(); ++i)
-            if (rows[i].values < longest) {
-                const auto count = [](std::uint64_t n) { return with_thousands(n) + (n == 1 ? " value" : " values"); };
-                c_error(shown, rows[i].line,
-                        "row " + with_thousands(i + 1) + " of the list holds " + count(rows[i].values) + ", row " +
-                            with_thousands(which + 1) + " holds " + count(longest) +
-                            ": with rows of different lengths the padding is unknown; give the declaration with it");
-            }
+        if (other.number != 0) {
+            const Row& shorter = first.values < longest.values ? first : other;
+            const auto count = [](std::uint64_t n) { return with_thousands(n) + (n == 1 ? " value" : " values"); };
+            c_error(shown, shorter.line,
+                    "row " + with_thousands(shorter.number) + " of the list holds " + count(shorter.values) + ", row " +
+                        with_thousands(longest.number) + " holds " + count(longest.values) +
+                        ": with rows of different lengths the padding is unknown; give the declaration with it");
+        }
     }
     if (in.peek().is(";")) in.take();
     if (in.peek().kind != TokenKind::end)
