@@ -149,8 +149,10 @@ class TableWriter {
                                        "^", "<", "<=", ">", ">=", "==", "!=", "&&", "||"};
         static const char* casts[] = {"(uint8_t)",       "(int8_t)",  "(unsigned)", "(long)",
                                       "(unsigned long)", "(int16_t)", "(char)"};
-        static const char* sizes[] = {"sizeof(int)",      "sizeof(long)",  "sizeof(char)", "sizeof(long long)",
-                                      "sizeof(uint32_t)", "sizeof(short)", "sizeof 1L",    "sizeof(unsigned)"};
+        static const char* sizes[] = {"sizeof(int)",       "sizeof(long)",           "sizeof(char)",
+                                      "sizeof(long long)", "sizeof(uint32_t)",       "sizeof(short)",
+                                      "sizeof 1L",         "sizeof(unsigned)",       "sizeof((char)1)",
+                                      "sizeof(+(char)1)",  "sizeof((int8_t)-1 + 1)", "sizeof 'a'"};
         switch (pick(0, 5)) {
             case 0:
                 return unary[pick(0, 3)] + expression(depth - 1);
@@ -162,7 +164,7 @@ class TableWriter {
             case 3:
                 // An operand that C does not evaluate may divide by zero.
                 if (chance(20)) return chance(50) ? "(0 && 1 / 0)" : "(1 || 1 % 0)";
-                return chance(50) ? sizes[pick(0, 7)] : "(" + expression(depth - 1) + " ? 1 : 0)";
+                return chance(50) ? sizes[pick(0, 11)] : "(" + expression(depth - 1) + " ? 1 : 0)";
             default: {
                 const std::string op = binary[pick(0, 17)];
                 const std::string right =

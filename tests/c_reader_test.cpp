@@ -165,6 +165,10 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "sizeof 1L, sizeof 'a', sizeof(pair), sizeof(unsigned short)};",
          "02 04 08 01 06 02 03 02 04 02 04 02",
          {"--array", "t"}},
+        // a cast's own type, before it is promoted, and a value's after
+        {"const uint8_t t[] = {sizeof((char)1), sizeof(+(char)1), sizeof((uint8_t)300), sizeof((bool)2), "
+         "sizeof((long)1), sizeof(1 ? (char)1 : (char)2)};",
+         "01 02 01 01 04 02"},
         {"const uint16_t w[2] = {1, 2};\nconst uint8_t t[sizeof w + 1] = {sizeof(w)};",
          "04 00 00 00 00",
          {"--array", "t"}},

@@ -136,10 +136,12 @@ std::string shown_value(const Value& value) {
 }
 
 Value cast(const Value& value, const Scalar& scalar) {
-    if (scalar.is_bool) return int_value(value.bits != 0 ? 1 : 0);
-    const Value converted = make(value.bits, scalar.bytes, !scalar.is_signed);
-    if (scalar.bytes < 2) return int_value(converted.bits);  // a char promotes to int
-    return converted;
+    Value converted = make(value.bits, scalar.bytes, !scalar.is_signed);
+    if (scalar.is_bool) converted.bits = value.bits != 0 ? 1 : 0;
+    if (scalar.bytes >= 2) return converted;
+    Value promoted = int_value(converted.bits);  // a char promotes to int where it is used
+    promoted.narrow = scalar.bytes;
+    return promoted;
 }
 
 Value number_value(const Token& token, const std::string& shown) {
@@ -296,7 +298,7 @@ Value Evaluator::unary() {
     if (next.is("-") || next.is("+") || next.is("~") || next.is("!")) {
         const Token op = in.take();
         const Value operand = unary();
-        if (op.is("+")) return operand;
+        if (op.is("+")) return make(operand.bits, operand.bytes, operand.is_unsigned);  // promoted
         if (op.is("!")) return int_value(operand.bits == 0 ? 1 : 0);
         if (op.is("~")) return make(~operand.bits, operand.bytes, operand.is_unsigned);
         if (!operand.is_unsigned && operand.bits == ~(mask(operand.bytes) >> 1) && unevaluated == 0)
@@ -366,7 +368,7 @@ std::uint64_t Evaluator::object_size(bool parenthesized) {
         ++unevaluated;
         const Value value = parenthesized ? expression() : unary();
         --unevaluated;
-        return value.bytes;
+        return value.narrow != 0 ? value.narrow : value.bytes;
     }
     const Token array_name = in.take();
     if (array->type.kind != ElementKind::integer)

@@ -17,6 +17,7 @@ struct Value {
     std::uint64_t bits = 0;  // signed types sign-extended to 64 bits
     unsigned bytes = 2;
     bool is_unsigned = false;
+    unsigned narrow = 0;  // a cast's own size where it is less than an int's, as sizeof sees it
     bool negative() const { return !is_unsigned && static_cast<std::int64_t>(bits) < 0; }
 };
 
