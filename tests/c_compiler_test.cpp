@@ -152,7 +152,8 @@ class TableWriter {
         static const char* sizes[] = {"sizeof(int)",       "sizeof(long)",           "sizeof(char)",
                                       "sizeof(long long)", "sizeof(uint32_t)",       "sizeof(short)",
                                       "sizeof 1L",         "sizeof(unsigned)",       "sizeof((char)1)",
-                                      "sizeof(+(char)1)",  "sizeof((int8_t)-1 + 1)", "sizeof 'a'"};
+                                      "sizeof(+(char)1)",  "sizeof((int8_t)-1 + 1)", "sizeof 'a'",
+                                      "sizeof(int[3])"};
         switch (pick(0, 5)) {
             case 0:
                 return unary[pick(0, 3)] + expression(depth - 1);
@@ -164,7 +165,7 @@ class TableWriter {
             case 3:
                 // An operand that C does not evaluate may divide by zero.
                 if (chance(20)) return chance(50) ? "(0 && 1 / 0)" : "(1 || 1 % 0)";
-                return chance(50) ? sizes[pick(0, 11)] : "(" + expression(depth - 1) + " ? 1 : 0)";
+                return chance(50) ? sizes[pick(0, 12)] : "(" + expression(depth - 1) + " ? 1 : 0)";
             default: {
                 const std::string op = binary[pick(0, 17)];
                 const std::string right =

@@ -169,6 +169,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[] = {sizeof((char)1), sizeof(+(char)1), sizeof((uint8_t)300), sizeof((bool)2), "
          "sizeof((long)1), sizeof(1 ? (char)1 : (char)2)};",
          "01 02 01 01 04 02"},
+        {"const uint8_t t[] = {sizeof(uint8_t[4]), sizeof(uint16_t[2][3]), sizeof(int[sizeof(long)])};", "04 0c 08"},
         {"const uint16_t w[2] = {1, 2};\nconst uint8_t t[sizeof w + 1] = {sizeof(w)};",
          "04 00 00 00 00",
          {"--array", "t"}},
@@ -435,6 +436,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const long t[] = {3 << 15};", ":1: the value of 3 << 15 overflows int"},
         {"const uint8_t t[] = {(float)1};", ":1: cast to float: a value of the table must be an integer"},
         {"const uint8_t t[] = {(char *)1};", ":1: cast to a pointer: a value of the table must be an integer"},
+        {"const uint8_t t[] = {(uint8_t[2])1};", ":1: cast to an array type: a value of the table must be an integer"},
         {"const uint8_t t[] = {(1};", ":1: expected \")\", found \"}\""},
         {"const uint8_t t[] = {" + std::string(100'000, '(') + "1};", ":1: expression nested more than 256 deep"},
         {"const uint8_t t[] = {" + std::string(100'000, '~') + "1};", ":1: expression nested more than 256 deep"},

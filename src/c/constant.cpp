@@ -1,6 +1,7 @@
 // Constants and constant expressions, with C's types on AVR.
 #include "constant.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <numeric>
 
@@ -309,12 +310,15 @@ Value Evaluator::unary() {
         const Token open = in.take();
         Value inner;
         if (types.starts_type(in.peek())) {
-            std::vector<Token> words;
-            while (in.peek().kind != TokenKind::end && !in.peek().is(")")) words.push_back(in.take());
+            const std::vector<Token> words = type_words();
             const ElementType type = types.element_type(words);
-            if (type.kind != ElementKind::integer || !type.dims.empty())
+            const bool array =
+                !type.dims.empty() || std::any_of(words.begin(), words.end(), [](const Token& t) { return t.is("["); });
+            if (type.kind != ElementKind::integer || array)
                 fail(open, "cast to " +
-                               (type.kind == ElementKind::pointer ? std::string("a pointer") : unquoted(type.name)) +
+                               (type.kind == ElementKind::pointer ? std::string("a pointer")
+                                : array                           ? std::string("an array type")
+                                                                  : unquoted(type.name)) +
                                ": a value of the table must be an integer");
             if (!in.take().is(")")) fail(open, "\"(\" of a cast without \")\"");
             return cast(unary(), type.scalar);
@@ -328,6 +332,17 @@ Value Evaluator::unary() {
     return primary();
 }
 
+// A type name's words up to its ")", which stays the next token.
+std::vector<Token> Evaluator::type_words() {
+    std::vector<Token> words;
+    for (int open = 0; in.peek().kind != TokenKind::end && (open > 0 || !in.peek().is(")"));) {
+        if (in.peek().is("(")) ++open;
+        if (in.peek().is(")")) --open;
+        words.push_back(in.take());
+    }
+    return words;
+}
+
 // sizeof of a type, of an array declared earlier (or a part of it: t[0]), or of an
 // expression's type; an unsigned int, AVR's size_t.
 Value Evaluator::size_of(const Token& word) {
@@ -337,14 +352,30 @@ Value Evaluator::size_of(const Token& word) {
     if (in.peek().is("(")) {
         const Token open = in.take();
         if (types.starts_type(in.peek())) {
-            std::vector<Token> words;
-            while (in.peek().kind != TokenKind::end && !in.peek().is(")")) words.push_back(in.take());
+            std::vector<Token> words = type_words();
+            // An array type, uint8_t[4]: the dimensions after the element type.
+            const auto bracket = std::find_if(words.begin(), words.end(), [](const Token& t) { return t.is("["); });
+            std::vector<Token> dimensions(bracket, words.end());
+            words.erase(bracket, words.end());
             const ElementType type = types.element_type(words);
             if (type.kind != ElementKind::integer)
                 fail(word, "sizeof(" +
                                (type.kind == ElementKind::pointer ? std::string("a pointer") : unquoted(type.name)) +
                                "): the reader knows the sizes of integer types only");
             bytes = type.scalar.bytes * elements(type.dims);
+            TokenList source(dimensions, in);
+            while (source.peek().is("[")) {
+                const Token open_bracket = source.take();
+                Evaluator inner(source, types);
+                inner.depth = depth + 8;
+                const Value size = inner.expression();
+                if (!source.take().is("]") || size.negative() || size.bits == 0 || size.bits > 0xffff)
+                    fail(open_bracket, "sizeof of an array type: a dimension of 1 to 65535 in \"[]\"");
+                bytes *= size.bits;
+                if (bytes > 0xffff) break;
+            }
+            if (source.peek().kind != TokenKind::end)
+                fail(word, "unexpected " + quoted(source.peek().text()) + " in the type of sizeof");
         } else {
             bytes = object_size(true);
         }

@@ -63,6 +63,7 @@ class Evaluator {
     Value unary();
     Value primary();
     Value size_of(const Token& word);
+    std::vector<Token> type_words();
     std::uint64_t object_size(bool parenthesized);
     Value name(const Token& token);
     Value apply(const Token& op, const Value& left, const Value& right) const;
