@@ -88,6 +88,8 @@ struct Settings {
     bool big_endian = false;    // --big-endian: wide elements high byte first
     unsigned char fill = 0xff;  // --fill: gaps in a firmware image
     std::string memory;         // --memory: flash, farflash or hugeflash; empty: not given
+    // -D (true) and -U (false) with --from c, each with its text ("N=4"), in the order given.
+    std::vector<std::pair<bool, std::string>> macros;
 };
 
 // What an input tells about itself besides its values.

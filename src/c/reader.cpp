@@ -59,6 +59,8 @@ class CReader {
     std::vector<Found> others;  // of anything else, with initializers
     bool taken = false;
     std::vector<std::uint64_t> open_blocks;  // the lines of extern "C" { and namespace { still open
+    std::uint64_t events_before = 0;         // the preprocessor's undecided conditionals before this declaration
+    std::uint16_t head_taint = 0;            // the undecided conditional this declarator depends on
 
     void declaration(std::vector<Token> head);
     std::vector<Token> declarator(const std::vector<Token>& head, bool initialized);
@@ -79,6 +81,7 @@ void CReader::read() {
                       "the list",
                       ""};
         layout.type = std::to_string(layout.element.bytes) + "-byte elements";
+        in.start_reading(layout.name, 0, 0);
         read_initializer(in, types, layout, list);
         if (in.peek().is(";")) in.take();
         if (in.peek().kind != TokenKind::end)
@@ -116,6 +119,7 @@ void CReader::read() {
 
 // One declaration, from its first word to its ";" (or a function's body).
 void CReader::declaration(std::vector<Token> head) {
+    events_before = in.undecided_events();
     int depth = 0;  // of "(" and "["
     for (;;) {
         const Token& next = in.peek();
@@ -153,9 +157,11 @@ void CReader::declaration(std::vector<Token> head) {
 // One declarator, and its initializer after the "=" if `initialized`. Returns the
 // words that a further declarator of the declaration shares.
 std::vector<Token> CReader::declarator(const std::vector<Token>& head, bool initialized) {
+    head_taint = deciding_taint(head);
     Declarator declared = analyse(head);
     ElementType type = types.element_type(declared.specifiers);
     if (declared.is_typedef && !declared.short_name.empty()) {
+        if (head_taint != 0) type.taint = head_taint;
         if (declared.is_array) type.dims = dimensions(declared, type);
         types.add_typedef(declared.short_name, type);
     }
@@ -198,9 +204,9 @@ void CReader::take_array(const Declarator& declared, const ElementType& type, st
         layout.element = {settings.element_size, true, false};
         layout.type = std::to_string(settings.element_size) + "-byte elements";
     }
-    in.reading = &declared.name;
+    in.start_reading(declared.name, events_before, head_taint != 0 ? head_taint : type.taint);
     read_initializer(in, types, layout, list);
-    in.reading = nullptr;
+    in.stop_reading();
     if (!in.peek().is(";") && !in.peek().is(","))
         c_error(shown, in.peek().line,
                 "expected \";\" after the initializer of \"" + declared.name + "\", found " + quoted(in.peek().text()));
@@ -351,6 +357,6 @@ void read_c(const Settings& settings, ByteList& list, Origin& origin) {
     // A value takes at least two characters, a digit and a comma.
     list.reserve(size / 2 + 1);
     Lexer lexer(begin, text.begin + size, in.name, 1, &text.joins);
-    Preprocessor tokens(lexer);
+    Preprocessor tokens(lexer, settings.macros);
     CReader(settings, list, origin, tokens).read();
 }

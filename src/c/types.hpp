@@ -25,6 +25,7 @@ struct ElementType {
     Scalar scalar;
     std::string name;                 // as written ("unsigned char", "_smCharType")
     std::vector<std::uint64_t> dims;  // of a typedef that names an array type
+    std::uint16_t taint = 0;          // of a typedef that an undecided conditional governs
 };
 
 // What an array of these elements holds, for messages: "pointers", "floating values".

@@ -1,0 +1,324 @@
+// Macro expansion for the C reader.
+//
+// Expansions stand on a stack of frames, each the replacement of one macro, read in
+// turn; a macro is marked while its frame is open, so that its name inside its own
+// expansion stays a name. A function-like macro's arguments are expanded alone (a
+// ListExpander over each) before substitution, as C does.
+#include "macros.hpp"
+
+#include <algorithm>
+
+namespace {
+
+// Bounds that no real file comes near: a hostile one is refused, not run.
+constexpr std::uint64_t most_tokens = std::uint64_t{1} << 22;  // produced by one use of a macro
+constexpr std::size_t deepest_frames = std::size_t{1} << 16;   // expansions open at once
+constexpr int deepest_arguments = 128;                         // arguments inside arguments
+
+bool is_type_word(std::string_view word) {
+    static constexpr const char* words[] = {"char",   "short", "int",  "long",  "signed",  "unsigned", "_Bool",
+                                            "bool",   "float", "double", "void", "struct", "union",    "enum",
+                                            "byte",   "word",  "boolean"};
+    return std::any_of(std::begin(words), std::end(words), [&](const char* w) { return word == w; }) ||
+           (word.size() > 2 && word.substr(word.size() - 2) == "_t");
+}
+
+}  // namespace
+
+bool names_a_type(const std::vector<Token>& body) {
+    return std::any_of(body.begin(), body.end(), [](const Token& token) {
+        return token.is("*") || token.is("[") || (token.kind == TokenKind::identifier && is_type_word(token.text()));
+    });
+}
+
+void ListExpander::source(Token& token) {
+    if (at < list.size()) {
+        token = list[at++];
+        return;
+    }
+    token = Token{};
+    token.line = list.empty() ? 0 : list.back().line;
+}
+
+void Expander::count(std::size_t tokens, const Token& where) {
+    table.produced += tokens;
+    if (table.produced > most_tokens)
+        fail(where, "macro " + quoted(table.produced_by) + " expands to more than " + std::to_string(most_tokens) +
+                        " tokens");
+}
+
+void Expander::raw(Token& token) {
+    if (held) {
+        token = held_token;
+        held = false;
+        return;
+    }
+    while (!frames.empty()) {
+        Frame& top = frames.back();
+        if (top.at != top.end) {
+            token = *top.at++;
+            token.line = top.line;
+            if (token.taint == 0) token.taint = top.taint;
+            return;
+        }
+        pop();
+    }
+    source(token);
+}
+
+void Expander::pop() {
+    Frame& top = frames.back();
+    if (top.macro != nullptr) top.macro->expanding = false;
+    if (top.records) {
+        // Kept only if it holds no name that a later use could expand differently.
+        const bool plain_tokens = std::none_of(recorded.begin(), recorded.end(), [&](const Token& token) {
+            return token.kind == TokenKind::identifier &&
+                   (table.macros.count(token.text()) != 0 || table.uncertain.count(token.text()) != 0);
+        });
+        if (recording_good && collecting == 0 && table.generation == recording_generation && plain_tokens) {
+            recording->expansion = recorded;
+            recording->expansion_generation = recording_generation;
+        }
+        recording = nullptr;
+    }
+    if (top.owned.capacity() != 0 && spare.size() < 16) spare.push_back(std::move(top.owned));
+    frames.pop_back();
+}
+
+void Expander::push(Macro& macro, const Token& name, const Token* at, const Token* end, std::vector<Token> owned) {
+    if (frames.empty() && nesting == 0 && collecting == 0) {
+        table.produced = 0;
+        table.produced_by = name.text();
+    }
+    if (!owned.empty()) {
+        at = owned.data();
+        end = at + owned.size();
+    }
+    count(static_cast<std::size_t>(end - at), name);
+    if (frames.size() >= deepest_frames)
+        fail(name, "macro " + quoted(table.produced_by) + " nests expansions more than " +
+                       std::to_string(deepest_frames) + " deep");
+    const std::uint16_t taint = macro.taint != 0 ? macro.taint : static_cast<std::uint16_t>(name.taint & ~weak_taint);
+    if (at == end && taint != 0) pending = static_cast<std::uint16_t>(taint | (macro.may_name_a_type ? 0 : weak_taint));
+    const bool records = frames.empty() && collecting == 0 && !macro.function_like && name.taint == 0 && at != end;
+    if (records) {
+        recording = &macro;
+        recording_generation = table.generation;
+        recording_good = true;
+        recorded.clear();
+    }
+    macro.expanding = true;
+    frames.push_back({at, end, &macro, std::move(owned), name.line, taint, records});
+}
+
+void Expander::next(Token& token) {
+    for (;;) {
+        raw(token);
+        if (token.kind != TokenKind::identifier || token.painted || (table.macros.empty() && table.uncertain.empty()))
+            break;
+        Macro* macro = table.find(token.text());
+        if (macro == nullptr) {
+            if (!table.uncertain.empty()) {
+                const auto found = table.uncertain.find(token.text());
+                if (found != table.uncertain.end() && token.taint == 0) token.taint = found->second.taint;
+            }
+            break;
+        }
+        if (macro->expanding) {
+            token.painted = true;
+            break;
+        }
+        if (macro->function_like) {
+            Token after;
+            ++collecting;
+            raw(after);
+            --collecting;
+            if (!after.is("(")) {
+                held_token = after;
+                held = true;
+                break;
+            }
+            std::vector<std::vector<Token>> args;
+            ++collecting;
+            arguments(*macro, token, args);
+            --collecting;
+            push(*macro, token, nullptr, nullptr, substitute(*macro, token, args));
+        } else if (macro->substitutes) {
+            push(*macro, token, nullptr, nullptr, substitute(*macro, token, {}));
+        } else if (macro->expansion_generation == table.generation) {
+            const std::vector<Token>& kept = macro->expansion;
+            push(*macro, token, kept.data(), kept.data() + kept.size(), {});
+        } else {
+            push(*macro, token, macro->body.data(), macro->body.data() + macro->body.size(), {});
+        }
+    }
+    if (pending != 0) {
+        if (token.taint == 0) token.taint = pending;
+        pending = 0;
+    }
+    if (recording != nullptr) recorded.push_back(token);
+}
+
+// The arguments of a call, after its "(", up to its ")".
+void Expander::arguments(const Macro& macro, const Token& name, std::vector<std::vector<Token>>& args) {
+    args.assign(1, {});
+    int depth = 0;
+    for (;;) {
+        Token token;
+        raw(token);
+        if (token.kind == TokenKind::end)
+            fail(name, "the arguments of macro " + quoted(name.text()) + " are never closed: no \")\"");
+        if (token.is("(")) {
+            ++depth;
+        } else if (token.is(")")) {
+            if (depth == 0) break;
+            --depth;
+        } else if (token.is(",") && depth == 0 && !(macro.variadic && args.size() == macro.params.size())) {
+            args.emplace_back();
+            continue;
+        }
+        args.back().push_back(token);
+    }
+    const std::size_t wanted = macro.params.size();
+    if (wanted == 0 && args.size() == 1 && args[0].empty()) args.clear();
+    if (macro.variadic && args.size() + 1 == wanted) args.emplace_back();
+    if (args.size() != wanted)
+        fail(name, "macro " + quoted(name.text()) + " takes " + std::to_string(wanted) + " argument" +
+                       (wanted == 1 ? "" : "s") + ", given " + std::to_string(args.size()));
+}
+
+std::vector<Token> Expander::expand_argument(const std::vector<Token>& arg) {
+    if (nesting >= deepest_arguments)
+        fail(arg.empty() ? Token{} : arg.front(),
+             "macro arguments nested more than " + std::to_string(deepest_arguments) + " deep");
+    ListExpander inner(table, shown, nesting + 1, arg);
+    std::vector<Token> out;
+    for (Token token; inner.next(token), token.kind != TokenKind::end;) out.push_back(token);
+    return out;
+}
+
+Token Expander::pasted(const Token& left, const Token& right) {
+    const std::string_view text = table.keep(std::string(left.text()) + std::string(right.text()));
+    Token made = left;
+    bool whole = false;
+    if (text == "##" || text == "#") {  // which the lexer would take for a preprocessor line
+        made.kind = TokenKind::punctuator;
+        whole = true;
+    } else if (!text.empty() && text[0] != '#') {
+        Lexer lexer(text.data(), text.data() + text.size(), shown, left.line);
+        const Token token = lexer.next();
+        whole = token.kind != TokenKind::end && token.size == text.size();
+        made.kind = token.kind;
+    }
+    if (!whole)
+        fail(left, "pasting " + quoted(left.text()) + " and " + quoted(right.text()) + " does not give a valid token");
+    made.begin = text.data();
+    made.size = static_cast<std::uint32_t>(text.size());
+    made.painted = false;
+    if (made.taint == 0) made.taint = right.taint;
+    return made;
+}
+
+Token Expander::stringized(const std::vector<Token>& arg, const Token& where) {
+    std::string text = "\"";
+    for (std::size_t i = 0; i < arg.size(); ++i) {
+        if (i > 0 && arg[i - 1].begin + arg[i - 1].size != arg[i].begin) text += ' ';
+        const bool quoted_token = arg[i].kind == TokenKind::string || arg[i].kind == TokenKind::character;
+        for (const char c : arg[i].text()) {
+            if (quoted_token && (c == '"' || c == '\\')) text += '\\';
+            text += c;
+        }
+    }
+    text += '"';
+    const std::string_view kept = table.keep(std::move(text));
+    Token made = where;
+    made.kind = TokenKind::string;
+    made.begin = kept.data();
+    made.size = static_cast<std::uint32_t>(kept.size());
+    for (const Token& token : arg)
+        if (made.taint == 0) made.taint = token.taint;
+    return made;
+}
+
+std::vector<Token> Expander::substitute(const Macro& macro, const Token& name,
+                                        const std::vector<std::vector<Token>>& args) {
+    std::vector<Token> out;
+    if (!spare.empty()) {
+        out = std::move(spare.back());
+        spare.pop_back();
+        out.clear();
+    }
+    std::vector<std::vector<Token>> expanded(args.size());
+    substitute_range(macro, 0, macro.body.size(), name, args, expanded, out);
+    return out;
+}
+
+// The body's tokens [from, to) with the arguments put in: each operand of ## as
+// written, every other parameter expanded, # making a string.
+void Expander::substitute_range(const Macro& macro, std::size_t from, std::size_t to, const Token& name,
+                                const std::vector<std::vector<Token>>& args,
+                                std::vector<std::vector<Token>>& expanded, std::vector<Token>& out) {
+    const std::vector<Token>& body = macro.body;
+    const std::vector<std::int32_t>& role = macro.role;
+    std::vector<char> ready(args.size(), 0);
+    // One operand at `i`, into `into`; returns the index after it.
+    const auto operand = [&](std::size_t i, bool as_written, std::vector<Token>& into) -> std::size_t {
+        if (role[i] == stringize) {
+            into.push_back(stringized(args[static_cast<std::size_t>(role[i + 1])], body[i]));
+            return i + 2;
+        }
+        if (role[i] >= 0) {
+            const auto p = static_cast<std::size_t>(role[i]);
+            if (!as_written && ready[p] == 0) {
+                expanded[p] = expand_argument(args[p]);
+                ready[p] = 1;
+            }
+            const std::vector<Token>& tokens = as_written ? args[p] : expanded[p];
+            into.insert(into.end(), tokens.begin(), tokens.end());
+            return i + 1;
+        }
+        if (role[i] == va_opt) {
+            std::size_t close = i + 2;
+            for (int depth = 1; close < to; ++close) {
+                depth += body[close].is("(") ? 1 : body[close].is(")") ? -1 : 0;
+                if (depth == 0) break;
+            }
+            if (!args.back().empty()) substitute_range(macro, i + 2, close, name, args, expanded, into);
+            return close + 1;
+        }
+        into.push_back(body[i]);
+        return i + 1;
+    };
+    const auto extent = [&](std::size_t i) {
+        if (role[i] == stringize) return i + 2;
+        if (role[i] != va_opt) return i + 1;
+        std::size_t close = i + 2;
+        for (int depth = 1; close < to; ++close) {
+            depth += body[close].is("(") ? 1 : body[close].is(")") ? -1 : 0;
+            if (depth == 0) break;
+        }
+        return close + 1;
+    };
+    bool left_empty = from != 0;  // the last operand was empty: a placemarker, which ## joins to nothing
+    std::vector<Token> right;
+    for (std::size_t i = from; i < to;) {
+        if (role[i] == paste) {
+            right.clear();
+            i = operand(i + 1, true, right);
+            if (left_empty) {
+                out.insert(out.end(), right.begin(), right.end());
+                left_empty = right.empty();
+            } else if (!right.empty()) {
+                out.back() = pasted(out.back(), right.front());
+                out.insert(out.end(), right.begin() + 1, right.end());
+            }
+            continue;
+        }
+        const std::size_t after = extent(i);
+        const bool before_paste = after < to && role[after] == paste;
+        const std::size_t size_before = out.size();
+        i = operand(i, before_paste, out);
+        left_empty = out.size() == size_before;
+        count(out.size() - size_before, name);
+    }
+}
