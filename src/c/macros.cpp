@@ -85,7 +85,8 @@ void Expander::pop() {
     frames.pop_back();
 }
 
-void Expander::push(Macro& macro, const Token& name, const Token* at, const Token* end, std::vector<Token> owned) {
+void Expander::push(Macro& macro, const Token& name, const Token* at, const Token* end, std::vector<Token> owned,
+                    bool may_record) {
     if (frames.empty() && nesting == 0 && collecting == 0) {
         table.produced = 0;
         table.produced_by = name.text();
@@ -100,7 +101,7 @@ void Expander::push(Macro& macro, const Token& name, const Token* at, const Toke
                        std::to_string(deepest_frames) + " deep");
     const std::uint16_t taint = macro.taint != 0 ? macro.taint : static_cast<std::uint16_t>(name.taint & ~weak_taint);
     if (at == end && taint != 0) pending = static_cast<std::uint16_t>(taint | (macro.may_name_a_type ? 0 : weak_taint));
-    const bool records = frames.empty() && collecting == 0 && !macro.function_like && name.taint == 0 && at != end;
+    const bool records = may_record && frames.empty() && collecting == 0 && name.taint == 0 && at != end;
     if (records) {
         recording = &macro;
         recording_generation = table.generation;
@@ -138,18 +139,26 @@ void Expander::next(Token& token) {
                 held = true;
                 break;
             }
-            std::vector<std::vector<Token>> args;
             ++collecting;
             arguments(*macro, token, args);
             --collecting;
-            push(*macro, token, nullptr, nullptr, substitute(*macro, token, args));
+            push(*macro, token, nullptr, nullptr, substitute(*macro, token, args), false);
         } else if (macro->substitutes) {
-            push(*macro, token, nullptr, nullptr, substitute(*macro, token, {}));
+            args.clear();
+            push(*macro, token, nullptr, nullptr, substitute(*macro, token, args), false);
         } else if (macro->expansion_generation == table.generation) {
             const std::vector<Token>& kept = macro->expansion;
-            push(*macro, token, kept.data(), kept.data() + kept.size(), {});
+            if (kept.size() == 1) {  // the usual named constant: no frame needed
+                const std::uint16_t taint = token.taint;
+                const std::uint64_t line = token.line;
+                token = kept.front();
+                token.line = line;
+                if (token.taint == 0) token.taint = macro->taint != 0 ? macro->taint : taint & ~weak_taint;
+                break;
+            }
+            push(*macro, token, kept.data(), kept.data() + kept.size(), {}, false);
         } else {
-            push(*macro, token, macro->body.data(), macro->body.data() + macro->body.size(), {});
+            push(*macro, token, macro->body.data(), macro->body.data() + macro->body.size(), {}, true);
         }
     }
     if (pending != 0) {
@@ -160,8 +169,10 @@ void Expander::next(Token& token) {
 }
 
 // The arguments of a call, after its "(", up to its ")".
-void Expander::arguments(const Macro& macro, const Token& name, std::vector<std::vector<Token>>& args) {
-    args.assign(1, {});
+void Expander::arguments(const Macro& macro, const Token& name, std::vector<std::vector<Token>>& into) {
+    std::size_t used = 1;  // the buffers of earlier calls are reused
+    if (into.empty()) into.emplace_back();
+    into[0].clear();
     int depth = 0;
     for (;;) {
         Token token;
@@ -173,12 +184,15 @@ void Expander::arguments(const Macro& macro, const Token& name, std::vector<std:
         } else if (token.is(")")) {
             if (depth == 0) break;
             --depth;
-        } else if (token.is(",") && depth == 0 && !(macro.variadic && args.size() == macro.params.size())) {
-            args.emplace_back();
+        } else if (token.is(",") && depth == 0 && !(macro.variadic && used == macro.params.size())) {
+            if (used == into.size()) into.emplace_back();
+            into[used++].clear();
             continue;
         }
-        args.back().push_back(token);
+        into[used - 1].push_back(token);
     }
+    into.resize(used);
+    std::vector<std::vector<Token>>& args = into;
     const std::size_t wanted = macro.params.size();
     if (wanted == 0 && args.size() == 1 && args[0].empty()) args.clear();
     if (macro.variadic && args.size() + 1 == wanted) args.emplace_back();
@@ -248,19 +262,18 @@ std::vector<Token> Expander::substitute(const Macro& macro, const Token& name,
         spare.pop_back();
         out.clear();
     }
-    std::vector<std::vector<Token>> expanded(args.size());
-    substitute_range(macro, 0, macro.body.size(), name, args, expanded, out);
+    if (expanded.size() < args.size()) expanded.resize(args.size());
+    ready.assign(args.size(), 0);
+    substitute_range(macro, 0, macro.body.size(), name, args, out);
     return out;
 }
 
 // The body's tokens [from, to) with the arguments put in: each operand of ## as
 // written, every other parameter expanded, # making a string.
 void Expander::substitute_range(const Macro& macro, std::size_t from, std::size_t to, const Token& name,
-                                const std::vector<std::vector<Token>>& args,
-                                std::vector<std::vector<Token>>& expanded, std::vector<Token>& out) {
+                                const std::vector<std::vector<Token>>& args, std::vector<Token>& out) {
     const std::vector<Token>& body = macro.body;
     const std::vector<std::int32_t>& role = macro.role;
-    std::vector<char> ready(args.size(), 0);
     // One operand at `i`, into `into`; returns the index after it.
     const auto operand = [&](std::size_t i, bool as_written, std::vector<Token>& into) -> std::size_t {
         if (role[i] == stringize) {
@@ -270,10 +283,15 @@ void Expander::substitute_range(const Macro& macro, std::size_t from, std::size_
         if (role[i] >= 0) {
             const auto p = static_cast<std::size_t>(role[i]);
             if (!as_written && ready[p] == 0) {
-                expanded[p] = expand_argument(args[p]);
-                ready[p] = 1;
+                // An argument without a macro's name is its own expansion.
+                const bool plain_argument = std::none_of(args[p].begin(), args[p].end(), [&](const Token& token) {
+                    return token.kind == TokenKind::identifier && !token.painted &&
+                           (table.macros.count(token.text()) != 0 || table.uncertain.count(token.text()) != 0);
+                });
+                ready[p] = plain_argument ? 1 : 2;
+                if (!plain_argument) expanded[p] = expand_argument(args[p]);
             }
-            const std::vector<Token>& tokens = as_written ? args[p] : expanded[p];
+            const std::vector<Token>& tokens = as_written || ready[p] == 1 ? args[p] : expanded[p];
             into.insert(into.end(), tokens.begin(), tokens.end());
             return i + 1;
         }
@@ -283,7 +301,7 @@ void Expander::substitute_range(const Macro& macro, std::size_t from, std::size_
                 depth += body[close].is("(") ? 1 : body[close].is(")") ? -1 : 0;
                 if (depth == 0) break;
             }
-            if (!args.back().empty()) substitute_range(macro, i + 2, close, name, args, expanded, into);
+            if (!args.back().empty()) substitute_range(macro, i + 2, close, name, args, into);
             return close + 1;
         }
         into.push_back(body[i]);

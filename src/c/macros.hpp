@@ -48,7 +48,7 @@ struct MacroTable {
     std::deque<std::string> texts;  // the text of made tokens and -D definitions
     std::uint64_t generation = 1;   // rises whenever a macro changes
     std::uint64_t produced = 0;     // tokens produced by the current use of a macro
-    std::string produced_by;        // that macro's name
+    std::string_view produced_by;   // that macro's name
     Macro* find(std::string_view name) {
         const auto found = macros.find(name);
         return found == macros.end() ? nullptr : &found->second;
@@ -96,15 +96,20 @@ class Expander {
     std::uint64_t recording_generation = 0;
     bool recording_good = false;
     std::vector<Token> recorded;
+    // Of the call being substituted, kept from call to call: its arguments as written,
+    // expanded, and whether each was expanded yet (1: it needs no expansion, 2: done).
+    std::vector<std::vector<Token>> args;
+    std::vector<std::vector<Token>> expanded;
+    std::vector<char> ready;
 
     void raw(Token& token);
-    void push(Macro& macro, const Token& name, const Token* at, const Token* end, std::vector<Token> owned);
+    void push(Macro& macro, const Token& name, const Token* at, const Token* end, std::vector<Token> owned,
+              bool may_record);
     void pop();
-    void arguments(const Macro& macro, const Token& name, std::vector<std::vector<Token>>& args);
+    void arguments(const Macro& macro, const Token& name, std::vector<std::vector<Token>>& into);
     std::vector<Token> substitute(const Macro& macro, const Token& name, const std::vector<std::vector<Token>>& args);
     void substitute_range(const Macro& macro, std::size_t from, std::size_t to, const Token& name,
-                          const std::vector<std::vector<Token>>& args, std::vector<std::vector<Token>>& expanded,
-                          std::vector<Token>& out);
+                          const std::vector<std::vector<Token>>& args, std::vector<Token>& out);
     std::vector<Token> expand_argument(const std::vector<Token>& arg);
     Token pasted(const Token& left, const Token& right);
     Token stringized(const std::vector<Token>& arg, const Token& where);
