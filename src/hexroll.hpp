@@ -107,8 +107,8 @@ struct Form {
 
 // Inputs that convert but hold what their author is unlikely to have meant; printed
 // one line per kind, in this order.
-enum class Oddity { more_digits, no_prefix, sign, letter_after, no_values, no_end_record, memory_size };
-constexpr std::size_t oddity_count = 7;
+enum class Oddity { more_digits, no_prefix, sign, letter_after, no_values, no_end_record, memory_size, redefined };
+constexpr std::size_t oddity_count = 8;
 
 struct Warnings {
     struct Seen {
@@ -151,7 +151,7 @@ struct InputFile {
 // `strict`, what would be a warning is thrown too.
 void read_listing(const std::string& name, ByteList& list, Warnings& warnings, bool strict);
 void read_binary(const std::string& name, ByteList& list);
-void read_c(const Settings& settings, ByteList& list, Origin& origin);
+void read_c(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
 void read_ihex(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
 void read_srec(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
 // The reader that `settings.format` names.

@@ -147,7 +147,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint16_t t[] = {(uint16_t)(-1) >> 4, -1 >> 4};", "ff 0f ff ff"},
         // macros, defined earlier, in values and dimensions; preprocessor lines outside
         {"#define N 3\n#define TWICE (N * 2)\n#define ON 1\nconst uint8_t t[N] = {TWICE, ON};", "06 01 00"},
-        {"#if 0\n#error never\n#endif\n#define X 1\n#undef X\n#define X 2\nconst uint8_t t[] = {X};", "02"},
+        {"#if 0\nit's skipped, \"as is\n#error never\n#else\n#endif\n#define X 1\n#undef X\n#define X 2\nconst uint8_t t[] = {X};", "02"},
         {"#define SAME 1\n#ifdef BIG\n#define SAME 1\n#endif\nconst uint8_t t[] = {SAME};", "01"},
         // comments, splices, line ends
         {"const uint8_t t[] = { 1 /* one */ , // two\n 2, /* three\n */ 3 };", "01 02 03"},
@@ -372,7 +372,6 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"const uint8_t t[] = {N, F(1, 2)};", "04 03", {"-DN=4", "-D", "F(a,b)=a+b"}},
         {"const uint8_t t[] = {N};", "01", {"-D", "N"}},
         {"const uint8_t t[] = {\n#ifdef N\n1,\n#endif\n2};", "02", {"-D", "N", "-U", "N"}},
-        {"#define N 5\nconst uint8_t t[] = {N};", "05", {"-D", "N=4"}},
         // function-like macros: around declarators and types, among the values
         {"#define FLASH(x) x\nconst uint8_t FLASH(shiftTable8)[] = {1};", "01"},
         {"#define CONSTTABLE_STORAGE(t) const t\nCONSTTABLE_STORAGE(int8_t) x[] = {-1};", "ff"},
@@ -397,6 +396,14 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         EXPECT_EQ(out.run.err, "");
         EXPECT_EQ(out.bytes, c.bytes);
     }
+    // A file that defines again what -D defined holds from there on, as with compilers,
+    // with a warning naming both; --strict refuses it.
+    const std::string redefined = "#define N 5\nconst uint8_t t[] = {N};";
+    const Converted warned = convert(redefined, {"-D", "N=4"});
+    EXPECT_EQ(warned.bytes, "05");
+    EXPECT_EQ(warned.run.err, lines("in.c:1: warning: macro \"N\" of -D \"N=4\" is defined again by the file; the "
+                                    "file's definition holds from here on\n"));
+    EXPECT_EQ(convert(redefined, {"-DN=4", "--strict"}).run.status, failed);
 }
 
 // What the file depends on and does not say, and what C itself refuses: one line,
@@ -410,6 +417,10 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
     for (int k = 1; k <= 40; ++k)
         doubling += "#define A" + std::to_string(k) + " A" + std::to_string(k - 1) + ",A" + std::to_string(k - 1) + "\n";
     doubling += "const char a[] = {A40};";
+    // Each use within bounds, all of them together not: linear in the file's size.
+    std::string many_uses = doubling.substr(0, doubling.find("#define A18")) + "const char a[] = {A1};\nconst char b[] = {";
+    for (int i = 0; i < 10000; ++i) many_uses += "A17,";
+    many_uses += "};";
     const struct {
         std::string source;
         std::string error;  // after "An exception occured: in.c"
@@ -451,7 +462,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#define S(a) #b\n", ":1: #define \"S\": \"#\" without a parameter"},
         {"#define x (4 + y)\n#define y (2 * x)\nconst uint8_t t[] = {x};", ":3: macro \"x\" refers to itself: " +
                                                                            std::string(preprocess_first_text)},
-        {doubling, ":42: macro \"A40\" expands to more than 4194304 tokens"},
+        {doubling, ":42: macro \"A40\" expands to more than 1048576 tokens"},
+        {many_uses, ":20: the file's macros expand to more than 17423088 tokens, at macro \"A17\""},
         {"#define F(x) x\nconst uint8_t t[] = {" + [] {
              std::string nested;
              for (int i = 0; i < 200; ++i) nested += "F(";

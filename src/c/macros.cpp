@@ -11,9 +11,11 @@
 namespace {
 
 // Bounds that no real file comes near: a hostile one is refused, not run.
-constexpr std::uint64_t most_tokens = std::uint64_t{1} << 22;  // produced by one use of a macro
+constexpr std::uint64_t most_tokens = std::uint64_t{1} << 20;  // produced by one use of a macro
 constexpr std::size_t deepest_frames = std::size_t{1} << 16;   // expansions open at once
 constexpr int deepest_arguments = 128;                         // arguments inside arguments
+constexpr std::size_t longest_kept = 256;                      // tokens of one kept expansion
+constexpr std::uint64_t most_kept = std::uint64_t{1} << 20;    // tokens of all kept expansions
 
 bool is_type_word(std::string_view word) {
     static constexpr const char* words[] = {"char",   "short", "int",  "long",  "signed",  "unsigned", "_Bool",
@@ -42,9 +44,13 @@ void ListExpander::source(Token& token) {
 
 void Expander::count(std::size_t tokens, const Token& where) {
     table.produced += tokens;
+    table.produced_in_all += tokens;
     if (table.produced > most_tokens)
         fail(where, "macro " + quoted(table.produced_by) + " expands to more than " + std::to_string(most_tokens) +
                         " tokens");
+    if (table.produced_in_all > table.most_in_all)
+        fail(where, "the file's macros expand to more than " + std::to_string(table.most_in_all) +
+                        " tokens, at macro " + quoted(table.produced_by));
 }
 
 void Expander::raw(Token& token) {
@@ -75,7 +81,9 @@ void Expander::pop() {
             return token.kind == TokenKind::identifier &&
                    (table.macros.count(token.text()) != 0 || table.uncertain.count(token.text()) != 0);
         });
-        if (recording_good && collecting == 0 && table.generation == recording_generation && plain_tokens) {
+        if (recording_good && collecting == 0 && table.generation == recording_generation && plain_tokens &&
+            recorded.size() <= longest_kept && table.kept + recorded.size() <= most_kept) {
+            table.kept += recorded.size();
             recording->expansion = recorded;
             recording->expansion_generation = recording_generation;
         }
@@ -87,10 +95,6 @@ void Expander::pop() {
 
 void Expander::push(Macro& macro, const Token& name, const Token* at, const Token* end, std::vector<Token> owned,
                     bool may_record) {
-    if (frames.empty() && nesting == 0 && collecting == 0) {
-        table.produced = 0;
-        table.produced_by = name.text();
-    }
     if (!owned.empty()) {
         at = owned.data();
         end = at + owned.size();
@@ -129,6 +133,10 @@ void Expander::next(Token& token) {
             token.painted = true;
             break;
         }
+        if (frames.empty() && nesting == 0 && collecting == 0) {  // a use in the text: its budget starts
+            table.produced = 0;
+            table.produced_by = token.text();
+        }
         if (macro->function_like) {
             Token after;
             ++collecting;
@@ -165,7 +173,7 @@ void Expander::next(Token& token) {
         if (token.taint == 0) token.taint = pending;
         pending = 0;
     }
-    if (recording != nullptr) recorded.push_back(token);
+    if (recording != nullptr && recorded.size() <= longest_kept) recorded.push_back(token);
 }
 
 // The arguments of a call, after its "(", up to its ")".
@@ -190,6 +198,7 @@ void Expander::arguments(const Macro& macro, const Token& name, std::vector<std:
             continue;
         }
         into[used - 1].push_back(token);
+        if (nesting > 0) count(1, name);  // a copy of tokens that an outer call holds too
     }
     into.resize(used);
     std::vector<std::vector<Token>>& args = into;

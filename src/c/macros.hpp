@@ -24,6 +24,7 @@ struct Macro {
     bool expanding = false;       // inside its own expansion, where C does not expand it again
     bool may_name_a_type = false; // a definition under an undecided conditional names a type
     std::uint16_t taint = 0;      // of the undecided conditional it was defined under
+    std::string_view option;      // the -D that defined it, if one did
     std::vector<std::string_view> params;
     std::vector<Token> body;
     // Per body token: its parameter's index, or one of the marks below.
@@ -49,6 +50,9 @@ struct MacroTable {
     std::uint64_t generation = 1;   // rises whenever a macro changes
     std::uint64_t produced = 0;     // tokens produced by the current use of a macro
     std::string_view produced_by;   // that macro's name
+    std::uint64_t produced_in_all = 0;
+    std::uint64_t most_in_all = 0;  // in proportion to the file's size: expansion stays linear
+    std::uint64_t kept = 0;         // tokens of all kept expansions
     Macro* find(std::string_view name) {
         const auto found = macros.find(name);
         return found == macros.end() ? nullptr : &found->second;

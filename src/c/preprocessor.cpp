@@ -211,6 +211,8 @@ class Condition {
 
 Preprocessor::Preprocessor(Lexer& lexer, const MacroOptions& options)
     : Expander(store, lexer.shown, 0), lexer(lexer) {
+    // More than any real file's use: a macro for every value, each a few tokens long.
+    table.most_in_all = (std::uint64_t{1} << 24) + 16 * static_cast<std::uint64_t>(lexer.text_end() - lexer.position());
     for (const auto& [define_it, text] : options) {
         std::size_t end = 0;
         while (end < text.size() && text[end] != '=' && text[end] != '(') ++end;
@@ -225,6 +227,7 @@ Preprocessor::Preprocessor(Lexer& lexer, const MacroOptions& options)
         std::string line = text.substr(0, end) + " " + (end < text.size() ? text.substr(end + 1) : "1");
         const std::string_view kept = table.keep(std::move(line));
         option_shown = "-D " + quoted(text);
+        option_text = table.keep(text);
         Lexer rest(kept.data(), kept.data() + kept.size(), option_shown, 1);
         const Token defined = rest.next();
         define(rest, defined, kept.size() > defined.size && kept[defined.size] == '(', 0, option_shown);
@@ -478,6 +481,10 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
     if (existing != nullptr && existing->function_like == function_like && existing->params == defined.params &&
         same_tokens(existing->body, defined.body))
         return;  // the same again: nothing changes
+    if (existing != nullptr && !existing->option.empty() && &shown == &lexer.shown)
+        redefined.emplace_back(name.line, "macro " + quoted(name.text()) + " of -D " + quoted(existing->option) +
+                                              " is defined again by the file; the file's definition holds from here on");
+    if (&shown != &lexer.shown) defined.option = option_text;
     defined.taint = taint;
     if (taint != 0) defined.may_name_a_type = names_a_type(body) || (existing != nullptr && names_a_type(existing->body));
     if (const auto found = table.uncertain.find(name.text()); found != table.uncertain.end()) {

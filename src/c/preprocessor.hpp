@@ -66,6 +66,8 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     // since `events_before`, or any token from here on depends on an undefined name.
     void start_reading(const std::string& name, std::uint64_t events_before, std::uint16_t deciding);
     void stop_reading() { reading = nullptr; }
+    // Where the file defines again, differently, a macro that -D defined: (line, what).
+    const std::vector<std::pair<std::uint64_t, std::string>>& redefinitions() const { return redefined; }
 
   private:
     struct Group {  // an #if and its branches
@@ -96,6 +98,8 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     std::optional<Lexer> scan;
     bool scan_done = false;
     std::string option_shown;
+    std::string_view option_text;  // the -D being read
+    std::vector<std::pair<std::uint64_t, std::string>> redefined;
 
     void fetch() {
         next(current);

@@ -343,7 +343,7 @@ class InputText {
 
 }  // namespace
 
-void read_c(const Settings& settings, ByteList& list, Origin& origin) {
+void read_c(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin) {
     const InputFile in(settings.input);
     InputText text(in);
     const char* begin = text.begin;
@@ -359,4 +359,6 @@ void read_c(const Settings& settings, ByteList& list, Origin& origin) {
     Lexer lexer(begin, text.begin + size, in.name, 1, &text.joins);
     Preprocessor tokens(lexer, settings.macros);
     CReader(settings, list, origin, tokens).read();
+    for (const auto& [line, what] : tokens.redefinitions())
+        note_oddity(warnings, Oddity::redefined, in.name, line, what, settings.strict);
 }
