@@ -365,14 +365,17 @@ class MacroTableWriter {
         text = "#include <stdint.h>\n";
         if (chance(50)) text += "#ifdef __cplusplus\nextern \"C\" {\n#endif\n";
         if (chance(50)) text += "#ifdef NOISE_AVR\n#include <noise/pgmspace.h>\n#else\n#define PROGMEM\n#endif\n";
-        if (chance(40)) text += "#if NOISE_VERSION > 2\nstruct glyph { int w; };\n#else\nstruct glyph { long w; };\n#endif\n";
-        text += "#define ADD(a, b) ((a) + (b))\n#define CAT(a, b) a ## b\n#define XCAT(a, b) CAT(a, b)\n"
-                "#define HEX(d) XCAT(0x, d)\n#define FIRST(a, ...) a\n#define REST(a, ...) __VA_ARGS__\n"
-                "#define TWICE(x) ADD(x, x)\n#define TABLE(name, n) name[n]\n"
-                "#ifndef COUNT\n#define COUNT 40\n#endif\n";
+        if (chance(40))
+            text += "#if NOISE_VERSION > 2\nstruct glyph { int w; };\n#else\nstruct glyph { long w; };\n#endif\n";
+        text +=
+            "#define ADD(a, b) ((a) + (b))\n#define CAT(a, b) a ## b\n#define XCAT(a, b) CAT(a, b)\n"
+            "#define HEX(d) XCAT(0x, d)\n#define FIRST(a, ...) a\n#define REST(a, ...) __VA_ARGS__\n"
+            "#define TWICE(x) ADD(x, x)\n#define TABLE(name, n) name[n]\n"
+            "#ifndef COUNT\n#define COUNT 40\n#endif\n";
         has_base = chance(50);
         if (has_base) {  // which decides the array only where a value read uses BASE
-            text += "#if " + condition() + "\n#define BASE 0x10\n#elif " + condition() + "\n#define BASE 0x20\n#else\n"
+            text += "#if " + condition() + "\n#define BASE 0x10\n#elif " + condition() +
+                    "\n#define BASE 0x20\n#else\n"
                     "#define BASE 3\n#endif\n";
         }
         std::string type = pick_type();
@@ -482,8 +485,15 @@ void preprocesses_like(const Compiler& compiler, unsigned seed, int cases) {
     std::mt19937 rng(seed);
     TempDir dir;
     MacroTableWriter writer(rng, compiler.avr);
-    std::vector<std::string> outputs = {compiler.cc, "-c", "-std=gnu99", "-funsigned-char", "-fdata-sections",
-                                        "-O0", "-D__hugeflash=", "-Wno-unknown-pragmas", "-fno-zero-initialized-in-bss"};
+    std::vector<std::string> outputs = {compiler.cc,
+                                        "-c",
+                                        "-std=gnu99",
+                                        "-funsigned-char",
+                                        "-fdata-sections",
+                                        "-O0",
+                                        "-D__hugeflash=",
+                                        "-Wno-unknown-pragmas",
+                                        "-fno-zero-initialized-in-bss"};
     if (compiler.avr) outputs.insert(outputs.begin() + 1, "-mmcu=atmega128");
     const std::size_t flag_count = outputs.size();
     std::vector<std::pair<int, std::string>> converted;  // (case, its file)
@@ -506,8 +516,8 @@ void preprocesses_like(const Compiler& compiler, unsigned seed, int cases) {
             // Only an undefined name that the file decides the array by may stop it.
             bool named = false;
             for (const std::string& name : made.omitted)
-                named = named || r.err.find(": \"" + name + "\" decides which values \"table0\" holds") !=
-                                     std::string::npos;
+                named = named ||
+                        r.err.find(": \"" + name + "\" decides which values \"table0\" holds") != std::string::npos;
             EXPECT_TRUE(named) << r.err;
             ++refused;
             continue;

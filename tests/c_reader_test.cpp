@@ -147,7 +147,9 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint16_t t[] = {(uint16_t)(-1) >> 4, -1 >> 4};", "ff 0f ff ff"},
         // macros, defined earlier, in values and dimensions; preprocessor lines outside
         {"#define N 3\n#define TWICE (N * 2)\n#define ON 1\nconst uint8_t t[N] = {TWICE, ON};", "06 01 00"},
-        {"#if 0\nit's skipped, \"as is\n#error never\n#else\n#endif\n#define X 1\n#undef X\n#define X 2\nconst uint8_t t[] = {X};", "02"},
+        {"#if 0\nit's skipped, \"as is\n#error never\n#else\n#endif\n#define X 1\n#undef X\n#define X 2\nconst uint8_t "
+         "t[] = {X};",
+         "02"},
         {"#define SAME 1\n#ifdef BIG\n#define SAME 1\n#endif\nconst uint8_t t[] = {SAME};", "01"},
         // comments, splices, line ends
         {"const uint8_t t[] = { 1 /* one */ , // two\n 2, /* three\n */ 3 };", "01 02 03"},
@@ -340,32 +342,40 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         std::vector<std::string> args;
     } cases[] = {
         // conditionals, in and around declarations and the initializer
-        {"#ifdef NARROW\ntypedef uint8_t px;\n#else\ntypedef uint16_t px;\n#endif\nconst px t[] = {1, 2};", "01 02",
+        {"#ifdef NARROW\ntypedef uint8_t px;\n#else\ntypedef uint16_t px;\n#endif\nconst px t[] = {1, 2};",
+         "01 02",
          {"-D", "NARROW"}},
         {"#ifdef NARROW\ntypedef uint8_t px;\n#else\ntypedef uint16_t px;\n#endif\nconst px t[] = {1, 2};",
-         "01 00 02 00", {"-U", "NARROW"}},
+         "01 00 02 00",
+         {"-U", "NARROW"}},
         {"const uint8_t t[] = {\n1,\n#ifdef BIG\n2,\n#endif\n3};", "01 02 03", {"-DBIG"}},
         {"1,\n#ifdef BIG\n0x02,\n#endif\n3", "01 03", {"-U", "BIG"}},
         {"#define L 2\nconst uint8_t t[] = {\n#if L == 1\n1\n#elif L == 2\n2\n#else\n3\n#endif\n};", "02"},
         {"const uint8_t t[] = {\n#if 0\n1,\n#if 1\n2,\n#endif\n#elif defined L || !defined(M) && 1\n3,\n#endif\n4};",
-         "03 04", {"-U", "L", "-UM"}},
+         "03 04",
+         {"-U", "L", "-UM"}},
         {"#define A 1\nconst uint8_t t[] = {\n#ifdef B\n1\n#elifdef A\n2\n#endif\n};", "02", {"-U", "B"}},
         {"#define A 1\nconst uint8_t t[] = {\n#ifndef A\n1\n#elifndef B\n2\n#endif\n};", "02", {"-U", "B"}},
         // #if in intmax_t and uintmax_t, short-circuit, ?:, character constants
-        {"const uint8_t t[] = {\n#if 0x7fffffffffffffff > 0 && -1 > 0u && (0 && 1 / 0) == 0 && 'A' == 65\n1\n#endif\n};",
+        {"const uint8_t t[] = {\n#if 0x7fffffffffffffff > 0 && -1 > 0u && (0 && 1 / 0) == 0 && 'A' == "
+         "65\n1\n#endif\n};",
          "01"},
-        {"const uint8_t t[] = {\n#if (2 > 1 ? 3 : 1 / 0) == 3 && (1 || 1 % 0) && ~0 == -1 && (-8 >> 1) == -4\n1\n#endif\n};",
+        {"const uint8_t t[] = {\n#if (2 > 1 ? 3 : 1 / 0) == 3 && (1 || 1 % 0) && ~0 == -1 && (-8 >> 1) == "
+         "-4\n1\n#endif\n};",
          "01"},
         // names the file defines anywhere: an include guard, a default under #ifndef
-        {"#ifndef FONT_H\n#define FONT_H\n#ifndef GLYPHS\n#define GLYPHS 3\n#endif\nconst uint8_t t[GLYPHS] = {1};\n#endif",
+        {"#ifndef FONT_H\n#define FONT_H\n#ifndef GLYPHS\n#define GLYPHS 3\n#endif\nconst uint8_t t[GLYPHS] = "
+         "{1};\n#endif",
          "01 00 00"},
         {"#ifndef GLYPHS\n#define GLYPHS 3\n#endif\nconst uint8_t t[GLYPHS] = {1};", "01 00", {"-DGLYPHS=2"}},
         // conditionals that decide nothing about the array
         {"#ifdef __cplusplus\nextern \"C\" {\n#endif\nconst uint8_t t[] = {1};\n#ifdef __cplusplus\n}\n#endif", "01"},
         {"#ifdef __AVR__\n#include <avr/pgmspace.h>\n#else\n#define PROGMEM\n#endif\n"
          "const uint8_t PROGMEM t[] = {1};\nconst uint8_t u[] PROGMEM = {2};",
-         "01", {"--array", "t"}},
-        {"#if LV_VERSION_CHECK(8, 0, 0)\nstatic const lv_font_dsc_t dsc = {\n#else\nstatic lv_font_dsc_t dsc = {\n#endif\n"
+         "01",
+         {"--array", "t"}},
+        {"#if LV_VERSION_CHECK(8, 0, 0)\nstatic const lv_font_dsc_t dsc = {\n#else\nstatic lv_font_dsc_t dsc = "
+         "{\n#endif\n"
          "  .bitmap = t,\n};\nstatic const uint8_t t[] = {5};",
          "05"},
         // -D and -U as a compiler takes them
@@ -378,7 +388,8 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define SEGMENT_VARIABLE(name, vartype, seg) vartype seg name\n#define U8 unsigned char\n"
          "SEGMENT_VARIABLE(font[][2], U8, SEG_CODE) = {{1, 2}};",
          "01 02"},
-        {"#define bits2bytes(a, b, c, d, e, f, g, h) ((a << 7) | (b << 6) | (c << 5) | (d << 4) | (e << 3) | (f << 2) | "
+        {"#define bits2bytes(a, b, c, d, e, f, g, h) ((a << 7) | (b << 6) | (c << 5) | (d << 4) | (e << 3) | (f << 2) "
+         "| "
          "(g << 1) | h)\nconst uint8_t t[] = {bits2bytes(1, 0, 1, 0, 0, 0, 0, 1)};",
          "a1"},
         // #, ##, __VA_ARGS__, __VA_OPT__, rescanning, no expansion inside itself
@@ -410,15 +421,18 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
 // the old output kept.
 TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
     const auto decides = [](const std::string& name, const std::string& array) {
-        return "\"" + name + "\" decides which values \"" + array + "\" holds, but the file does not define it: give -D " +
-               name + "[=VALUE], or -U " + name + " to read it as undefined (or preprocess it first, e.g. gcc -E -P)";
+        return "\"" + name + "\" decides which values \"" + array +
+               "\" holds, but the file does not define it: give -D " + name + "[=VALUE], or -U " + name +
+               " to read it as undefined (or preprocess it first, e.g. gcc -E -P)";
     };
     std::string doubling = "#define A0 1\n";
     for (int k = 1; k <= 40; ++k)
-        doubling += "#define A" + std::to_string(k) + " A" + std::to_string(k - 1) + ",A" + std::to_string(k - 1) + "\n";
+        doubling +=
+            "#define A" + std::to_string(k) + " A" + std::to_string(k - 1) + ",A" + std::to_string(k - 1) + "\n";
     doubling += "const char a[] = {A40};";
     // Each use within bounds, all of them together not: linear in the file's size.
-    std::string many_uses = doubling.substr(0, doubling.find("#define A18")) + "const char a[] = {A1};\nconst char b[] = {";
+    std::string many_uses =
+        doubling.substr(0, doubling.find("#define A18")) + "const char a[] = {A1};\nconst char b[] = {";
     for (int i = 0; i < 10000; ++i) many_uses += "A17,";
     many_uses += "};";
     const struct {
@@ -432,7 +446,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"const uint8_t t[] = {\n#if LEVEL > 2\n1,\n#endif\n2};", ":2: " + decides("LEVEL", "t")},
         {"#ifdef BIG\n#define N 4\n#endif\nconst unsigned char t[] = {1, 2, N};", ":1: " + decides("BIG", "t")},
         {"#define V 1\n#ifdef BIG\n#define V 2\n#endif\nconst uint8_t t[] = {V};", ":2: " + decides("BIG", "t")},
-        {"#ifdef BIG\n#define N 4\n#else\n#define N 2\n#endif\nconst uint8_t t[N] = {1};", ":1: " + decides("BIG", "t")},
+        {"#ifdef BIG\n#define N 4\n#else\n#define N 2\n#endif\nconst uint8_t t[N] = {1};",
+         ":1: " + decides("BIG", "t")},
         {"#ifdef NARROW\ntypedef uint8_t px;\n#else\ntypedef uint16_t px;\n#endif\nconst px img[] = {1, 2};",
          ":1: " + decides("NARROW", "img")},
         {"#ifdef WIDE\n#define T short\n#else\n#define T\n#endif\nconst unsigned T t[] = {1};",
@@ -455,20 +470,23 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if 0x7fffffffffffffff + 1\n#endif", ":1: the value of 9223372036854775807 + 1 overflows intmax_t in #if"},
         // macros C refuses, and runaway ones
         {"#define F(a, b) a\nconst uint8_t t[] = {F(1)};", ":2: macro \"F\" takes 2 arguments, given 1"},
-        {"#define F(a) a\nconst uint8_t t[] = {F(1, 2};", ":2: the arguments of macro \"F\" are never closed: no \")\""},
+        {"#define F(a) a\nconst uint8_t t[] = {F(1, 2};",
+         ":2: the arguments of macro \"F\" are never closed: no \")\""},
         {"#define P(a, b) a ## b\nconst uint8_t t[] = {P(1, +)};",
          ":2: pasting \"1\" and \"+\" does not give a valid token"},
         {"#define P(a) ## a\n", ":1: #define \"P\": \"##\" cannot stand at either end of its replacement"},
         {"#define S(a) #b\n", ":1: #define \"S\": \"#\" without a parameter"},
-        {"#define x (4 + y)\n#define y (2 * x)\nconst uint8_t t[] = {x};", ":3: macro \"x\" refers to itself: " +
-                                                                           std::string(preprocess_first_text)},
+        {"#define x (4 + y)\n#define y (2 * x)\nconst uint8_t t[] = {x};",
+         ":3: macro \"x\" refers to itself: " + std::string(preprocess_first_text)},
         {doubling, ":42: macro \"A40\" expands to more than 1048576 tokens"},
         {many_uses, ":20: the file's macros expand to more than 17423088 tokens, at macro \"A17\""},
-        {"#define F(x) x\nconst uint8_t t[] = {" + [] {
-             std::string nested;
-             for (int i = 0; i < 200; ++i) nested += "F(";
-             return nested + "1" + std::string(200, ')');
-         }() + "};",
+        {"#define F(x) x\nconst uint8_t t[] = {" +
+             [] {
+                 std::string nested;
+                 for (int i = 0; i < 200; ++i) nested += "F(";
+                 return nested + "1" + std::string(200, ')');
+             }() +
+             "};",
          ":2: macro arguments nested more than 128 deep"},
     };
     for (const auto& c : cases) {

@@ -18,9 +18,9 @@ constexpr std::size_t longest_kept = 256;                      // tokens of one 
 constexpr std::uint64_t most_kept = std::uint64_t{1} << 20;    // tokens of all kept expansions
 
 bool is_type_word(std::string_view word) {
-    static constexpr const char* words[] = {"char",   "short", "int",  "long",  "signed",  "unsigned", "_Bool",
-                                            "bool",   "float", "double", "void", "struct", "union",    "enum",
-                                            "byte",   "word",  "boolean"};
+    static constexpr const char* words[] = {"char",  "short", "int",   "long",   "signed", "unsigned",
+                                            "_Bool", "bool",  "float", "double", "void",   "struct",
+                                            "union", "enum",  "byte",  "word",   "boolean"};
     return std::any_of(std::begin(words), std::end(words), [&](const char* w) { return word == w; }) ||
            (word.size() > 2 && word.substr(word.size() - 2) == "_t");
 }
@@ -46,8 +46,8 @@ void Expander::count(std::size_t tokens, const Token& where) {
     table.produced += tokens;
     table.produced_in_all += tokens;
     if (table.produced > most_tokens)
-        fail(where, "macro " + quoted(table.produced_by) + " expands to more than " + std::to_string(most_tokens) +
-                        " tokens");
+        fail(where,
+             "macro " + quoted(table.produced_by) + " expands to more than " + std::to_string(most_tokens) + " tokens");
     if (table.produced_in_all > table.most_in_all)
         fail(where, "the file's macros expand to more than " + std::to_string(table.most_in_all) +
                         " tokens, at macro " + quoted(table.produced_by));
@@ -201,13 +201,12 @@ void Expander::arguments(const Macro& macro, const Token& name, std::vector<std:
         if (nesting > 0) count(1, name);  // a copy of tokens that an outer call holds too
     }
     into.resize(used);
-    std::vector<std::vector<Token>>& args = into;
     const std::size_t wanted = macro.params.size();
-    if (wanted == 0 && args.size() == 1 && args[0].empty()) args.clear();
-    if (macro.variadic && args.size() + 1 == wanted) args.emplace_back();
-    if (args.size() != wanted)
+    if (wanted == 0 && into.size() == 1 && into[0].empty()) into.clear();
+    if (macro.variadic && into.size() + 1 == wanted) into.emplace_back();
+    if (into.size() != wanted)
         fail(name, "macro " + quoted(name.text()) + " takes " + std::to_string(wanted) + " argument" +
-                       (wanted == 1 ? "" : "s") + ", given " + std::to_string(args.size()));
+                       (wanted == 1 ? "" : "s") + ", given " + std::to_string(into.size()));
 }
 
 std::vector<Token> Expander::expand_argument(const std::vector<Token>& arg) {

@@ -19,12 +19,12 @@ constexpr std::uint16_t weak_taint = 0x8000;
 
 struct Macro {
     bool function_like = false;
-    bool variadic = false;        // its last parameter is "..."
-    bool substitutes = false;     // has parameters, # or ##: expanded through substitute()
-    bool expanding = false;       // inside its own expansion, where C does not expand it again
-    bool may_name_a_type = false; // a definition under an undecided conditional names a type
-    std::uint16_t taint = 0;      // of the undecided conditional it was defined under
-    std::string_view option;      // the -D that defined it, if one did
+    bool variadic = false;         // its last parameter is "..."
+    bool substitutes = false;      // has parameters, # or ##: expanded through substitute()
+    bool expanding = false;        // inside its own expansion, where C does not expand it again
+    bool may_name_a_type = false;  // a definition under an undecided conditional names a type
+    std::uint16_t taint = 0;       // of the undecided conditional it was defined under
+    std::string_view option;       // the -D that defined it, if one did
     std::vector<std::string_view> params;
     std::vector<Token> body;
     // Per body token: its parameter's index, or one of the marks below.
@@ -93,10 +93,10 @@ class Expander {
     std::vector<std::vector<Token>> spare;  // owned buffers to reuse
     Token held_token;
     bool held = false;
-    int nesting;                  // of argument expansions
-    int collecting = 0;           // inside a lookahead or the arguments of a call
-    std::uint16_t pending = 0;    // the taint of an expansion that produced nothing
-    Macro* recording = nullptr;   // whose expansion is being kept
+    int nesting;                 // of argument expansions
+    int collecting = 0;          // inside a lookahead or the arguments of a call
+    std::uint16_t pending = 0;   // the taint of an expansion that produced nothing
+    Macro* recording = nullptr;  // whose expansion is being kept
     std::uint64_t recording_generation = 0;
     bool recording_good = false;
     std::vector<Token> recorded;

@@ -1,6 +1,8 @@
 // Conditionals, macro definitions and preprocessor lines for the C reader.
 #include "preprocessor.hpp"
 
+#include <algorithm>
+#include <iterator>
 #include <limits>
 
 #include "constant.hpp"
@@ -19,12 +21,21 @@ bool is_conditional(std::string_view name) {
            name == "elifdef" || name == "elifndef";
 }
 
+struct BinaryLevel {
+    const char* text;
+    // cppcheck-suppress unusedStructMember ; read through find_if's result
+    int level;  // higher binds tighter
+};
+constexpr BinaryLevel binary_levels[] = {{"||", 1}, {"&&", 2}, {"|", 3}, {"^", 4},  {"&", 5},  {"==", 6},
+                                         {"!=", 6}, {"<", 7},  {">", 7}, {"<=", 7}, {">=", 7}, {"<<", 8},
+                                         {">>", 8}, {"+", 9},  {"-", 9}, {"*", 10}, {"/", 10}, {"%", 10}};
+
 // A #if expression over its expanded tokens, in intmax_t and uintmax_t as C says.
 class Condition {
   public:
     Condition(const std::vector<Token>& tokens, const TokenSource& from, const Token& line)
         : tokens(tokens), from(from), line(line) {}
-    bool value() {
+    bool holds() {
         const Number result = conditional(true);
         if (at < tokens.size()) fail("unexpected " + quoted(tokens[at].text()) + " in #" + std::string(word()));
         return result.bits != 0;
@@ -65,15 +76,9 @@ class Condition {
 
     static int precedence(const Token& op) {
         if (op.kind != TokenKind::punctuator) return 0;
-        static constexpr struct {
-            const char* text;
-            int level;
-        } levels[] = {{"||", 1}, {"&&", 2}, {"|", 3},  {"^", 4},  {"&", 5},  {"==", 6}, {"!=", 6},
-                      {"<", 7},  {">", 7},  {"<=", 7}, {">=", 7}, {"<<", 8}, {">>", 8}, {"+", 9},
-                      {"-", 9},  {"*", 10}, {"/", 10}, {"%", 10}};
-        for (const auto& entry : levels)
-            if (op.text() == entry.text) return entry.level;
-        return 0;
+        const auto* const found = std::find_if(std::begin(binary_levels), std::end(binary_levels),
+                                               [&](const BinaryLevel& entry) { return op.text() == entry.text; });
+        return found == std::end(binary_levels) ? 0 : found->level;
     }
 
     Number binary(int lowest, bool live) {
@@ -98,8 +103,7 @@ class Condition {
             if (live && (b.is_unsigned ? b.bits > 63 : (b.as_signed() < 0 || b.as_signed() > 63)))
                 fail("shift by " + std::to_string(b.as_signed()) + " is outside 0 to 63 in #" + std::string(word()));
             const unsigned n = static_cast<unsigned>(b.bits & 63);
-            if (o == ">>")
-                return {a.is_unsigned || a.as_signed() >= 0 ? a.bits >> n : ~(~a.bits >> n), a.is_unsigned};
+            if (o == ">>") return {a.is_unsigned || a.as_signed() >= 0 ? a.bits >> n : ~(~a.bits >> n), a.is_unsigned};
             if (live && !a.is_unsigned && n > 0 &&
                 (a.as_signed() < 0 || a.bits > (std::uint64_t{std::numeric_limits<std::int64_t>::max()} >> n)))
                 fail("the value of " + std::to_string(a.as_signed()) + " << " + std::to_string(n) +
@@ -124,18 +128,22 @@ class Condition {
             return {0, is_unsigned};
         }
         if (is_unsigned) {
-            const std::uint64_t x = a.bits, y = b.bits;
+            const std::uint64_t x = a.bits;
+            const std::uint64_t y = b.bits;
             const std::uint64_t r = o == "+" ? x + y : o == "-" ? x - y : o == "*" ? x * y : o == "/" ? x / y : x % y;
             return {r, true};
         }
         constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
         constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
-        const std::int64_t x = a.as_signed(), y = b.as_signed();
+        const std::int64_t x = a.as_signed();
+        const std::int64_t y = b.as_signed();
+        // A product by magnitudes, so that the test itself cannot overflow.
+        const std::uint64_t mx = x < 0 ? 0 - a.bits : a.bits;
+        const std::uint64_t my = y < 0 ? 0 - b.bits : b.bits;
+        const std::uint64_t product_limit = static_cast<std::uint64_t>(most) + ((x < 0) != (y < 0) ? 1 : 0);
         const bool overflow = (o == "+" && ((y > 0 && x > most - y) || (y < 0 && x < least - y))) ||
                               (o == "-" && ((y < 0 && x > most + y) || (y > 0 && x < least + y))) ||
-                              (o == "*" && x != 0 && y != 0 &&
-                               ((x == -1 && y == least) || (y == -1 && x == least) ||
-                                (x != -1 && y != -1 && (x * y) / y != x))) ||
+                              (o == "*" && mx != 0 && my > product_limit / mx) ||
                               ((o == "/" || o == "%") && x == least && y == -1);
         if (overflow) {
             if (live)
@@ -143,7 +151,8 @@ class Condition {
                      " overflows intmax_t in #" + std::string(word()));
             return {0, false};
         }
-        const std::uint64_t ux = a.bits, uy = b.bits;
+        const std::uint64_t ux = a.bits;
+        const std::uint64_t uy = b.bits;
         if (o == "+") return {ux + uy, false};
         if (o == "-") return {ux - uy, false};
         if (o == "*") return {ux * uy, false};
@@ -209,8 +218,7 @@ class Condition {
 
 }  // namespace
 
-Preprocessor::Preprocessor(Lexer& lexer, const MacroOptions& options)
-    : Expander(store, lexer.shown, 0), lexer(lexer) {
+Preprocessor::Preprocessor(Lexer& lexer, const MacroOptions& options) : Expander(store, lexer.shown, 0), lexer(lexer) {
     // More than any real file's use: a macro for every value, each a few tokens long.
     table.most_in_all = (std::uint64_t{1} << 24) + 16 * static_cast<std::uint64_t>(lexer.text_end() - lexer.position());
     for (const auto& [define_it, text] : options) {
@@ -423,7 +431,7 @@ bool Preprocessor::evaluate(Lexer& rest, const Token& line, std::uint16_t& taint
             taint = undecided_name(token.text(), line.line);
         expanded.push_back(token);
     }
-    return Condition(expanded, *this, line).value();
+    return Condition(expanded, *this, line).holds();
 }
 
 void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, std::uint16_t taint,
@@ -482,11 +490,13 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
         same_tokens(existing->body, defined.body))
         return;  // the same again: nothing changes
     if (existing != nullptr && !existing->option.empty() && &shown == &lexer.shown)
-        redefined.emplace_back(name.line, "macro " + quoted(name.text()) + " of -D " + quoted(existing->option) +
-                                              " is defined again by the file; the file's definition holds from here on");
+        redefined.emplace_back(name.line,
+                               "macro " + quoted(name.text()) + " of -D " + quoted(existing->option) +
+                                   " is defined again by the file; the file's definition holds from here on");
     if (&shown != &lexer.shown) defined.option = option_text;
     defined.taint = taint;
-    if (taint != 0) defined.may_name_a_type = names_a_type(body) || (existing != nullptr && names_a_type(existing->body));
+    if (taint != 0)
+        defined.may_name_a_type = names_a_type(body) || (existing != nullptr && names_a_type(existing->body));
     if (const auto found = table.uncertain.find(name.text()); found != table.uncertain.end()) {
         if (defined.taint == 0) defined.taint = found->second.taint;
         defined.may_name_a_type = defined.may_name_a_type || found->second.may_name_a_type;

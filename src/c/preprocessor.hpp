@@ -92,9 +92,9 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     std::vector<Undecided> undecided{{"", 0}};
     std::uint64_t events = 0;
     std::uint16_t last_event = 0;
-    std::unordered_set<std::string_view> undefined;     // by -U
-    std::unordered_set<std::string_view> ever_defined;  // by #define lines read so far, taken or not
-    std::unordered_set<std::string_view> later_defined; // by #define lines ahead, found by `scan`
+    std::unordered_set<std::string_view> undefined;      // by -U
+    std::unordered_set<std::string_view> ever_defined;   // by #define lines read so far, taken or not
+    std::unordered_set<std::string_view> later_defined;  // by #define lines ahead, found by `scan`
     std::optional<Lexer> scan;
     bool scan_done = false;
     std::string option_shown;
