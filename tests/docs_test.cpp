@@ -63,6 +63,7 @@ TEST(Docs, QuotedMessagesAreTheToolsLines) {
                      4),
          convert, true, false},
         {"0x01\n", {"in.txt", "gen/font.c"}, true, true},
+        {"const uint8_t font[] = {\n1,\n#ifdef BIG\n2,\n#endif\n};", {"--from", "c", "in.txt", "out.c"}, true, false},
     };
     const std::string readme_text = readme();
     const std::string man_text = man_page();
