@@ -430,6 +430,11 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         doubling +=
             "#define A" + std::to_string(k) + " A" + std::to_string(k - 1) + ",A" + std::to_string(k - 1) + "\n";
     doubling += "const char a[] = {A40};";
+    const auto repeated = [](const std::string& text, int times) {
+        std::string all;
+        for (int i = 0; i < times; ++i) all += text;
+        return all;
+    };
     // Each use within bounds, all of them together not: linear in the file's size.
     std::string many_uses =
         doubling.substr(0, doubling.find("#define A18")) + "const char a[] = {A1};\nconst char b[] = {";
@@ -488,6 +493,12 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
              }() +
              "};",
          ":2: macro arguments nested more than 128 deep"},
+        {"#define P(a) a ## a\n#define Q(a) P(a)\nconst char t[] = {" + repeated("Q(", 60) + "x" +
+             std::string(60, ')') + "};",
+         ":3: macro \"Q\" makes tokens of more than 16777216 bytes in all"},
+        {"#if " + repeated("1 ? ", 1000) + "1" + repeated(" : 1", 1000) + "\n#endif",
+         ":1: expression nested more than 256 deep in #if"},
+        {"#define F(...) __VA_OPT__(__VA_OPT__())\n", ":1: #define \"F\": __VA_OPT__ inside __VA_OPT__"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source.substr(0, 200));

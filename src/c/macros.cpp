@@ -16,6 +16,7 @@ constexpr std::size_t deepest_frames = std::size_t{1} << 16;   // expansions ope
 constexpr int deepest_arguments = 128;                         // arguments inside arguments
 constexpr std::size_t longest_kept = 256;                      // tokens of one kept expansion
 constexpr std::uint64_t most_kept = std::uint64_t{1} << 20;    // tokens of all kept expansions
+constexpr std::uint64_t most_text = std::uint64_t{1} << 24;    // bytes of all tokens made by # and ##
 
 bool is_type_word(std::string_view word) {
     static constexpr const char* words[] = {"char",  "short", "int",   "long",   "signed", "unsigned",
@@ -51,6 +52,14 @@ void Expander::count(std::size_t tokens, const Token& where) {
     if (table.produced_in_all > table.most_in_all)
         fail(where, "the file's macros expand to more than " + std::to_string(table.most_in_all) +
                         " tokens, at macro " + quoted(table.produced_by));
+}
+
+// Before making a token of `size` bytes (## and #): the text of all of them is bounded
+// as the tokens are, so that pasting a token to itself again and again is refused.
+void Expander::made_text(std::uint64_t size, const Token& where) {
+    if (table.kept_text + size > most_text)
+        fail(where, "macro " + quoted(table.produced_by) + " makes tokens of more than " + std::to_string(most_text) +
+                        " bytes in all");
 }
 
 void Expander::raw(Token& token) {
@@ -220,6 +229,7 @@ std::vector<Token> Expander::expand_argument(const std::vector<Token>& arg) {
 }
 
 Token Expander::pasted(const Token& left, const Token& right) {
+    made_text(left.size + right.size, left);
     const std::string_view text = table.keep(std::string(left.text()) + std::string(right.text()));
     Token made = left;
     bool whole = false;
@@ -242,6 +252,9 @@ Token Expander::pasted(const Token& left, const Token& right) {
 }
 
 Token Expander::stringized(const std::vector<Token>& arg, const Token& where) {
+    std::uint64_t size = 2;
+    for (const Token& token : arg) size += 2 * std::uint64_t{token.size} + 1;
+    made_text(size, where);
     std::string text = "\"";
     for (std::size_t i = 0; i < arg.size(); ++i) {
         if (i > 0 && arg[i - 1].begin + arg[i - 1].size != arg[i].begin) text += ' ';

@@ -57,7 +57,11 @@ struct MacroTable {
         const auto found = macros.find(name);
         return found == macros.end() ? nullptr : &found->second;
     }
-    std::string_view keep(std::string text) { return texts.emplace_back(std::move(text)); }
+    std::uint64_t kept_text = 0;  // bytes of made tokens, bounded like the tokens
+    std::string_view keep(std::string text) {
+        kept_text += text.size();
+        return texts.emplace_back(std::move(text));
+    }
 };
 
 // Whether a definition's tokens may name an element type (a type word, a *, a [).
@@ -118,6 +122,7 @@ class Expander {
     Token pasted(const Token& left, const Token& right);
     Token stringized(const std::vector<Token>& arg, const Token& where);
     void count(std::size_t tokens, const Token& where);
+    void made_text(std::uint64_t size, const Token& where);
     [[noreturn]] void fail(const Token& at, const std::string& what) const { c_error(shown, at.line, what); }
 };
 

@@ -64,6 +64,11 @@ class Condition {
     Number conditional(bool live) {
         const Number test = binary(1, live);
         if (!at_op("?")) return test;
+        struct Nesting {
+            int& depth;
+            ~Nesting() { --depth; }
+        } nesting{++depth};
+        if (depth > 256) fail("expression nested more than 256 deep in #" + std::string(word()));
         ++at;
         const Number yes = conditional(live && test.bits != 0);
         if (!at_op(":")) fail("\"?\" without \":\" in #" + std::string(word()));
@@ -474,6 +479,10 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
             defined.role[i] = stringize;
         } else if (token.is_word("__VA_OPT__") && defined.variadic) {
             if (i + 1 == body.size() || !body[i + 1].is("(")) fail("__VA_OPT__ without \"(\"");
+            for (std::size_t j = i + 2, open = 1; j < body.size() && open > 0; ++j) {
+                open += body[j].is("(") ? 1 : body[j].is(")") ? -1 : 0;
+                if (body[j].is_word("__VA_OPT__")) fail("__VA_OPT__ inside __VA_OPT__");
+            }
             defined.role[i] = va_opt;
         } else if (token.kind == TokenKind::identifier) {
             for (std::size_t p = 0; p < defined.params.size(); ++p)
