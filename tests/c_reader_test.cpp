@@ -231,6 +231,13 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          ":1: cannot resolve \"UNKNOWN\": not a macro defined earlier in the file; " + preprocess},
         {"const uint8_t t[] = {G(1)};",
          ":1: function-like macro \"G\" is defined nowhere in the file: give -D 'G(x)=...', or " + preprocess},
+        {"const uint8_t FLASH(shiftTable8)[] = {1};",
+         ":1: function-like macro \"FLASH\" is defined nowhere in the file: give -D 'FLASH(x)=...', or " + preprocess},
+        {"FLASH_STORAGE(uint8_t t[]) = {1};\nconst uint8_t u[] = {2};",
+         ":1: function-like macro \"FLASH_STORAGE\" is defined nowhere in the file: give -D "
+         "'FLASH_STORAGE(x)=...', or " +
+             preprocess,
+         {"--array", "t"}},
         {"const uint8_t t[N] = {1};",
          ":1: cannot resolve \"N\": not a macro defined earlier in the file; " + preprocess},
         // lexical errors
@@ -384,6 +391,8 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"const uint8_t t[] = {\n#ifdef N\n1,\n#endif\n2};", "02", {"-D", "N", "-U", "N"}},
         // function-like macros: around declarators and types, among the values
         {"#define FLASH(x) x\nconst uint8_t FLASH(shiftTable8)[] = {1};", "01"},
+        {"const uint8_t FLASH(shiftTable8)[] = {1};", "01", {"-D", "FLASH(x)=x"}},
+        {"FLASH_STORAGE(uint8_t t[]) = {1};\nconst uint8_t u[] = {2};", "02", {"--array", "u"}},
         {"#define CONSTTABLE_STORAGE(t) const t\nCONSTTABLE_STORAGE(int8_t) x[] = {-1};", "ff"},
         {"#define SEGMENT_VARIABLE(name, vartype, seg) vartype seg name\n#define U8 unsigned char\n"
          "SEGMENT_VARIABLE(font[][2], U8, SEG_CODE) = {{1, 2}};",

@@ -322,9 +322,7 @@ Value Evaluator::name(const Token& token) {
             fail(token, "function-like macro " + named + " without its arguments among the values");
         fail(token, "macro " + named + " refers to itself: " + preprocess_first);
     }
-    if (in.peek().is("("))
-        fail(token, "function-like macro " + named + " is defined nowhere in the file: give -D '" +
-                        named.substr(1, named.size() - 2) + "(x)=...', or " + preprocess_first);
+    if (in.peek().is("(")) fail(token, undefined_macro(word));
     fail(token, "cannot resolve " + named + ": not a macro defined earlier in the file; " + preprocess_first);
 }
 

@@ -295,6 +295,15 @@ void Expander::substitute_range(const Macro& macro, std::size_t from, std::size_
                                 const std::vector<std::vector<Token>>& args, std::vector<Token>& out) {
     const std::vector<Token>& body = macro.body;
     const std::vector<std::int32_t>& role = macro.role;
+    // The ")" of the __VA_OPT__( whose contents start at `start`.
+    const auto closing = [&](std::size_t start) {
+        std::size_t close = start;
+        for (int depth = 1; close < to; ++close) {
+            depth += body[close].is("(") ? 1 : body[close].is(")") ? -1 : 0;
+            if (depth == 0) break;
+        }
+        return close;
+    };
     // One operand at `i`, into `into`; returns the index after it.
     const auto operand = [&](std::size_t i, bool as_written, std::vector<Token>& into) -> std::size_t {
         if (role[i] == stringize) {
@@ -317,11 +326,7 @@ void Expander::substitute_range(const Macro& macro, std::size_t from, std::size_
             return i + 1;
         }
         if (role[i] == va_opt) {
-            std::size_t close = i + 2;
-            for (int depth = 1; close < to; ++close) {
-                depth += body[close].is("(") ? 1 : body[close].is(")") ? -1 : 0;
-                if (depth == 0) break;
-            }
+            const std::size_t close = closing(i + 2);
             if (!args.back().empty()) substitute_range(macro, i + 2, close, name, args, into);
             return close + 1;
         }
@@ -331,12 +336,7 @@ void Expander::substitute_range(const Macro& macro, std::size_t from, std::size_
     const auto extent = [&](std::size_t i) {
         if (role[i] == stringize) return i + 2;
         if (role[i] != va_opt) return i + 1;
-        std::size_t close = i + 2;
-        for (int depth = 1; close < to; ++close) {
-            depth += body[close].is("(") ? 1 : body[close].is(")") ? -1 : 0;
-            if (depth == 0) break;
-        }
-        return close + 1;
+        return closing(i + 2) + 1;
     };
     bool left_empty = from != 0;  // the last operand was empty: a placemarker, which ## joins to nothing
     std::vector<Token> right;

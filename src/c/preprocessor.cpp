@@ -30,6 +30,13 @@ constexpr BinaryLevel binary_levels[] = {{"||", 1}, {"&&", 2}, {"|", 3}, {"^", 4
                                          {"!=", 6}, {"<", 7},  {">", 7}, {"<=", 7}, {">=", 7}, {"<<", 8},
                                          {">>", 8}, {"+", 9},  {"-", 9}, {"*", 10}, {"/", 10}, {"%", 10}};
 
+// The words whose parenthesized group is an attribute of a declaration, not a macro's.
+bool is_attribute(std::string_view word) {
+    static constexpr const char* attributes[] = {"__attribute__", "__attribute", "__declspec", "alignas", "_Alignas",
+                                                 "asm",           "__asm",       "__asm__",    "_Pragma", "__pragma"};
+    return std::any_of(std::begin(attributes), std::end(attributes), [&](const char* a) { return word == a; });
+}
+
 // A #if expression over its expanded tokens, in intmax_t and uintmax_t as C says.
 class Condition {
   public:
@@ -546,6 +553,30 @@ void Preprocessor::undefine(std::string_view name, bool skipped) {
     }
     if (governing != 0) table.uncertain[name] = {governing, names_a_type(existing->body)};
     table.macros.erase(name);
+}
+
+std::string undefined_macro(std::string_view name) {
+    const std::string named = quoted(name);
+    return "function-like macro " + named + " is defined nowhere in the file: give -D '" +
+           named.substr(1, named.size() - 2) + "(x)=...', or " + preprocess_first;
+}
+
+const Token* undefined_call(const std::vector<Token>& head, const TokenSource& macros) {
+    int depth = 0;  // of "[": a dimension's words are values
+    for (std::size_t i = 0; i + 1 < head.size(); ++i) {
+        depth += head[i].is("[") ? 1 : head[i].is("]") ? -1 : 0;
+        const std::string_view word = head[i].text();
+        if (depth != 0 || head[i].kind != TokenKind::identifier || !head[i + 1].is("(")) continue;
+        if (!is_attribute(word)) {
+            if (macros.macro(word) == nullptr) return &head[i];
+            continue;
+        }
+        for (int open = 0; ++i < head.size();) {  // past the attribute's words
+            open += head[i].is("(") ? 1 : head[i].is(")") ? -1 : 0;
+            if (open == 0) break;
+        }
+    }
+    return nullptr;
 }
 
 std::uint16_t deciding_taint(const std::vector<Token>& head) {

@@ -35,6 +35,13 @@ class TokenSource {
     virtual const std::string& shown() const = 0;
 };
 
+// Why a call of a function-like macro that nothing defines cannot be read.
+std::string undefined_macro(std::string_view name);
+
+// The first call in a declaration's words of a function-like macro that nothing
+// defines (not an attribute), or nullptr.
+const Token* undefined_call(const std::vector<Token>& head, const TokenSource& macros);
+
 // -D (true) and -U (false) with their text, in the order given.
 using MacroOptions = std::vector<std::pair<bool, std::string>>;
 

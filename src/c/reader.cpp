@@ -158,6 +158,15 @@ void CReader::declaration(std::vector<Token> head) {
 // words that a further declarator of the declaration shares.
 std::vector<Token> CReader::declarator(const std::vector<Token>& head, bool initialized) {
     head_taint = deciding_taint(head);
+    // A table wrapped in a macro that nothing defines, FLASH(table)[] = {...}: its
+    // declaration is that macro's.
+    if (initialized && std::any_of(head.begin(), head.end(), [](const Token& t) { return t.is("["); })) {
+        const Token* call = undefined_call(head, in);
+        const bool may_be_chosen = settings.array.empty() || std::any_of(head.begin(), head.end(), [&](const Token& t) {
+                                       return t.text() == settings.array;
+                                   });
+        if (call != nullptr && may_be_chosen) c_error(shown, call->line, undefined_macro(call->text()));
+    }
     Declarator declared = analyse(head);
     ElementType type = types.element_type(declared.specifiers);
     if (declared.is_typedef && !declared.short_name.empty()) {
