@@ -373,8 +373,10 @@ class MacroTableWriter {
             "#define TWICE(x) ADD(x, x)\n#define TABLE(name, n) name[n]\n"
             "#ifndef COUNT\n#define COUNT 40\n#endif\n";
         has_base = chance(50);
-        if (has_base) {  // which decides the array only where a value read uses BASE
-            text += "#if " + condition() + "\n#define BASE 0x10\n#elif " + condition() +
+        std::string base_test;
+        if (has_base) {  // which decides the array where a value read uses BASE
+            base_test = condition();
+            text += "#if " + base_test + "\n#define BASE 0x10\n#elif " + condition() +
                     "\n#define BASE 0x20\n#else\n"
                     "#define BASE 3\n#endif\n";
         }
@@ -402,7 +404,9 @@ class MacroTableWriter {
                 if (chance(60)) text += "#else\n" + values() + "\n";
                 text += "#endif\n";
             } else {
-                text += values() + "\n";
+                const std::string plain = values();  // read whatever the conditionals say
+                if (plain.find("BASE") != std::string::npos) consulted_first(base_test);
+                text += plain + "\n";
             }
         }
         text += "};\n";
