@@ -67,6 +67,7 @@ void Initializer::put(std::uint64_t at, const Value& value, const Token& where) 
 // the run ends.
 std::uint64_t Initializer::usual_values(std::uint64_t at, std::uint64_t limit) {
     constexpr std::uint64_t block = std::uint64_t{1} << 16;
+    if (!in.usual_values_may_follow()) return at;  // values from a macro, say: no room to make
     for (;;) {
         const std::uint64_t room = limit - at < block ? limit - at : block;
         const std::size_t before = list.bytes.size();  // the bytes so far end at `at`

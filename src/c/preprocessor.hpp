@@ -64,8 +64,9 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     // After a comma: the values of a run of the usual shape that follows it (see
     // Lexer::usual_values); the comma stays the next token.
     std::size_t usual_values(unsigned char* out, std::size_t room) {
-        return current.is(",") && idle() && governing == 0 ? lexer.usual_values(out, room) : 0;
+        return usual_values_may_follow() ? lexer.usual_values(out, room) : 0;
     }
+    bool usual_values_may_follow() const { return current.is(",") && idle() && governing == 0; }
     // Undecided conditionals met so far, to tell whether one stood in a declaration.
     std::uint64_t undecided_events() const { return events; }
     // From here on the tokens are the chosen array's initializer (`name` names it):
