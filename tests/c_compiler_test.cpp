@@ -541,30 +541,27 @@ void preprocesses_like(const Compiler& compiler, unsigned seed, int cases) {
     EXPECT_GT(converted.size(), static_cast<std::size_t>(cases / 3)) << refused << " of " << cases << " refused";
 }
 
-TEST(CCompiler, PreprocessesAlike) {
-    const std::vector<Compiler> found = compilers();
-    if (found.empty()) GTEST_SKIP() << "no C compiler with objcopy found";
+// Runs `compare` with each compiler found: the seed and the count of cases from
+// HEXROLL_SEED and HEXROLL_CASES, else the defaults (fewer under Wine, which is slow).
+void with_each_compiler(void (*compare)(const Compiler&, unsigned, int), unsigned seed, int cases, int under_wine) {
     const char* seed_text = std::getenv("HEXROLL_SEED");
     const char* cases_text = std::getenv("HEXROLL_CASES");
-    const unsigned seed = seed_text != nullptr ? static_cast<unsigned>(std::stoul(seed_text)) : 23;
-    const int cases = cases_text != nullptr ? std::stoi(cases_text) : windows_tool() ? 20 : 120;
-    for (const Compiler& compiler : found) {
+    if (seed_text != nullptr) seed = static_cast<unsigned>(std::stoul(seed_text));
+    cases = cases_text != nullptr ? std::stoi(cases_text) : windows_tool() ? under_wine : cases;
+    for (const Compiler& compiler : compilers()) {
         SCOPED_TRACE(compiler.cc);
-        preprocesses_like(compiler, seed, cases);
+        compare(compiler, seed, cases);
     }
 }
 
+TEST(CCompiler, PreprocessesAlike) {
+    if (compilers().empty()) GTEST_SKIP() << "no C compiler with objcopy found";
+    with_each_compiler(preprocesses_like, 23, 120, 20);
+}
+
 TEST(CCompiler, AgreesByteForByte) {
-    const std::vector<Compiler> found = compilers();
-    if (found.empty()) GTEST_SKIP() << "no C compiler with objcopy found";
-    const char* seed_text = std::getenv("HEXROLL_SEED");
-    const char* cases_text = std::getenv("HEXROLL_CASES");
-    const unsigned seed = seed_text != nullptr ? static_cast<unsigned>(std::stoul(seed_text)) : 11;
-    const int cases = cases_text != nullptr ? std::stoi(cases_text) : windows_tool() ? 40 : 250;
-    for (const Compiler& compiler : found) {
-        SCOPED_TRACE(compiler.cc);
-        agree_with(compiler, seed, cases);
-    }
+    if (compilers().empty()) GTEST_SKIP() << "no C compiler with objcopy found";
+    with_each_compiler(agree_with, 11, 250, 40);
 #if !defined(HEXROLL_AVR_CC)
     GTEST_SKIP()
         << "avr-gcc not found (Debian: gcc-avr): int, long and expressions were not checked against AVR's types";

@@ -48,6 +48,47 @@ Converted convert(const std::string& source, const std::vector<std::string>& arg
     return converted;
 }
 
+// Each source read with its arguments gives its bytes, with nothing on standard error.
+struct ReadCase {
+    std::string source;
+    std::string bytes;
+    std::vector<std::string> args;
+};
+
+void expect_reads(const std::vector<ReadCase>& cases) {
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.source);
+        const Converted out = convert(c.source, c.args);
+        ASSERT_EQ(out.run.status, 0) << shown(out.run);
+        EXPECT_EQ(out.run.err, "");
+        EXPECT_EQ(out.bytes, c.bytes);
+    }
+}
+
+// Each source refused in one line, status -1, the old output kept.
+struct RefusedCase {
+    std::string source;
+    std::string error;  // after "An exception occured: in.c"
+    std::vector<std::string> args;
+};
+
+void expect_refusals(const std::vector<RefusedCase>& cases) {
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.source.substr(0, 200));
+        TempDir dir;
+        write_text(dir / "in.c", c.source);
+        write_text(dir / "out.c", "old output\n");
+        std::vector<std::string> args = {"--from", "c"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"in.c", "out.c"});
+        const Result r = run_tool(dir.path, args);
+        EXPECT_EQ(r.status, failed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, lines("An exception occured: in.c" + c.error + "\n"));
+        EXPECT_EQ(read_text(dir / "out.c"), "old output\n");
+    }
+}
+
 TEST(CReader, TablesInTheirUsualShapes) {
     const struct {
         const char* file;
@@ -99,11 +140,7 @@ TEST(CReader, TablesInTheirUsualShapes) {
 
 // The C rules, one construct at a time. Each source defines one array.
 TEST(CReader, ReadsWhatACompilerForAvrReads) {
-    const struct {
-        std::string source;
-        std::string bytes;
-        std::vector<std::string> args;
-    } cases[] = {
+    expect_reads({
         // declarations
         {"static const uint8_t ICACHE_RODATA_ATTR logo[] = {1, 2};", "01 02"},
         {"__flash const unsigned char t[2] = {3};", "03 00"},
@@ -185,23 +222,12 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[] = {0x1, 0x12, 9, 10, 255, 0x12u, 012, 0x12 + 1, 0x1 , 7};",
          "01 12 09 0a ff 12 0a 13 01 07"},
         {"const uint8_t t[2][2] = {{0x1, 0x2}, {0x3, 0x4}};", "01 02 03 04"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.source);
-        const Converted out = convert(c.source, c.args);
-        ASSERT_EQ(out.run.status, 0) << shown(out.run);
-        EXPECT_EQ(out.run.err, "");
-        EXPECT_EQ(out.bytes, c.bytes);
-    }
+    });
 }
 
 TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
-    const std::string preprocess = "preprocess it first, e.g. gcc -E -P, or the compiler's preprocess-to-file option";
-    const struct {
-        std::string source;
-        std::string error;  // after "An exception occured: in.c"
-        std::vector<std::string> args;
-    } cases[] = {
+    const std::string preprocess = preprocess_first_text;
+    expect_refusals({
         // what the file holds, or does not
         {"int f(void) { return 0; }", ": no array of integers with an initializer in the file"},
         {"const char *const names[] = {\"a\"};",
@@ -323,31 +349,13 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {" + std::string(100'000, '{') + "1};",
          ":1: braces around an element of \"t\" nested more than 64 deep"},
         {"const char t[][2] = {'a', \"b\"};", ":1: string literal \"\\\"b\\\"\" where a value is expected"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.source);
-        TempDir dir;
-        write_text(dir / "in.c", c.source);
-        write_text(dir / "out.c", "old output\n");
-        std::vector<std::string> args = {"--from", "c"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        args.insert(args.end(), {"in.c", "out.c"});
-        const Result r = run_tool(dir.path, args);
-        EXPECT_EQ(r.status, failed);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, lines("An exception occured: in.c" + c.error + "\n"));
-        EXPECT_EQ(read_text(dir / "out.c"), "old output\n");
-    }
+    });
 }
 
 // The preprocessor as a compiler runs it: conditionals evaluated, function-like
 // macros expanded, -D and -U before the first line, and the shapes real files have.
 TEST(CReader, PreprocessesAsACompilerDoes) {
-    const struct {
-        std::string source;
-        std::string bytes;
-        std::vector<std::string> args;
-    } cases[] = {
+    expect_reads({
         // conditionals, in and around declarations and the initializer
         {"#ifdef NARROW\ntypedef uint8_t px;\n#else\ntypedef uint16_t px;\n#endif\nconst px t[] = {1, 2};",
          "01 02",
@@ -408,14 +416,7 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define L(a, ...) a __VA_OPT__(,) __VA_ARGS__\nconst uint8_t t[] = {L(1), L(2, 3, 4)};", "01 02 03 04"},
         {"#define f(x) x + 1\n#define g f\n#define h(x) g(x)\nconst uint8_t t[] = {h(h(2))};", "04"},
         {"#define AB 5\n#define J(a, b) a ## b\nconst uint8_t t[] = {J(A, B), J(0x, 12)};", "05 12"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.source);
-        const Converted out = convert(c.source, c.args);
-        ASSERT_EQ(out.run.status, 0) << shown(out.run);
-        EXPECT_EQ(out.run.err, "");
-        EXPECT_EQ(out.bytes, c.bytes);
-    }
+    });
     // A file that defines again what -D defined holds from there on, as with compilers,
     // with a warning naming both; --strict refuses it.
     const std::string redefined = "#define N 5\nconst uint8_t t[] = {N};";
@@ -449,11 +450,7 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         doubling.substr(0, doubling.find("#define A18")) + "const char a[] = {A1};\nconst char b[] = {";
     for (int i = 0; i < 10000; ++i) many_uses += "A17,";
     many_uses += "};";
-    const struct {
-        std::string source;
-        std::string error;  // after "An exception occured: in.c"
-        std::vector<std::string> args;
-    } cases[] = {
+    expect_refusals({
         // an undefined name decides the values, the type, a dimension, the list
         {"#ifdef BIG\nconst uint8_t t[] = {1};\n#else\nconst uint8_t t[] = {2};\n#endif", ":1: " + decides("BIG", "t")},
         {"const uint8_t t[] = {\n1,\n#ifdef BIG\n2,\n#endif\n};", ":3: " + decides("BIG", "t")},
@@ -508,20 +505,7 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if " + repeated("1 ? ", 1000) + "1" + repeated(" : 1", 1000) + "\n#endif",
          ":1: expression nested more than 256 deep in #if"},
         {"#define F(...) __VA_OPT__(__VA_OPT__())\n", ":1: #define \"F\": __VA_OPT__ inside __VA_OPT__"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.source.substr(0, 200));
-        TempDir dir;
-        write_text(dir / "in.c", c.source);
-        write_text(dir / "out.c", "old output\n");
-        std::vector<std::string> args = {"--from", "c"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        args.insert(args.end(), {"in.c", "out.c"});
-        const Result r = run_tool(dir.path, args);
-        EXPECT_EQ(r.status, failed);
-        EXPECT_EQ(r.err, lines("An exception occured: in.c" + c.error + "\n"));
-        EXPECT_EQ(read_text(dir / "out.c"), "old output\n");
-    }
+    });
 }
 
 TEST(CReader, NamesTheOutputAfterTheArray) {
