@@ -505,6 +505,9 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if " + repeated("1 ? ", 1000) + "1" + repeated(" : 1", 1000) + "\n#endif",
          ":1: expression nested more than 256 deep in #if"},
         {"#define F(...) __VA_OPT__(__VA_OPT__())\n", ":1: #define \"F\": __VA_OPT__ inside __VA_OPT__"},
+        // found by fuzzing: a CR in a #if line, a declaration whose words pile up
+        {"#if\rndef T_H\n#endif", ":1: unexpected \"T_H\" in #if"},
+        {repeated("A ", 300) + "t;", ":1: a declaration with more than 256 words before its first name"},
     });
 }
 

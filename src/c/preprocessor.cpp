@@ -40,11 +40,12 @@ bool is_attribute(std::string_view word) {
 // A #if expression over its expanded tokens, in intmax_t and uintmax_t as C says.
 class Condition {
   public:
-    Condition(const std::vector<Token>& tokens, const TokenSource& from, const Token& line)
-        : tokens(tokens), from(from), line(line) {}
+    // `word` is the directive's: "if" or "elif".
+    Condition(const std::vector<Token>& tokens, const TokenSource& from, const Token& line, std::string_view word)
+        : tokens(tokens), from(from), line(line), directive("#" + std::string(word)) {}
     bool holds() {
         const Number result = conditional(true);
-        if (at < tokens.size()) fail("unexpected " + quoted(tokens[at].text()) + " in #" + std::string(word()));
+        if (at < tokens.size()) fail("unexpected " + quoted(tokens[at].text()) + " in " + directive);
         return result.bits != 0;
     }
 
@@ -57,14 +58,10 @@ class Condition {
     const std::vector<Token>& tokens;
     const TokenSource& from;
     const Token& line;
+    const std::string directive;  // "#if", for messages
     std::size_t at = 0;
     int depth = 0;
 
-    std::string_view word() const {
-        const std::string_view text = line.text();
-        const std::size_t start = text.find_first_not_of(" \t");
-        return start == std::string_view::npos ? text : text.substr(start, text.find_first_of(" \t(", start) - start);
-    }
     [[noreturn]] void fail(const std::string& what) const { c_error(from.shown(), line.line, what); }
     bool at_op(const char* op) const { return at < tokens.size() && tokens[at].is(op); }
 
@@ -75,10 +72,10 @@ class Condition {
             int& depth;
             ~Nesting() { --depth; }
         } nesting{++depth};
-        if (depth > 256) fail("expression nested more than 256 deep in #" + std::string(word()));
+        if (depth > 256) fail("expression nested more than 256 deep in " + directive);
         ++at;
         const Number yes = conditional(live && test.bits != 0);
-        if (!at_op(":")) fail("\"?\" without \":\" in #" + std::string(word()));
+        if (!at_op(":")) fail("\"?\" without \":\" in " + directive);
         ++at;
         const Number no = conditional(live && test.bits == 0);
         Number chosen = test.bits != 0 ? yes : no;
@@ -113,13 +110,13 @@ class Condition {
         if (o == "||") return {a.bits != 0 || b.bits != 0 ? 1U : 0U, false};
         if (o == "<<" || o == ">>") {
             if (live && (b.is_unsigned ? b.bits > 63 : (b.as_signed() < 0 || b.as_signed() > 63)))
-                fail("shift by " + std::to_string(b.as_signed()) + " is outside 0 to 63 in #" + std::string(word()));
+                fail("shift by " + std::to_string(b.as_signed()) + " is outside 0 to 63 in " + directive);
             const unsigned n = static_cast<unsigned>(b.bits & 63);
             if (o == ">>") return {a.is_unsigned || a.as_signed() >= 0 ? a.bits >> n : ~(~a.bits >> n), a.is_unsigned};
             if (live && !a.is_unsigned && n > 0 &&
                 (a.as_signed() < 0 || a.bits > (std::uint64_t{std::numeric_limits<std::int64_t>::max()} >> n)))
                 fail("the value of " + std::to_string(a.as_signed()) + " << " + std::to_string(n) +
-                     " overflows intmax_t in #" + std::string(word()));
+                     " overflows intmax_t in " + directive);
             return {a.bits << n, a.is_unsigned};
         }
         const bool is_unsigned = a.is_unsigned || b.is_unsigned;
@@ -136,7 +133,7 @@ class Condition {
         if (o == "^") return {a.bits ^ b.bits, is_unsigned};
         const std::string shown_op = std::string(o);
         if ((o == "/" || o == "%") && b.bits == 0) {
-            if (live) fail("division by zero in #" + std::string(word()));
+            if (live) fail("division by zero in " + directive);
             return {0, is_unsigned};
         }
         if (is_unsigned) {
@@ -160,7 +157,7 @@ class Condition {
         if (overflow) {
             if (live)
                 fail("the value of " + std::to_string(x) + " " + shown_op + " " + std::to_string(y) +
-                     " overflows intmax_t in #" + std::string(word()));
+                     " overflows intmax_t in " + directive);
             return {0, false};
         }
         const std::uint64_t ux = a.bits;
@@ -172,12 +169,12 @@ class Condition {
     }
 
     Number unary(bool live) {
-        if (at >= tokens.size()) fail("#" + std::string(word()) + " ends where a value is expected");
+        if (at >= tokens.size()) fail(directive + " ends where a value is expected");
         struct Nesting {
             int& depth;
             ~Nesting() { --depth; }
         } nesting{++depth};
-        if (depth > 256) fail("expression nested more than 256 deep in #" + std::string(word()));
+        if (depth > 256) fail("expression nested more than 256 deep in " + directive);
         const Token& token = tokens[at];
         if (token.is("-") || token.is("+") || token.is("~") || token.is("!")) {
             ++at;
@@ -186,8 +183,8 @@ class Condition {
             if (token.is("~")) return {~operand.bits, operand.is_unsigned};
             if (token.is("-")) {
                 if (live && !operand.is_unsigned && operand.as_signed() == std::numeric_limits<std::int64_t>::min())
-                    fail("the value of -(" + std::to_string(operand.as_signed()) + ") overflows intmax_t in #" +
-                         std::string(word()));
+                    fail("the value of -(" + std::to_string(operand.as_signed()) + ") overflows intmax_t in " +
+                         directive);
                 operand.bits = 0 - operand.bits;
             }
             return operand;
@@ -195,7 +192,7 @@ class Condition {
         if (token.is("(")) {
             ++at;
             const Number inner = conditional(live);
-            if (!at_op(")")) fail("expected \")\" in #" + std::string(word()));
+            if (!at_op(")")) fail("expected \")\" in " + directive);
             ++at;
             return inner;
         }
@@ -219,12 +216,12 @@ class Condition {
                     open += tokens[at].is("(") ? 1 : tokens[at].is(")") ? -1 : 0;
                     if (open == 0) break;
                 }
-                if (at == tokens.size()) fail("\"(\" without \")\" in #" + std::string(word()));
+                if (at == tokens.size()) fail("\"(\" without \")\" in " + directive);
                 ++at;
             }
             return {0, false};
         }
-        fail("expected a value in #" + std::string(word()) + ", found " + quoted(token.text()));
+        fail("expected a value in " + directive + ", found " + quoted(token.text()));
     }
 };
 
@@ -363,7 +360,7 @@ void Preprocessor::conditional(std::string_view word, Lexer& rest, const Token& 
 }
 
 bool Preprocessor::decide(std::string_view word, Lexer& rest, const Token& line, std::uint16_t& taint) {
-    if (word == "if" || word == "elif") return evaluate(rest, line, taint);
+    if (word == "if" || word == "elif") return evaluate(word, rest, line, taint);
     const Token name = rest.next();
     if (name.kind != TokenKind::identifier)
         c_error(lexer.shown, line.line, "#" + std::string(word) + " without a name");
@@ -417,7 +414,7 @@ bool Preprocessor::defined_somewhere(std::string_view name) {
     return false;
 }
 
-bool Preprocessor::evaluate(Lexer& rest, const Token& line, std::uint16_t& taint) {
+bool Preprocessor::evaluate(std::string_view word, Lexer& rest, const Token& line, std::uint16_t& taint) {
     static constexpr char digits[] = "01";
     std::vector<Token> tokens;
     for (Token token = rest.next(); token.kind != TokenKind::end; token = rest.next()) {
@@ -443,7 +440,7 @@ bool Preprocessor::evaluate(Lexer& rest, const Token& line, std::uint16_t& taint
             taint = undecided_name(token.text(), line.line);
         expanded.push_back(token);
     }
-    return Condition(expanded, *this, line).holds();
+    return Condition(expanded, *this, line, word).holds();
 }
 
 void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, std::uint16_t taint,

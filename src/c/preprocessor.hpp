@@ -120,7 +120,7 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     bool is_defined(const Token& name, std::uint16_t& taint);
     bool defined_somewhere(std::string_view name);
     std::uint16_t undecided_name(std::string_view name, std::uint64_t line);
-    bool evaluate(Lexer& rest, const Token& line, std::uint16_t& taint);
+    bool evaluate(std::string_view word, Lexer& rest, const Token& line, std::uint16_t& taint);
     void define(Lexer& rest, const Token& name, bool function_like, std::uint16_t taint, const std::string& shown);
     void define_skipped(Lexer& rest);
     void undefine(std::string_view name, bool skipped);

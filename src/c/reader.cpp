@@ -6,6 +6,7 @@
 // starts with a value or a "{" is a list pasted without its declaration.
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <stdexcept>
 
 #include "constant.hpp"
@@ -121,12 +122,18 @@ void CReader::read() {
 void CReader::declaration(std::vector<Token> head) {
     events_before = in.undecided_events();
     int depth = 0;  // of "(" and "["
+    // The words that the first declarator's type takes, which every further one shares
+    // (a few in C: more would make each declarator cost the whole list again).
+    std::optional<std::vector<Token>> shared;
     for (;;) {
         const Token& next = in.peek();
         if (next.kind == TokenKind::end) return;
         if (depth == 0 && (next.is(";") || next.is(",") || next.is("="))) {
             const Token after = in.take();
-            std::vector<Token> shared = declarator(head, after.is("="));
+            std::vector<Token> words = declarator(head, after.is("="));
+            if (!shared) shared = std::move(words);
+            if (shared->size() > 256)
+                c_error(shown, after.line, "a declaration with more than 256 words before its first name");
             if (after.is(";")) return;
             if (after.is("=")) {  // the initializer was read or skipped up to its "," or ";"
                 if (!in.peek().is(",")) {
@@ -135,7 +142,7 @@ void CReader::declaration(std::vector<Token> head) {
                 }
                 in.take();
             }
-            head = std::move(shared);
+            head = *shared;
             continue;
         }
         if (depth == 0 && next.is("{")) {
