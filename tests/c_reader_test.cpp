@@ -490,7 +490,7 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#define x (4 + y)\n#define y (2 * x)\nconst uint8_t t[] = {x};",
          ":3: macro \"x\" refers to itself: " + std::string(preprocess_first_text)},
         {doubling, ":42: macro \"A40\" expands to more than 1048576 tokens"},
-        {many_uses, ":20: the file's macros expand to more than 17423088 tokens, at macro \"A17\""},
+        {many_uses, ":20: the file's macros expand to more than 4840176 tokens, at macro \"A17\""},
         {"#define F(x) x\nconst uint8_t t[] = {" +
              [] {
                  std::string nested;

@@ -229,7 +229,7 @@ class Condition {
 
 Preprocessor::Preprocessor(Lexer& lexer, const MacroOptions& options) : Expander(store, lexer.shown, 0), lexer(lexer) {
     // More than any real file's use: a macro for every value, each a few tokens long.
-    table.most_in_all = (std::uint64_t{1} << 24) + 16 * static_cast<std::uint64_t>(lexer.text_end() - lexer.position());
+    table.most_in_all = (std::uint64_t{1} << 22) + 16 * static_cast<std::uint64_t>(lexer.text_end() - lexer.position());
     for (const auto& [define_it, text] : options) {
         std::size_t end = 0;
         while (end < text.size() && text[end] != '=' && text[end] != '(') ++end;
