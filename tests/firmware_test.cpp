@@ -117,7 +117,9 @@ TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
              v[0] = 3, v[1] = 4, v[0xfffe] = 1, v[0xffff] = 2;
              return v;
          }(),
-         0x10000},
+         0x10000,
+         "in.fw: warning: 65,532 of 65,536 bytes (99.9 %) are fill (0xff) in gaps between 0x10002 and 0x1FFFE: "
+         "--range 0x1FFFE: keeps the data above them alone\n"},
         {"linear offsets go on past 64 KiB",
          "ihex",
          joined({ihex(4, 0, {0x00, 0x01}), ihex(0, 0xfffe, {1, 2, 3}), ihex_end}),
@@ -400,6 +402,44 @@ std::vector<Piece> random_pieces(std::mt19937& rng, std::uint64_t limit) {
     return pieces;
 }
 
+// The warning for an image whose gaps are most of the array [low, high), of the
+// pieces (in address order, apart) clipped to it; empty when there is none.
+std::string fill_warning(const std::string& name, const std::vector<Piece>& pieces, std::uint64_t low,
+                         std::uint64_t high, unsigned fill) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;  // data, adjacent pieces merged
+    for (const Piece& piece : pieces) {
+        const std::uint64_t begin = std::max(piece.address, low);
+        const std::uint64_t end = std::min(piece.address + piece.bytes.size(), high);
+        if (begin >= end) continue;
+        if (!runs.empty() && runs.back().second == begin) {
+            runs.back().second = end;
+        } else {
+            runs.emplace_back(begin, end);
+        }
+    }
+    std::uint64_t gaps = 0;
+    for (std::size_t i = 1; i < runs.size(); ++i) gaps += runs[i].first - runs[i - 1].second;
+    const std::uint64_t span = high - low;
+    if (gaps * 2 <= span) return "";
+    const std::uint64_t first = runs.front().second;
+    const std::uint64_t last = runs.back().first;
+    const int digits = static_cast<int>(hex_digits(std::max(first, last), 1).size());
+    const auto address = [&](std::uint64_t a) { return "0x" + hex_digits(a, digits); };
+    const auto thousands = [](std::uint64_t n) {
+        std::string text = std::to_string(n);
+        for (auto at = text.size(); at > 3; at -= 3) text.insert(at - 3, ",");
+        return text;
+    };
+    const std::uint64_t tenths = gaps * 1000 / span;
+    const bool above = runs.back().second - last >= first - runs.front().first;
+    return name + ": warning: " + thousands(gaps) + " of " + thousands(span) + " bytes (" +
+           std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " %) are fill (" +
+           lower("x" + hex_digits(fill, 2)).replace(0, 1, "0x") + ") in gaps between " + address(first) + " and " + address(last) +
+           (above ? ": --range " + address(last) + ": keeps the data above them alone"
+                  : ": --range :" + address(first) + " keeps the data below them alone") +
+           "\n";
+}
+
 #endif
 
 class AgainstSrecCat : public ::testing::TestWithParam<unsigned> {};
@@ -484,26 +524,66 @@ TEST_P(AgainstSrecCat, SameBytes) {
             }
         }
 
-        // ...and converts them to binary with the same fill.
-        std::uint64_t lowest = pieces[0].address;
-        const Result expected = run_process(
-            dir.path, {HEXROLL_SREC_CAT, "(", name, kind.format, "-fill", std::to_string(fill), "-over", name,
-                       kind.format, ")", "-offset", "-" + std::to_string(lowest), "-o", "expected.bin", "-binary"});
+        // ...and converts them to binary with the same fill, perhaps over a range of
+        // addresses (both ends, its start or its end), padded to whole pages from a
+        // page-aligned start, with a CRC-32 appended.
+        const unsigned range_kind = number(0, 3);  // none, both ends, START:, :END
+        const bool pad = number(0, 2) == 0;
+        const bool crc = number(0, 2) == 0;
+        const std::uint64_t page = std::uint64_t{1} << number(1, 12);  // srec_cat pads to 2 or more
+        const Piece& inside = pieces[number(0, static_cast<unsigned>(pieces.size() - 1))];
+        const std::uint64_t kept = inside.address + number(0, static_cast<unsigned>(inside.bytes.size() - 1));
+        std::uint64_t start = kept - number(0, static_cast<unsigned>(std::min<std::uint64_t>(kept, 0x3000)));
+        const std::uint64_t end = kept + 1 + number(0, static_cast<unsigned>(std::min<std::uint64_t>(kept, 0x3000)));
+        const bool from_start = range_kind == 1 || range_kind == 2 || pad;
+        const bool to_end = range_kind == 1 || range_kind == 3;
+        if (pad) start &= ~(page - 1);
+        const std::uint64_t low = from_start ? start : pieces.front().address;
+        const std::uint64_t high =
+            to_end ? std::min<std::uint64_t>(end, kind.limit) : pieces.back().address + pieces.back().bytes.size();
+        std::vector<std::string> options;
+        if (from_start || to_end)
+            options = {"--range", (from_start ? std::to_string(start) : "") + ":" +
+                                      (to_end ? "0x" + hex_digits(high, 1) : "")};
+        if (pad) options.insert(options.end(), {"--pad-to", std::to_string(page)});
+        if (crc) options.insert(options.end(), {"--crc", "crc32", "--crc-append", "le"});
+        SCOPED_TRACE(testing::PrintToString(options));
+
+        std::vector<std::string> convert = {HEXROLL_SREC_CAT,       name, kind.format, "-crop", std::to_string(low),
+                                            std::to_string(high),   "-fill", std::to_string(fill), std::to_string(low),
+                                            std::to_string(high)};
+        if (pad) convert.insert(convert.end(), {"-range-padding", std::to_string(page)});
+        convert.insert(convert.end(), {"-offset", "-" + std::to_string(low)});
+        const std::uint64_t padded = pad ? (high - low + page - 1) / page * page : high - low;
+        if (crc) convert.insert(convert.end(), {"-crc32-l-e", std::to_string(padded)});
+        convert.insert(convert.end(), {"-o", "expected.bin", "-binary"});
+        const Result expected = run_process(dir.path, convert);
         ASSERT_EQ(expected.status, 0) << shown(expected);
 
-        const Result r = run_tool(dir.path, {"--from", kind.from, "--fill", std::to_string(fill), "-n", "image",
-                                             "--header", "image.h", name, "image.c"});
+        std::vector<std::string> args = {"--from", kind.from, "--fill", std::to_string(fill), "-n", "image",
+                                         "--header", "image.h"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), {name, "image.c"});
+        const Result r = run_tool(dir.path, args);
         ASSERT_EQ(r.status, 0) << shown(r);
         const std::string bin = read_text(dir / "expected.bin");
+        ASSERT_EQ(bin.size(), padded + (crc ? 4 : 0));
         EXPECT_TRUE(decode_values(read_text(dir / "image.c")) == unsigned_bytes(bin));
-        EXPECT_NE(read_text(dir / "image.h").find("#define IMAGE_ADDRESS 0x" + hex_digits(lowest, 1) + "UL"),
-                  std::string::npos);
+        const std::string header = read_text(dir / "image.h");
+        EXPECT_NE(header.find("#define IMAGE_SIZE " + std::to_string(bin.size()) + "\n"), std::string::npos);
+        EXPECT_NE(header.find("#define IMAGE_ADDRESS 0x" + hex_digits(low, 1) + "UL"), std::string::npos);
+        if (crc) {
+            std::uint32_t value = 0;
+            for (std::size_t i = 0; i < 4; ++i) value |= std::uint32_t{static_cast<unsigned char>(bin[padded + i])} << (8 * i);
+            EXPECT_NE(header.find("#define IMAGE_CRC 0x" + hex_digits(value, 8) + "UL"), std::string::npos) << header;
+        }
         const auto line_count = std::count(image.begin(), image.end(), '\n');
         const bool warned = kind.from == "srec" && !start_address;
-        EXPECT_EQ(r.err, warned ? lines(name + ":" + std::to_string(line_count) +
-                                        ": warning: no termination record (S7, S8 or S9) at the end: if the file "
-                                        "was cut short, data is missing\n")
-                                : "");
+        EXPECT_EQ(r.err, lines((warned ? name + ":" + std::to_string(line_count) +
+                                             ": warning: no termination record (S7, S8 or S9) at the end: if the "
+                                             "file was cut short, data is missing\n"
+                                       : "") +
+                               fill_warning(name, pieces, low, high, fill)));
     }
 #endif
 }
