@@ -142,8 +142,8 @@ const std::array<Option, 16> options = {{
     {0, "big-endian", nullptr, "with --from c: wide elements high byte first (default: low\n"
                                "byte first, as on AVR)",
      [](Settings& s, const std::string&) { s.big_endian = true; return std::string(); }},
-    {0, "fill", "BYTE", "with --from ihex or srec, or --pad-to: the value of the gaps\n"
-                        "and the padding (default 0xff)",
+    {0, "fill", "BYTE", "with --from ihex or srec, or --pad-to: the value of\n"
+                        "the gaps and the padding (default 0xff)",
      take_fill},
     {0, "range", "START:END", "keep START up to END, not included (START: or :END):\n"
                               "addresses of a firmware image, else offsets",
@@ -152,11 +152,11 @@ const std::array<Option, 16> options = {{
                        "(a power of two up to 65536)",
      take_pad_to},
     {0, "crc", "ALGORITHM", "also define NAME_CRC, the array's CRC: crc32, crc32c,\n"
-                            "crc16-xmodem, crc16-ibm-3740, crc16-kermit, crc16-modbus,\n"
-                            "crc16-arc, crc8-smbus or crc8-maxim",
+                            "crc16-xmodem, crc16-ibm-3740, crc16-kermit,\n"
+                            "crc16-modbus, crc16-arc, crc8-smbus or crc8-maxim",
      take_crc},
-    {0, "crc-append", "le|be", "also append the CRC to the array, low (le) or high (be)\n"
-                               "byte first",
+    {0, "crc-append", "ORDER", "also append the CRC to the array: le low byte first, be\n"
+                               "high byte first",
      take_crc_append},
     {0, "memory", "MEMORY", "flash, farflash or hugeflash (default), checked against its\n"
                             "size limit",
