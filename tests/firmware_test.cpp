@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <regex>
 
 #include "model.hpp"
 #include "tool.hpp"
@@ -133,6 +134,66 @@ TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
          {},
          std::nullopt,
          "in.fw: warning: no values: the array is empty, which C does not allow\n"},
+        {"three equal records over each other, out of order",
+         "ihex",
+         joined({ihex(0, 0x10, {1, 2, 3, 4}), ihex(0, 0x12, {3, 4, 5}), ihex(0, 0x11, {2, 3}), ihex_end}),
+         {},
+         {1, 2, 3, 4, 5},
+         0x10},
+        {"--range START:END: exactly that, what is not in the image as fill",
+         "ihex",
+         joined({ihex(0, 0x100, {1, 2, 3, 4}), ihex(0, 0x106, {5}), ihex_end}),
+         {"--range", "0xfe:0x103", "--fill", "0"},
+         {0, 0, 1, 2, 3},
+         0xfe},
+        {"--range START: runs to the image's last byte, :END from its lowest",
+         "ihex",
+         joined({ihex(0, 0x100, {1, 2, 3, 4}), ihex(0, 0x106, {5}), ihex_end}),
+         {"--range", "0x102:"},
+         {3, 4, 0xff, 0xff, 5},
+         0x102},
+        {"--range :END",
+         "ihex",
+         joined({ihex(0, 0x100, {1, 2, 3, 4}), ihex(0, 0x106, {5}), ihex_end}),
+         {"--range", ":0x102"},
+         {1, 2},
+         0x100},
+        {"--range in decimal keeps a fuse record 128 MiB away out",
+         "ihex",
+         joined({ihex(0, 0, {0x0c, 0x94}), ihex(4, 0, {0x08, 0x00}), ihex(0, 0, {0xde}), ihex_end}),
+         {"--range", ":16"},
+         {0x0c, 0x94, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
+         0},
+        {"--range drops the records outside before their values are compared",
+         "srec",
+         joined({srec(1, 0x10, 2, {1, 2}), srec(1, 0x11, 2, {7}), srec(9, 0, 2)}),
+         {"--range", "0x10:0x11"},
+         {1},
+         0x10},
+        {"most of the array fill: a warning naming the gaps and the range for the larger end",
+         "ihex",
+         joined({ihex(0, 0, {0x0c, 0x94}), ihex(0, 0x40, {1, 2, 3, 4}), ihex(0, 0x48, {5}), ihex_end}),
+         {},
+         [] {
+             std::vector<long long> v(0x49, 0xff);
+             v[0] = 0x0c, v[1] = 0x94, v[0x40] = 1, v[0x41] = 2, v[0x42] = 3, v[0x43] = 4, v[0x48] = 5;
+             return v;
+         }(),
+         0,
+         "in.fw: warning: 66 of 73 bytes (90.4 %) are fill (0xff) in gaps between 0x02 and 0x48: --range :0x02 keeps "
+         "the data below them alone\n"},
+        {"half the array fill: no warning",
+         "ihex",
+         joined({ihex(0, 0, {1, 2}), ihex(0, 4, {3, 4}), ihex_end}),
+         {},
+         {1, 2, 0xff, 0xff, 3, 4},
+         0},
+        {"S19 records of 16, 12 and 18 characters: line ends in either half of a 32-character step",
+         "srec",
+         joined({srec(1, 0, 2, {1, 2, 3}), srec(1, 3, 2, {4}), srec(1, 4, 2, {5, 6, 7, 8}), srec(9, 0, 2)}),
+         {},
+         {1, 2, 3, 4, 5, 6, 7, 8},
+         0},
         {"S19 with a header, a count and S9",
          "srec",
          joined({srec(0, 0, 2, {'b', 'o', 'o', 't'}), srec(1, 0x1000, 2, abc), srec(1, 0x1004, 2, {0xd}), srec(5, 2, 2),
@@ -208,8 +269,9 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
     const struct {
         std::string format;
         std::string input;
-        std::string error;  // after "An exception occured: in.fw:"
+        std::string error;  // after "An exception occured: in.fw:" ("in.fw: " without a line)
         bool strict = false;
+        std::vector<std::string> options = {};
     } cases[] = {
         {"ihex", joined({data, " " + data, ihex_end}),
          "2: the line does not start with \":\", as an Intel HEX record does"},
@@ -257,6 +319,29 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
          "(line 1), its highest 0x08000000 (line 3)"},
         {"ihex", joined({ihex(4, 0, {0xff, 0xff}), ihex(0, 0xfffe, {1, 2, 3}), ihex_end}),
          "2: the record runs past the last address, 0xffffffff, to 0x100000000"},
+        {"ihex", joined({data, ihex(4, 0, {0x01, 0x00}), ihex(0, 0x100, {9}), ihex_end}),
+         "3: the image would span more than 16 MiB once its gaps are filled: its lowest address is 0x00000100 "
+         "(line 1), its highest 0x01000100 (line 3)"},
+        {"ihex", joined({data, ihex_end}),
+         "--range 0x200: keeps no byte of the image, which spans 0x00000100 to 0x00000102", false, {"--range", "0x200:"}},
+        {"ihex", joined({data, ihex_end}),
+         "--range :0x100 keeps no byte of the image, which spans 0x00000100 to 0x00000102", false, {"--range", ":0x100"}},
+        {"ihex", joined({ihex(0, 0x40), ihex_end}), "--range 0:16 keeps no byte of the image, which holds no data",
+         false, {"--range", "0:16"}},
+        {"ihex", joined({data, ihex_end}), "--range 0:0x1000001 keeps more than 16 MiB: from 0x00000000 to 0x01000000",
+         false, {"--range", "0:0x1000001"}},
+        {"ihex", joined({data, ihex(0, 0x180, {1}), ihex_end}),
+         "125 of 129 bytes (96.8 %) are fill (0xff) in gaps between 0x103 and 0x180: --range :0x103 keeps the data "
+         "below them alone",
+         true},
+        {"ihex", joined({wide, ihex(0, 0x10, std::vector<unsigned>(16, 0)), ihex(0, 0x20, std::vector<unsigned>(16, 0)),
+                         ihex(0, 0x25, {1}), ihex_end}),
+         "4: the record writes 0x01 to address 0x00000025, where line 3 wrote 0x00", false, {"--range", "0x18:"}},
+        {"ihex", ":10000000" + std::string(2'000'000 * 2, '0') + "\n" + ihex_end + "\n",
+         "1: the record is longer than its byte count says: a count of 0x10 needs 43 characters, the record has more "
+         "than 1,024"},
+        {"ihex", joined({":10000000" + std::string(1991, '0'), ihex_end}),
+         "1: the record is longer than its byte count says: a count of 0x10 needs 43 characters, the record has 2000"},
         {"srec", joined({srec(1, 0, 2, {1}), "  S104000001FA"}),
          "2: the line does not start with \"S\", as an S-record does"},
         {"srec", joined({"s104000001FA"}), "1: the line does not start with \"S\", as an S-record does"},
@@ -273,6 +358,11 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         {"srec", joined({srec(9, 0, 4)}),
          "1: an S9 record must hold 3 bytes (2 of address and the checksum), this "
          "one holds 5"},
+        {"srec", joined({"S10400001:E1"}), "1: \":\" at column 10 is not a hex digit"},
+        {"srec", joined({srec(1, 0x1234, 2, {0x80, 0x7f}).substr(0, 12) + "00"}),
+         "1: the checksum is 0x00, the record's bytes give 0xb5"},
+        {"srec", joined({srec(3, 0xfffffffe, 4, {1, 2}), srec(3, 0xffffffff, 4, {3})}),
+         "2: the record writes 0x03 to address 0xffffffff, where line 1 wrote 0x02"},
         {"srec", joined({srec(1, 0, 2, {1}), srec(1, 1, 2, {2}), srec(5, 1, 2), srec(9, 0, 2)}),
          "3: the record count says 1 data records, but 2 came before it"},
         {"srec", joined({srec(1, 0, 2, {1}), srec(9, 0, 2), srec(1, 1, 2, {2})}),
@@ -292,11 +382,12 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         write_text(dir / "out.h", "previous header\n");
         std::vector<std::string> args = {"--from", c.format, "--header", "out.h", "in.fw", "out.c"};
         if (c.strict) args.insert(args.begin(), "--strict");
+        args.insert(args.begin(), c.options.begin(), c.options.end());
         const Result r = run_tool(dir.path, args);
         EXPECT_EQ(r.status, failed);
         EXPECT_EQ(r.out, "");
         EXPECT_EQ(r.err,
-                  lines("An exception occured: in.fw" + std::string(c.error[0] == 't' ? ": " : ":") + c.error + "\n"));
+                  lines("An exception occured: in.fw" + std::string(std::regex_search(c.error, std::regex("^[0-9]+: ")) ? ":" : ": ") + c.error + "\n"));
         EXPECT_EQ(read_text(dir / "out.c"), "previous output\n");
         EXPECT_EQ(read_text(dir / "out.h"), "previous header\n");
     }
