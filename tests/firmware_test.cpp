@@ -393,6 +393,25 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
     }
 }
 
+// An image of 16 MiB once its gaps are filled is the largest taken, by its records or
+// by a range (one more is refused above).
+TEST(Firmware, SixteenMiBAtMost) {
+    TempDir dir;
+    write_text(dir / "in.hex", joined({ihex(0, 0x100, {1}), ihex(4, 0, {0x01, 0x00}), ihex(0, 0xff, {2}), ihex_end}));
+    const std::string output = make_device(dir / "null", 3) ? "null" : "out.c";  // 100 MB of source
+    for (const std::vector<std::string>& range : {std::vector<std::string>{}, {"--range", "0x100:0x1000100"}}) {
+        std::vector<std::string> args = {"--from", "ihex", "in.hex", output};
+        args.insert(args.begin(), range.begin(), range.end());
+        const Result r = run_tool(dir.path, args);
+        EXPECT_EQ(r.status, 0) << shown(r);
+        EXPECT_EQ(r.out, lines("Size: 16777216 bytes.\n"));
+        EXPECT_EQ(r.err, lines("in.hex: warning: 16,777,214 of 16,777,216 bytes (99.9 %) are fill (0xff) in gaps "
+                               "between 0x0000101 and 0x10000FF: --range 0x10000FF: keeps the data above them alone\n"
+                               "in.hex: warning: packed: 16,777,216 bytes do not fit __hugeflash (at most "
+                               "8,388,608)\n"));
+    }
+}
+
 // Lines are read in blocks: a record across a block's end reads as any other, and a
 // fault far down names its own line.
 TEST(Firmware, LinesAcrossReadBlocks) {
