@@ -680,7 +680,7 @@ TEST_P(AgainstSrecCat, SameBytes) {
         ASSERT_EQ(bin.size(), padded + (crc ? 4 : 0));
         EXPECT_TRUE(decode_values(read_text(dir / "image.c")) == unsigned_bytes(bin));
         const std::string header = read_text(dir / "image.h");
-        EXPECT_NE(header.find("#define IMAGE_SIZE " + std::to_string(bin.size()) + "\n"), std::string::npos);
+        EXPECT_NE(header.find("#define IMAGE_SIZE " + std::to_string(bin.size()) + nl()), std::string::npos);
         EXPECT_NE(header.find("#define IMAGE_ADDRESS 0x" + hex_digits(low, 1) + "UL"), std::string::npos);
         if (crc) {
             std::uint32_t value = 0;
