@@ -69,7 +69,8 @@ bool c_number(const std::string& value, std::uint64_t most, std::uint64_t& numbe
 // A byte: 0 to 255 (0xff, 0377).
 std::string take_fill(Settings& settings, const std::string& value) {
     std::uint64_t number = 0;
-    if (!c_number(value, 255, number)) return "hexroll: --fill takes a byte, 0 to 255 (0xff, 0377), not \"" + value + "\"";
+    if (!c_number(value, 255, number))
+        return "hexroll: --fill takes a byte, 0 to 255 (0xff, 0377), not \"" + value + "\"";
     settings.fill = static_cast<unsigned char>(number);
     return {};
 }

@@ -47,7 +47,7 @@ const CrcAlgorithm* find_crc(const std::string& name) {
     const std::string wanted = lower(name) == "crc16-ccitt-false" ? "crc16-ibm-3740" : lower(name);
     const auto* const found = std::find_if(algorithms.begin(), algorithms.end(),
                                            [&](const CrcAlgorithm& algorithm) { return wanted == algorithm.name; });
-    return found == algorithms.end() ? nullptr : &*found;
+    return found == algorithms.end() ? nullptr : algorithms.data() + (found - algorithms.begin());
 }
 
 std::string crc_names() {

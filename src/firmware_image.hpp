@@ -276,8 +276,8 @@ inline unsigned decode(const char* record, const char* from, const char* end, un
 
 // "the record is shorter (or longer) than its byte count says: ...". `more`: the line
 // was cut after `has` characters.
-[[noreturn]] void refuse_length(std::size_t has, bool more, std::size_t needs, unsigned count,
-                                const std::string& shown, std::uint64_t line);
+[[noreturn]] void refuse_length(std::size_t has, bool more, std::size_t needs, unsigned count, const std::string& shown,
+                                std::uint64_t line);
 
 // The data records, collected in any address order, then laid out with the gaps
 // filled. Their bytes go straight into the list; records in rising order, as most

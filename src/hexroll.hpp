@@ -95,8 +95,8 @@ struct Settings {
     std::optional<std::uint64_t> range_start;
     std::optional<std::uint64_t> range_end;
     std::string range_text;
-    std::uint32_t pad_to = 0;                   // --pad-to: a power of two; 0: no padding
-    const struct CrcAlgorithm* crc = nullptr;  // --crc; nullptr: none
+    std::uint32_t pad_to = 0;                                                 // --pad-to: a power of two; 0: no padding
+    const struct CrcAlgorithm* crc = nullptr;                                 // --crc; nullptr: none
     enum class CrcAppend { none, little, big } crc_append = CrcAppend::none;  // --crc-append
     bool has_range() const { return range_start || range_end; }
 };

@@ -101,8 +101,8 @@ void read_ihex(const Settings& settings, ByteList& list, Warnings& warnings, Ori
     firmware::Image image(in.name, list);
     image.reserve(in.size, 2);  // ":10", an offset, a type and a checksum around 16 bytes of 32 digits
     IhexReader reader{in.name, image};
-    const std::uint64_t lines = firmware::for_each_line(
-        in, [&](const char* begin, const char* end, std::uint64_t line, bool cut) { reader.take(begin, end, line, cut); });
+    const std::uint64_t lines = firmware::for_each_line(in, [&](const char* begin, const char* end, std::uint64_t line,
+                                                                bool cut) { reader.take(begin, end, line, cut); });
     if (reader.end_line == 0)
         firmware::refuse(in.name, lines,
                          "the file ends without an end-of-file record (:00000001FF): it may have been cut short");

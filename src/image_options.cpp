@@ -18,9 +18,8 @@ void keep_range(const Settings& settings, ByteList& list) {
     const std::uint64_t start = settings.range_start.value_or(0);
     const std::uint64_t end = settings.range_end.value_or(size);
     const std::string range = shown_name(settings.input) + ": --range " + settings.range_text;
-    const std::string holds =
-        "the input holds " + with_thousands(size) + (size == 1 ? " byte" : " bytes") +
-        (size == 0 ? std::string() : " (offsets 0 to " + with_thousands(size - 1) + ")");
+    const std::string holds = "the input holds " + with_thousands(size) + (size == 1 ? " byte" : " bytes") +
+                              (size == 0 ? std::string() : " (offsets 0 to " + with_thousands(size - 1) + ")");
     if (end > size) throw std::invalid_argument(range + " passes the input's end: " + holds);
     if (start >= end) throw std::invalid_argument(range + " keeps no byte: " + holds);
     const auto from = static_cast<std::size_t>(start);

@@ -85,8 +85,8 @@ void read_srec(const Settings& settings, ByteList& list, Warnings& warnings, Ori
     firmware::Image image(in.name, list);
     image.reserve(in.size, 2);  // "S113", an address and a checksum around 16 bytes of 32 digits
     SrecReader reader{in.name, image};
-    const std::uint64_t lines = firmware::for_each_line(
-        in, [&](const char* begin, const char* end, std::uint64_t line, bool cut) { reader.take(begin, end, line, cut); });
+    const std::uint64_t lines = firmware::for_each_line(in, [&](const char* begin, const char* end, std::uint64_t line,
+                                                                bool cut) { reader.take(begin, end, line, cut); });
     // Writers leave the termination out when they know no start address, so only a warning.
     if (reader.end_line == 0)
         note_oddity(warnings, Oddity::no_end_record, in.name, lines,

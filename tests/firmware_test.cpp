@@ -322,21 +322,36 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         {"ihex", joined({data, ihex(4, 0, {0x01, 0x00}), ihex(0, 0x100, {9}), ihex_end}),
          "3: the image would span more than 16 MiB once its gaps are filled: its lowest address is 0x00000100 "
          "(line 1), its highest 0x01000100 (line 3)"},
-        {"ihex", joined({data, ihex_end}),
-         "--range 0x200: keeps no byte of the image, which spans 0x00000100 to 0x00000102", false, {"--range", "0x200:"}},
-        {"ihex", joined({data, ihex_end}),
-         "--range :0x100 keeps no byte of the image, which spans 0x00000100 to 0x00000102", false, {"--range", ":0x100"}},
-        {"ihex", joined({ihex(0, 0x40), ihex_end}), "--range 0:16 keeps no byte of the image, which holds no data",
-         false, {"--range", "0:16"}},
-        {"ihex", joined({data, ihex_end}), "--range 0:0x1000001 keeps more than 16 MiB: from 0x00000000 to 0x01000000",
-         false, {"--range", "0:0x1000001"}},
+        {"ihex",
+         joined({data, ihex_end}),
+         "--range 0x200: keeps no byte of the image, which spans 0x00000100 to 0x00000102",
+         false,
+         {"--range", "0x200:"}},
+        {"ihex",
+         joined({data, ihex_end}),
+         "--range :0x100 keeps no byte of the image, which spans 0x00000100 to 0x00000102",
+         false,
+         {"--range", ":0x100"}},
+        {"ihex",
+         joined({ihex(0, 0x40), ihex_end}),
+         "--range 0:16 keeps no byte of the image, which holds no data",
+         false,
+         {"--range", "0:16"}},
+        {"ihex",
+         joined({data, ihex_end}),
+         "--range 0:0x1000001 keeps more than 16 MiB: from 0x00000000 to 0x01000000",
+         false,
+         {"--range", "0:0x1000001"}},
         {"ihex", joined({data, ihex(0, 0x180, {1}), ihex_end}),
          "125 of 129 bytes (96.8 %) are fill (0xff) in gaps between 0x103 and 0x180: --range :0x103 keeps the data "
          "below them alone",
          true},
-        {"ihex", joined({wide, ihex(0, 0x10, std::vector<unsigned>(16, 0)), ihex(0, 0x20, std::vector<unsigned>(16, 0)),
-                         ihex(0, 0x25, {1}), ihex_end}),
-         "4: the record writes 0x01 to address 0x00000025, where line 3 wrote 0x00", false, {"--range", "0x18:"}},
+        {"ihex",
+         joined({wide, ihex(0, 0x10, std::vector<unsigned>(16, 0)), ihex(0, 0x20, std::vector<unsigned>(16, 0)),
+                 ihex(0, 0x25, {1}), ihex_end}),
+         "4: the record writes 0x01 to address 0x00000025, where line 3 wrote 0x00",
+         false,
+         {"--range", "0x18:"}},
         {"ihex", ":10000000" + std::string(2'000'000 * 2, '0') + "\n" + ihex_end + "\n",
          "1: the record is longer than its byte count says: a count of 0x10 needs 43 characters, the record has more "
          "than 1,024"},
@@ -386,8 +401,9 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         const Result r = run_tool(dir.path, args);
         EXPECT_EQ(r.status, failed);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err,
-                  lines("An exception occured: in.fw" + std::string(std::regex_search(c.error, std::regex("^[0-9]+: ")) ? ":" : ": ") + c.error + "\n"));
+        EXPECT_EQ(r.err, lines("An exception occured: in.fw" +
+                               std::string(std::regex_search(c.error, std::regex("^[0-9]+: ")) ? ":" : ": ") + c.error +
+                               "\n"));
         EXPECT_EQ(read_text(dir / "out.c"), "previous output\n");
         EXPECT_EQ(read_text(dir / "out.h"), "previous header\n");
     }
@@ -544,7 +560,8 @@ std::string fill_warning(const std::string& name, const std::vector<Piece>& piec
     const bool above = runs.back().second - last >= first - runs.front().first;
     return name + ": warning: " + thousands(gaps) + " of " + thousands(span) + " bytes (" +
            std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " %) are fill (" +
-           lower("x" + hex_digits(fill, 2)).replace(0, 1, "0x") + ") in gaps between " + address(first) + " and " + address(last) +
+           lower("x" + hex_digits(fill, 2)).replace(0, 1, "0x") + ") in gaps between " + address(first) + " and " +
+           address(last) +
            (above ? ": --range " + address(last) + ": keeps the data above them alone"
                   : ": --range :" + address(first) + " keeps the data below them alone") +
            "\n";
@@ -653,14 +670,21 @@ TEST_P(AgainstSrecCat, SameBytes) {
             to_end ? std::min<std::uint64_t>(end, kind.limit) : pieces.back().address + pieces.back().bytes.size();
         std::vector<std::string> options;
         if (from_start || to_end)
-            options = {"--range", (from_start ? std::to_string(start) : "") + ":" +
-                                      (to_end ? "0x" + hex_digits(high, 1) : "")};
+            options = {"--range",
+                       (from_start ? std::to_string(start) : "") + ":" + (to_end ? "0x" + hex_digits(high, 1) : "")};
         if (pad) options.insert(options.end(), {"--pad-to", std::to_string(page)});
         if (crc) options.insert(options.end(), {"--crc", "crc32", "--crc-append", "le"});
         SCOPED_TRACE(testing::PrintToString(options));
 
-        std::vector<std::string> convert = {HEXROLL_SREC_CAT,       name, kind.format, "-crop", std::to_string(low),
-                                            std::to_string(high),   "-fill", std::to_string(fill), std::to_string(low),
+        std::vector<std::string> convert = {HEXROLL_SREC_CAT,
+                                            name,
+                                            kind.format,
+                                            "-crop",
+                                            std::to_string(low),
+                                            std::to_string(high),
+                                            "-fill",
+                                            std::to_string(fill),
+                                            std::to_string(low),
                                             std::to_string(high)};
         if (pad) convert.insert(convert.end(), {"-range-padding", std::to_string(page)});
         convert.insert(convert.end(), {"-offset", "-" + std::to_string(low)});
@@ -670,8 +694,8 @@ TEST_P(AgainstSrecCat, SameBytes) {
         const Result expected = run_process(dir.path, convert);
         ASSERT_EQ(expected.status, 0) << shown(expected);
 
-        std::vector<std::string> args = {"--from", kind.from, "--fill", std::to_string(fill), "-n", "image",
-                                         "--header", "image.h"};
+        std::vector<std::string> args = {"--from", kind.from, "--fill",   std::to_string(fill),
+                                         "-n",     "image",   "--header", "image.h"};
         args.insert(args.end(), options.begin(), options.end());
         args.insert(args.end(), {name, "image.c"});
         const Result r = run_tool(dir.path, args);
@@ -684,7 +708,8 @@ TEST_P(AgainstSrecCat, SameBytes) {
         EXPECT_NE(header.find("#define IMAGE_ADDRESS 0x" + hex_digits(low, 1) + "UL"), std::string::npos);
         if (crc) {
             std::uint32_t value = 0;
-            for (std::size_t i = 0; i < 4; ++i) value |= std::uint32_t{static_cast<unsigned char>(bin[padded + i])} << (8 * i);
+            for (std::size_t i = 0; i < 4; ++i)
+                value |= std::uint32_t{static_cast<unsigned char>(bin[padded + i])} << (8 * i);
             EXPECT_NE(header.find("#define IMAGE_CRC 0x" + hex_digits(value, 8) + "UL"), std::string::npos) << header;
         }
         const auto line_count = std::count(image.begin(), image.end(), '\n');

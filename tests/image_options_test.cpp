@@ -29,10 +29,12 @@ TEST(ImageOptions, EveryCrcGivesItsCheckValue) {
     const struct {
         std::string name, literal, catalogue;
     } cases[] = {
-        {"crc32", "0xCBF43926UL", "CRC-32/ISO-HDLC (width 32, poly 0x04C11DB7, init 0xFFFFFFFF, refin true, refout "
-                                  "true, xorout 0xFFFFFFFF)"},
-        {"crc32c", "0xE3069283UL", "CRC-32/ISCSI (width 32, poly 0x1EDC6F41, init 0xFFFFFFFF, refin true, refout true, "
-                                   "xorout 0xFFFFFFFF)"},
+        {"crc32", "0xCBF43926UL",
+         "CRC-32/ISO-HDLC (width 32, poly 0x04C11DB7, init 0xFFFFFFFF, refin true, refout "
+         "true, xorout 0xFFFFFFFF)"},
+        {"crc32c", "0xE3069283UL",
+         "CRC-32/ISCSI (width 32, poly 0x1EDC6F41, init 0xFFFFFFFF, refin true, refout true, "
+         "xorout 0xFFFFFFFF)"},
         {"crc16-xmodem", "0x31C3U",
          "CRC-16/XMODEM (width 16, poly 0x1021, init 0x0000, refin false, refout false, xorout 0x0000)"},
         {"crc16-ibm-3740", "0x29B1U",
@@ -70,8 +72,8 @@ TEST(ImageOptions, EveryCrcGivesItsCheckValue) {
         const std::uint64_t value = std::stoull(c.literal, nullptr, 16);
         const auto width = static_cast<unsigned>(c.literal.size() - (c.literal.back() == 'L' ? 4 : 3)) / 2;
         for (const std::string order : {"le", "be"}) {
-            const Result appended = run_tool(dir.path, {"-b", "--crc", c.name, "--crc-append", order, "--header",
-                                                        "out.h", "in.bin", "out.c"});
+            const Result appended = run_tool(
+                dir.path, {"-b", "--crc", c.name, "--crc-append", order, "--header", "out.h", "in.bin", "out.c"});
             ASSERT_EQ(appended.status, 0) << shown(appended);
             std::vector<long long> expected = values_of(check);
             for (unsigned i = 0; i < width; ++i)
@@ -131,15 +133,23 @@ TEST(ImageOptions, RangeAndPaddingForEveryReader) {
     } cases[] = {
         {"binary, both ends", "0123456789", {"-b", "--range", "2:5"}, {'2', '3', '4'}},
         {"binary, START: to the end", "0123456789", {"-b", "--range", "0x7:"}, {'7', '8', '9'}},
-        {"binary, :END from the start, END the input's end", "0123456789", {"-b", "--range", ":012"}, values_of("0123456789")},
+        {"binary, :END from the start, END the input's end",
+         "0123456789",
+         {"-b", "--range", ":012"},
+         values_of("0123456789")},
         {"listing: a wide value keeps its place", "0x01, 0x-1, 0x03, 0x04", {"--range", "1:3"}, {0xffffffff, 3}},
         {"C table", "const unsigned char t[] = {1, 2, 3, 4, 5};", {"-f", "c", "--range", "3:"}, {4, 5}},
-        {"padding with 0xff", "0123456789", {"-b", "--pad-to", "8"}, [] {
+        {"padding with 0xff",
+         "0123456789",
+         {"-b", "--pad-to", "8"},
+         [] {
              std::vector<long long> v = values_of("0123456789");
              v.resize(16, 0xff);
              return v;
          }()},
-        {"padding with --fill, after the range", "0123456789", {"-b", "--range", "1:4", "--pad-to", "4", "--fill", "0"},
+        {"padding with --fill, after the range",
+         "0123456789",
+         {"-b", "--range", "1:4", "--pad-to", "4", "--fill", "0"},
          {'1', '2', '3', 0}},
         {"already whole pages", "01234567", {"-b", "--pad-to", "0x4"}, values_of("01234567")},
         {"padding to 1", "012", {"-b", "--pad-to", "1"}, values_of("012")},
@@ -168,8 +178,9 @@ TEST(ImageOptions, RangeAndPaddingForEveryReader) {
 
 // Every refusal is one line, and leaves the old output and header as they were.
 TEST(ImageOptions, Refusals) {
-    const std::string known = "crc32, crc32c, crc16-xmodem, crc16-ibm-3740 (crc16-ccitt-false), crc16-kermit, "
-                              "crc16-modbus, crc16-arc, crc8-smbus or crc8-maxim";
+    const std::string known =
+        "crc32, crc32c, crc16-xmodem, crc16-ibm-3740 (crc16-ccitt-false), crc16-kermit, "
+        "crc16-modbus, crc16-arc, crc8-smbus or crc8-maxim";
     const struct {
         std::vector<std::string> options;
         std::string error;  // "\n" + usage_end follows a refusal of the command line
@@ -178,21 +189,30 @@ TEST(ImageOptions, Refusals) {
         {{"--range", "5:2"}, "hexroll: --range 5:2 keeps nothing: START must be below END, which it does not include"},
         {{"--range", "0x10:16"},
          "hexroll: --range 0x10:16 keeps nothing: START must be below END, which it does not include"},
-        {{"--range", "5"}, "hexroll: --range takes START:END, START: or :END, addresses or offsets in C notation below "
-                           "2^32 (0x1F800:0x20000), not \"5\""},
-        {{"--range", ":"}, "hexroll: --range takes START:END, START: or :END, addresses or offsets in C notation below "
-                           "2^32 (0x1F800:0x20000), not \":\""},
-        {{"--range", "0x100000000:"}, "hexroll: --range takes START:END, START: or :END, addresses or offsets in C "
-                                      "notation below 2^32 (0x1F800:0x20000), not \"0x100000000:\""},
-        {{"--range", "1:0x1g"}, "hexroll: --range takes START:END, START: or :END, addresses or offsets in C notation "
-                                "below 2^32 (0x1F800:0x20000), not \"1:0x1g\""},
-        {{"--range", "2:11"}, "An exception occured: in.bin: --range 2:11 passes the input's end: the input holds 10 "
-                              "bytes (offsets 0 to 9)", false},
-        {{"--range", "10:"}, "An exception occured: in.bin: --range 10: keeps no byte: the input holds 10 bytes "
-                             "(offsets 0 to 9)", false},
+        {{"--range", "5"},
+         "hexroll: --range takes START:END, START: or :END, addresses or offsets in C notation below "
+         "2^32 (0x1F800:0x20000), not \"5\""},
+        {{"--range", ":"},
+         "hexroll: --range takes START:END, START: or :END, addresses or offsets in C notation below "
+         "2^32 (0x1F800:0x20000), not \":\""},
+        {{"--range", "0x100000000:"},
+         "hexroll: --range takes START:END, START: or :END, addresses or offsets in C "
+         "notation below 2^32 (0x1F800:0x20000), not \"0x100000000:\""},
+        {{"--range", "1:0x1g"},
+         "hexroll: --range takes START:END, START: or :END, addresses or offsets in C notation "
+         "below 2^32 (0x1F800:0x20000), not \"1:0x1g\""},
+        {{"--range", "2:11"},
+         "An exception occured: in.bin: --range 2:11 passes the input's end: the input holds 10 "
+         "bytes (offsets 0 to 9)",
+         false},
+        {{"--range", "10:"},
+         "An exception occured: in.bin: --range 10: keeps no byte: the input holds 10 bytes "
+         "(offsets 0 to 9)",
+         false},
         {{"--pad-to", "3"}, "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"3\""},
         {{"--pad-to", "0"}, "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"0\""},
-        {{"--pad-to", "0x20000"}, "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"0x20000\""},
+        {{"--pad-to", "0x20000"},
+         "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"0x20000\""},
         {{"--crc", "crc16"}, "hexroll: unknown CRC \"crc16\" for --crc: choose " + known},
         {{"--crc-append", "le"}, "hexroll: --crc-append goes with --crc"},
         {{"--crc", "crc32", "--crc-append", "little"}, "hexroll: --crc-append takes le or be, not \"little\""},
