@@ -3,6 +3,8 @@
 // of 32 bits, so one loop serves every width.
 #include "crc.hpp"
 
+#include "hexroll.hpp"
+
 #include <algorithm>
 #include <array>
 
@@ -32,13 +34,6 @@ std::uint32_t reflect(std::uint32_t value, unsigned width) {
     std::uint32_t result = 0;
     for (unsigned bit = 0; bit < width; ++bit, value >>= 1) result = result << 1 | (value & 1);
     return result;
-}
-
-std::string hex(std::uint32_t value, unsigned digits) {
-    static constexpr char digit[] = "0123456789ABCDEF";
-    std::string text = "0x";
-    for (unsigned shift = digits * 4; shift > 0; shift -= 4) text += digit[(value >> (shift - 4)) & 15];
-    return text;
 }
 
 }  // namespace
@@ -89,13 +84,14 @@ std::uint32_t crc_of(const CrcAlgorithm& algorithm, const unsigned char* data, s
 }
 
 std::string crc_description(const CrcAlgorithm& algorithm) {
-    const unsigned digits = algorithm.width / 4;
+    const auto digits = static_cast<int>(algorithm.width / 4);
+    const auto hex = [&](std::uint32_t value) { return hex_text(value, digits, true); };
     const char* const reflected = algorithm.reflected ? "true" : "false";
     return std::string(algorithm.catalogue) + " (width " + std::to_string(algorithm.width) + ", poly " +
-           hex(algorithm.poly, digits) + ", init " + hex(algorithm.init, digits) + ", refin " + reflected +
-           ", refout " + reflected + ", xorout " + hex(algorithm.xorout, digits) + ")";
+           hex(algorithm.poly) + ", init " + hex(algorithm.init) + ", refin " + reflected + ", refout " + reflected +
+           ", xorout " + hex(algorithm.xorout) + ")";
 }
 
 std::string crc_literal(const CrcAlgorithm& algorithm, std::uint32_t value) {
-    return hex(value, algorithm.width / 4) + (algorithm.width == 32 ? "UL" : "U");
+    return hex_text(value, static_cast<int>(algorithm.width / 4), true) + (algorithm.width == 32 ? "UL" : "U");
 }

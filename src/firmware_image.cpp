@@ -12,13 +12,6 @@ namespace {
 
 constexpr std::uint64_t largest_image = std::uint64_t{16} << 20;
 
-std::string hex(std::uint64_t value, int digits) {
-    static constexpr char digit[] = "0123456789abcdef";
-    std::string text = "0x";
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text += digit[(value >> shift) & 15];
-    return text;
-}
-
 }  // namespace
 
 void refuse(const std::string& shown, std::uint64_t line, const std::string& what) {
@@ -26,17 +19,17 @@ void refuse(const std::string& shown, std::uint64_t line, const std::string& wha
 }
 
 std::string address_text(std::uint64_t address) {
-    return hex(address, address > 0xffffffff ? 9 : 8);
+    return hex_text(address, 8, false);
 }
 
 std::string byte_text(unsigned value) {
-    return hex(value, 2);
+    return hex_text(value, 2, false);
 }
 
 std::string shown_char(char c) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte < 0x7f) return std::string(1, c);
-    return "\\x" + hex(byte, 2).substr(2);
+    return "\\x" + hex_text(byte, 2, false).substr(2);
 }
 
 void refuse_digit(const char* record, const char* from, const char* end, const std::string& shown, std::uint64_t line) {
@@ -228,15 +221,9 @@ Image::Gaps Image::lay_out_any_order(unsigned char fill, std::uint64_t base, std
 void Image::note_fill(const Settings& settings, Warnings& warnings, const Gaps& gaps, std::uint64_t lowest,
                       std::uint64_t highest_end, std::uint64_t span) const {
     if (gaps.filled * 2 <= span) return;
-    const std::uint64_t widest = std::max(gaps.first, gaps.last);
-    int digits = 1;
-    while (digits < 8 && widest >> (4 * digits) != 0) ++digits;
-    const auto shown_address = [&](std::uint64_t address) {
-        static constexpr char digit[] = "0123456789ABCDEF";
-        std::string text = "0x";
-        for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text += digit[(address >> shift) & 15];
-        return text;
-    };
+    // Both addresses as wide as the larger: 0x00002 and 0x1FC00.
+    const auto digits = static_cast<int>(hex_text(std::max(gaps.first, gaps.last), 1, true).size() - 2);
+    const auto shown_address = [&](std::uint64_t address) { return hex_text(address, digits, true); };
     const std::uint64_t tenths = gaps.filled * 1000 / span;
     const bool above = highest_end - gaps.last >= gaps.first - lowest;
     note_oddity(warnings, Oddity::mostly_fill, shown, 0,

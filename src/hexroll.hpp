@@ -148,6 +148,8 @@ std::vector<std::string> warning_lines(const std::string& shown_name, const Warn
 
 // 40000 as "40,000".
 std::string with_thousands(std::uint64_t number);
+// "0x" and `value` in at least `digits` hex digits, capitals for C constants (0x1F800UL).
+std::string hex_text(std::uint64_t value, int digits, bool capitals);
 
 // The input's name as messages show it ("<stdin>" for "-").
 std::string shown_name(const std::string& name);

@@ -189,13 +189,9 @@ Output header_output(const std::string& name, std::size_t count, const Form& for
         "",
         "#endif",
     };
-    if (form.address) {  // a firmware image's place in the other chip: 0x1F800UL
-        constexpr char digits[] = "0123456789ABCDEF";
-        std::string address;
-        for (std::uint32_t rest = *form.address; address.empty() || rest != 0; rest >>= 4)
-            address.insert(address.begin(), digits[rest & 15]);
-        header.insert(header.begin() + 5, "#define " + upper(array_name) + "_ADDRESS 0x" + address + "UL");
-    }
+    if (form.address)  // a firmware image's place in the other chip: 0x1F800UL
+        header.insert(header.begin() + 5,
+                      "#define " + upper(array_name) + "_ADDRESS " + hex_text(*form.address, 1, true) + "UL");
     if (form.crc) {
         const auto at = header.begin() + (form.address ? 6 : 5);
         header.insert(at, {crc_comment(form), "#define " + upper(array_name) + "_CRC " +
