@@ -490,6 +490,54 @@ TEST(Firmware, ShippedExample) {
 #endif
 }
 
+// doc/inputs.md's second chip's firmware: the header it shows, and its read-back loop,
+// compiled on the host with the memory attribute defined away, sends the image page by
+// page and finds its CRC; and the fill warning it quotes, for a loader far from the rest.
+TEST(Firmware, SecondChipExample) {
+    const std::string doc = read_text(fs::path(HEXROLL_SOURCE_DIR) / "doc" / "inputs.md");
+    TempDir dir;
+    const Result r = run_tool(
+        dir.path, {"--from", "ihex", "-n", "boot", "--header", "boot.h", "--pad-to", "256", "--crc", "crc16-xmodem",
+                   "--crc-append", "be", (fs::path(HEXROLL_SOURCE_DIR) / "examples" / "boot.hex").string(), "boot.c"});
+    ASSERT_EQ(r.status, 0) << shown(r);
+    std::string header = read_text(dir / "boot.h");
+    header.erase(std::remove(header.begin(), header.end(), '\r'), header.end());  // CR LF on Windows
+    EXPECT_NE(doc.find("```c\n" + header + "```"), std::string::npos) << header;
+#ifdef HEXROLL_CC
+    const std::string opening = "```c\n#include <stdint.h>\n#include \"boot.h\"\n";
+    const auto begin = doc.find(opening);
+    ASSERT_NE(begin, std::string::npos);
+    write_text(dir / "loop.c", doc.substr(begin + 4, doc.find("```", begin + 4) - begin - 4));
+    // The other chip: what it is sent, page by page, must be the image.
+    write_text(
+        dir / "main.c",
+        "#include <stdint.h>\n#include <stdio.h>\n#include \"boot.h\"\nint send_boot_loader(void);\n"
+        "static uint32_t next = BOOT_ADDRESS;\nstatic int same = 1;\n"
+        "void program_page(uint32_t address, const uint8_t *bytes) {\n"
+        "    for (int i = 0; i < 256; ++i) same = same && bytes[i] == (uint8_t)boot[address - BOOT_ADDRESS + i];\n"
+        "    same = same && address == next;\n    next += 256;\n}\n"
+        "int main(void) { int crc = send_boot_loader(); printf(\"%d %d %lx\\n\", crc, same, (unsigned long)next); "
+        "return 0; }\n");
+    const Result built =
+        run_process(dir.path, {HEXROLL_CC, "-std=c99", "-Wall", "-Wextra", "-Werror", "-Wno-unknown-pragmas",
+                               "-funsigned-char", "-D__hugeflash=", "-o", "send", "loop.c", "main.c", "boot.c"});
+    ASSERT_EQ(built.status, 0) << shown(built);
+    const Result sent = run_process(dir.path, {(dir / "send").string()});
+    EXPECT_EQ(sent.out, "1 1 1f900\n");
+#endif
+    std::vector<unsigned> loader(0x200);
+    for (unsigned i = 0; i < loader.size(); ++i) loader[i] = (i * 37) & 0xff;
+    std::vector<std::string> records = {ihex(0, 0, {0x0c, 0x94}), ihex(4, 0, {0, 1})};
+    for (unsigned at = 0; at < loader.size(); at += 16)
+        records.push_back(ihex(0, 0xfc00 + at, std::vector<unsigned>(loader.begin() + at, loader.begin() + at + 16)));
+    records.push_back(ihex_end);
+    write_text(dir / "boot.hex", joined(records));
+    const Result warned = run_tool(dir.path, {"--from", "ihex", "boot.hex", "boot.c"});
+    ASSERT_EQ(warned.status, 0) << shown(warned);
+    EXPECT_NE(doc.find("\n" + warned.err.substr(0, warned.err.size() - nl().size()) + "\n"), std::string::npos)
+        << warned.err;
+}
+
 #ifdef HEXROLL_SREC_CAT
 std::vector<long long> unsigned_bytes(const std::string& text) {
     std::vector<long long> values;
