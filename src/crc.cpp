@@ -1,6 +1,6 @@
-// CRCs a byte at a time through a table of 256 entries, made for the algorithm asked
-// for: reflected algorithms shift right, the others left with the register at the top
-// of 32 bits, so one loop serves every width.
+// CRCs eight bytes a step through tables made for the algorithm asked for: reflected
+// algorithms shift right, the others left with the register at the top of 32 bits, so
+// one loop serves every width.
 #include "crc.hpp"
 
 #include "hexroll.hpp"
@@ -57,29 +57,52 @@ std::string crc_names() {
 
 std::uint32_t crc_of(const CrcAlgorithm& algorithm, const unsigned char* data, std::size_t size) {
     const unsigned width = algorithm.width;
-    std::array<std::uint32_t, 256> table{};
+    // table[k][b]: the register's change for byte b followed by k zero bytes, so that
+    // eight bytes take one step (slicing by eight).
+    std::array<std::array<std::uint32_t, 256>, 8> table{};
+    const std::uint32_t mask = width == 32 ? 0xffffffffU : (std::uint32_t{1} << width) - 1;
     std::uint32_t crc = 0;
+    const unsigned char* const end = data + size;
+    const unsigned char* p = data;
     if (algorithm.reflected) {
         const std::uint32_t poly = reflect(algorithm.poly, width);
         for (std::uint32_t byte = 0; byte < 256; ++byte) {
             std::uint32_t entry = byte;
             for (int bit = 0; bit < 8; ++bit) entry = (entry >> 1) ^ ((entry & 1) != 0 ? poly : 0);
-            table[byte] = entry;
+            table[0][byte] = entry;
         }
+        for (std::size_t k = 1; k < 8; ++k)
+            for (std::size_t byte = 0; byte < 256; ++byte)
+                table[k][byte] = (table[k - 1][byte] >> 8) ^ table[0][table[k - 1][byte] & 0xff];
         crc = reflect(algorithm.init, width);
-        for (std::size_t i = 0; i < size; ++i) crc = (crc >> 8) ^ table[(crc ^ data[i]) & 0xff];
+        for (; end - p >= 8; p += 8) {
+            const std::uint32_t low =
+                crc ^ (p[0] | std::uint32_t{p[1]} << 8 | std::uint32_t{p[2]} << 16 | std::uint32_t{p[3]} << 24);
+            crc = table[7][low & 0xff] ^ table[6][(low >> 8) & 0xff] ^ table[5][(low >> 16) & 0xff] ^
+                  table[4][low >> 24] ^ table[3][p[4]] ^ table[2][p[5]] ^ table[1][p[6]] ^ table[0][p[7]];
+        }
+        for (; p < end; ++p) crc = (crc >> 8) ^ table[0][(crc ^ *p) & 0xff];
     } else {
+        // The register at the top of 32 bits, whatever the width.
         const std::uint32_t poly = algorithm.poly << (32 - width);
         for (std::uint32_t byte = 0; byte < 256; ++byte) {
             std::uint32_t entry = byte << 24;
             for (int bit = 0; bit < 8; ++bit) entry = (entry << 1) ^ ((entry & 0x80000000U) != 0 ? poly : 0);
-            table[byte] = entry;
+            table[0][byte] = entry;
         }
+        for (std::size_t k = 1; k < 8; ++k)
+            for (std::size_t byte = 0; byte < 256; ++byte)
+                table[k][byte] = (table[k - 1][byte] << 8) ^ table[0][table[k - 1][byte] >> 24];
         crc = algorithm.init << (32 - width);
-        for (std::size_t i = 0; i < size; ++i) crc = (crc << 8) ^ table[((crc >> 24) ^ data[i]) & 0xff];
+        for (; end - p >= 8; p += 8) {
+            const std::uint32_t high =
+                crc ^ (std::uint32_t{p[0]} << 24 | std::uint32_t{p[1]} << 16 | std::uint32_t{p[2]} << 8 | p[3]);
+            crc = table[7][high >> 24] ^ table[6][(high >> 16) & 0xff] ^ table[5][(high >> 8) & 0xff] ^
+                  table[4][high & 0xff] ^ table[3][p[4]] ^ table[2][p[5]] ^ table[1][p[6]] ^ table[0][p[7]];
+        }
+        for (; p < end; ++p) crc = (crc << 8) ^ table[0][(crc >> 24) ^ *p];
         crc >>= 32 - width;
     }
-    const std::uint32_t mask = width == 32 ? 0xffffffffU : (std::uint32_t{1} << width) - 1;
     return (crc ^ algorithm.xorout) & mask;
 }
 
