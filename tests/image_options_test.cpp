@@ -139,6 +139,7 @@ TEST(ImageOptions, RangeAndPaddingForEveryReader) {
          values_of("0123456789")},
         {"listing: a wide value keeps its place", "0x01, 0x-1, 0x03, 0x04", {"--range", "1:3"}, {0xffffffff, 3}},
         {"C table", "const unsigned char t[] = {1, 2, 3, 4, 5};", {"-f", "c", "--range", "3:"}, {4, 5}},
+        {"plain hex digits", "c0ffee\n", {"-f", "plain", "--range", "1:", "--pad-to", "4"}, {0xff, 0xee, 0xff, 0xff}},
         {"padding with 0xff",
          "0123456789",
          {"-b", "--pad-to", "8"},
