@@ -3,6 +3,7 @@
 // and the refusals, each leaving the old output alone.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <regex>
 
@@ -17,10 +18,10 @@ std::vector<long long> values_of(const std::string& text) {
     return values;
 }
 
-// The NAME_CRC the header defines, or "" when it defines none.
+// The value of the NAME_CRC the header defines, or "" when it defines none.
 std::string defined_crc(const std::string& header) {
     std::smatch m;
-    return std::regex_search(header, m, std::regex("#define PACKED_CRC (0x[0-9A-F]+U?L?)")) ? m[1].str() : "";
+    return std::regex_search(header, m, std::regex("#define [A-Z0-9_]+_CRC (0x[0-9A-F]+U?L?)")) ? m[1].str() : "";
 }
 
 // Each algorithm over "123456789", as the catalogue gives its check value; appended in
@@ -175,6 +176,43 @@ TEST(ImageOptions, RangeAndPaddingForEveryReader) {
     run_tool(dir.path, {"-b", "--crc", "crc32", "--header", "bytes.h", "bytes.bin", "bytes.c"});
     EXPECT_EQ(defined_crc(read_text(dir / "wide.h")), defined_crc(read_text(dir / "bytes.h")));
     EXPECT_NE(defined_crc(read_text(dir / "wide.h")), "");
+}
+
+// On the target: a padded blob with its CRC appended, compiled with avr-gcc (the memory
+// attribute defined away, so the array is in RAM) and run in simavr, where avr-libc's
+// _crc_xmodem_update over its bytes gives NAME_CRC, and 0 over the CRC too. The program
+// reports over the UART, which simavr shows in green, and ends by sleeping with
+// interrupts off, which ends simavr with status 0; a timeout only a hang reaches.
+TEST(ImageOptions, CrcOnTheTarget) {
+#if !defined(HEXROLL_AVR_CC) || !defined(HEXROLL_SIMAVR)
+    GTEST_SKIP() << "no avr-gcc or simavr (Debian: gcc-avr avr-libc simavr)";
+#else
+    std::mt19937 rng(2560);
+    for (const std::size_t size : {std::size_t{1}, std::size_t{255}, std::size_t{3000}}) {
+        SCOPED_TRACE(size);
+        TempDir dir;
+        std::string data(size, '\0');
+        for (char& c : data) c = static_cast<char>(rng());
+        write_text(dir / "fw.bin", data);
+        const Result r = run_tool(dir.path, {"-b", "-n", "fw", "--header", "fw.h", "--pad-to", "256", "--crc",
+                                             "crc16-xmodem", "--crc-append", "be", "fw.bin", "fw.c"});
+        ASSERT_EQ(r.status, 0) << shown(r);
+        const std::string defined = defined_crc(read_text(dir / "fw.h"));
+        ASSERT_EQ(defined.size(), 7u) << defined;  // 0xNNNNU
+        const Result built =
+            run_process(dir.path, {"timeout", "120", HEXROLL_AVR_CC, "-mmcu=atmega2560", "-Os", "-Wall", "-Wextra",
+                                   "-Werror", "-Wno-unknown-pragmas", "-D__hugeflash=", "-I.", "-o", "check.elf",
+                                   (fs::path(HEXROLL_SOURCE_DIR) / "tests" / "avr" / "crc_check.c").string(), "fw.c"});
+        ASSERT_EQ(built.status, 0) << shown(built);
+        const Result ran = run_process(
+            dir.path, {"timeout", "120", HEXROLL_SIMAVR, "-m", "atmega2560", "-f", "16000000", "check.elf"});
+        EXPECT_EQ(ran.status, 0) << shown(ran);
+        std::string value = defined.substr(2, 4);
+        std::transform(value.begin(), value.end(), value.begin(), [](char c) { return std::tolower(c); });
+        EXPECT_NE((ran.out + ran.err).find("\033[32mcrc " + value + " " + value + " 0000"), std::string::npos)
+            << shown(ran);
+    }
+#endif
 }
 
 // Every refusal is one line, and leaves the old output and header as they were.
