@@ -40,6 +40,30 @@ inline int digit_value(char c) {
     return 99;
 }
 
+// Under AddressSanitizer, the bytes of a buffer past those it holds are marked
+// unreadable, so that a read past the data is reported rather than served stale or
+// unset bytes; in other builds these do nothing.
+#if defined(__SANITIZE_ADDRESS__)
+#define HEXROLL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HEXROLL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef HEXROLL_ADDRESS_SANITIZER
+extern "C" void __asan_poison_memory_region(void const volatile* at, std::size_t size);
+extern "C" void __asan_unpoison_memory_region(void const volatile* at, std::size_t size);
+inline void unreadable(const void* at, std::size_t bytes) {
+    __asan_poison_memory_region(at, bytes);
+}
+inline void readable(const void* at, std::size_t bytes) {
+    __asan_unpoison_memory_region(at, bytes);
+}
+#else
+inline void unreadable(const void* /*at*/, std::size_t /*bytes*/) {}
+inline void readable(const void* /*at*/, std::size_t /*bytes*/) {}
+#endif
+
 // An allocator whose resize leaves the new elements unset, for a buffer that is
 // written next: growing by a block costs no zero-filling.
 template <typename T>

@@ -113,6 +113,12 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"typedef uint8_t row[2];\nconst row t[] = {{1}, {2, 3}};", "01 00 02 03"},
         {"const uint8_t a = 5, t[] = {6}, *p = 0;", "06"},
         {"struct s { int x; };\nint f(void) { return 1; }\nconst uint8_t t[] = {9};", "09"},
+        {"typedef uint16_t w16 __attribute__((aligned(2)));\nconst w16 t[] __asm__(\"tbl\") = {1};", "01 00"},
+        {"typedef unsigned int u16, w16;\nconst w16 t[] = {1};", "01 00"},
+        {"typedef void (*handler)(uint8_t);\nconst handler hs[] = {0};\nconst uint8_t t[] = {1};", "01"},
+        {"const unsigned char *p = 0, t[] = {1, 2};", "01 02"},
+        {"const int n = max(1, 2), t[] = {3};", "03 00"},
+        {"extern \"C\" {\nnamespace {\nextern const uint8_t t[];\nconst uint8_t t[] = {1, 2};\n}\n}", "01 02"},
         // AVR's sizes: int 16 bits, long 32, long long 64
         {"const int t[] = {1, -2};", "01 00 fe ff"},
         {"const unsigned t[] = {65535};", "ff ff"},
@@ -122,10 +128,16 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const unsigned long long t[] = {1};", "01 00 00 00 00 00 00 00"},
         {"const int64_t t[] = {-2};", "fe ff ff ff ff ff ff ff"},
         {"const bool t[] = {true, false, 1};", "01 00 01"},
+        {"const prog_int8_t t[] = {-1, 127};", "ff 7f"},
+        {"const prog_int32_t t[] = {-2};", "fe ff ff ff"},
         {"const char t[] = {-1, 255};", "ff ff"},
         // constants: every base, suffixes, separators, characters and their escapes
         {"const uint8_t t[] = {0x1F, 0X1f, 017, 0b101, 0B11, 15u, 15UL, 15llu, 0};", "1f 1f 0f 05 03 0f 0f 0f 00"},
         {"const uint16_t t[] = {0xFF'FF, 1'000};", "ff ff e8 03"},
+        // the largest constant of each base
+        {"const uint64_t t[] = {01777777777777777777777, 18446744073709551615u,\n"
+         "0b1111111111111111111111111111111111111111111111111111111111111111};",
+         "ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff"},
         {"const uint8_t t[] = {B0, B1, B101, B11111111};", "00 01 05 ff"},
         {"const char t[] = {'A', '\\n', '\\0', '\\x41', '\\101', '\\'', '\\\\', '\\xff', 'z'};",
          "41 0a 00 41 41 27 5c ff 7a"},
@@ -141,6 +153,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[] = {(uint8_t)0x13f, (uint8_t)-1, ~0 & 0xff, !0, !5, +3, (unsigned char)(0x100 | 2)};",
          "3f ff ff 01 00 03 02"},
         {"const int8_t t[] = {(int8_t)200 >> 1};", "e4"},
+        {"const uint8_t t[] = {1 << 2 + 1, 6 ^ 3 & 5, 1 | 6 ^ 3, 2 + 3 << 1};", "08 07 05 0a"},
         {"const uint16_t t[] = {(uint16_t)(-1) >> 4, -1 >> 4};", "ff 0f ff ff"},
         // macros, defined earlier, in values and dimensions; preprocessor lines outside
         {"#define N 3\n#define TWICE (N * 2)\n#define ON 1\nconst uint8_t t[N] = {TWICE, ON};", "06 01 00"},
@@ -149,6 +162,8 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         // comments, splices, line ends
         {"const uint8_t t[] = { 1 /* one */ , // two\n 2, /* three\n */ 3 };", "01 02 03"},
         {"const uint8_t t[] = { 0x\\\n12, 3 };\\\n", "12 03"},
+        {"const uint8_t t[] = { 0x\\\r\n12, 3 };", "12 03"},
+        {"/* note */ #define N 2\nconst uint8_t t[N] = {1};", "01 00"},
         {"const uint8_t t[] =\r\n{\r\n0x01,\r\n0x02\r\n};\r\n", "01 02"},
         // a file of a whole number of pages, which the last value ends
         {std::string(4096 - 27, ' ') + "const uint8_t t[] = {1, 2};", "01 02"},
@@ -156,6 +171,14 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"\xef\xbb\xbf"
          "const uint8_t t[] = {1};",
          "01"},
+        {"\xef\xbb\xbf"
+         "7, 8",
+         "07 08"},
+        // a file that ends in its last token (the backslash in the comment makes a copy
+        // of the text, whose end a sanitized build watches)
+        {"// a \\ b\n1, B1", "01 01"},
+        {"// a \\ b\n'a', 0", "61 00"},
+        {"// a \\ b\n1, '\\\\'", "01 5c"},
         // braces: brace elision, nested rows, braces around one element, empty rows
         {"const uint8_t t[2][3] = {1, 2, 3, 4};", "01 02 03 04 00 00"},
         {"const uint8_t t[2][3] = {1, {2}, 3, {4, 5}};", "01 02 03 04 05 00"},
@@ -180,6 +203,10 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[] = {0x1, 0x12, 9, 10, 255, 0x12u, 012, 0x12 + 1, 0x1 , 7};",
          "01 12 09 0a ff 12 0a 13 01 07"},
         {"const uint8_t t[2][2] = {{0x1, 0x2}, {0x3, 0x4}};", "01 02 03 04"},
+        // and is for bytes alone: wider and bool elements take each value the careful way
+        {"const unsigned int t[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};",
+         "01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00 09 00 0a 00 0b 00 0c 00"},
+        {"const _Bool t[] = {1, 0, 1, 1, 0, 0, 1, 0, 1, 1};", "01 00 01 01 00 00 01 00 01 01"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.source);
@@ -213,6 +240,9 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const float f[] = {1};", ":1: array \"f\" holds floating values (float), not integers", {"--array", "f"}},
         {"const _smCharType font[] = {1};",
          ":1: unknown element type \"_smCharType\": give its size with --element-size N"},
+        {"_smCharType static __tinyflash extern __huge const font[] = {1};",
+         ":1: unknown element type \"_smCharType\": give its size with --element-size N"},
+        {"const void t[] = {1};", ": no array of integers with an initializer in the file (t hold other elements)"},
         {"#ifdef BIG\nconst uint8_t t[] = {1};\n#else\nconst uint8_t t[] = {2};\n#endif",
          ":4: \"t\" is defined again (first at line 2), as in the branches of an #if: " + preprocess},
         // the preprocessor inside the initializer
@@ -243,6 +273,28 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         // a control character after the backslash is shown escaped, so the message stays one line
         {"const char s[] = \"ab\\\r\";", ":1: unknown escape sequence \\\\x0d in \"\\\"ab\\\\\\x0d\\\"\""},
         {"const uint8_t t[] = {L'a'};", ":1: wide character constant \"L'a'\": the reader takes plain ones"},
+        {"const uint16_t t[] = {\"~ \x1f\x7f\"};",
+         ":1: string literal \"\\\"~ \\x1f\\x7f\\\"\" for \"t\", whose elements are uint16_t: a string initializes a "
+         "char array"},
+        // two-character punctuators are one token, and a "#" within a line is no directive
+        {"const uint8_t t[] = {1 -> 2};", ":1: expected \",\" or \"}\" after a value of \"t\", found \"->\""},
+        {"const uint8_t t[] = {!= 2};", ":1: expected a value, found \"!=\""},
+        {"const uint8_t t[] = {<= 2};", ":1: expected a value, found \"<=\""},
+        {"const uint8_t t[] = {>= 2};", ":1: expected a value, found \">=\""},
+        {"const uint8_t t[] = {1 # 2};", ":1: expected \",\" or \"}\" after a value of \"t\", found \"#\""},
+        // line numbers after spliced lines, a byte order mark, a directive's comment over lines
+        {"const uint8_t t[] = {1,\\\n2,\\\n x};",
+         ":3: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
+        {"\xef\xbb\xbf"
+         "const uint8_t t[] = {1,\\\nx};",
+         ":2: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
+        {"#define X /* a\n b */ 3\nconst uint8_t t[] = {X, y};",
+         ":3: cannot resolve \"y\": not a macro defined earlier in the file; " + preprocess},
+        // a file that ends in the middle of a token or comment (see the hand cases)
+        {"// a \\ b\n1, 0x", ":2: invalid integer constant \"0x\""},
+        {"// a \\ b\n1, 2 <", ":2: expected \",\" or \"}\" after a value of \"the list\", found \"<\""},
+        {"// a \\ b\n1, 2 /*", ":2: unterminated comment: \"/*\" without \"*/\""},
+        {"// a \\ b\nconst char t[] = \"a\\\\", ":2: unterminated string literal: no closing \" on its line"},
         {"\xff\xfe"
          "c\0o\0",
          ":1: the file is UTF-16 text: save it as plain text (ASCII or UTF-8)"},
@@ -266,6 +318,14 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {0x123};", ":1: value 291 (0x123) does not fit uint8_t in \"t\""},
         {"const int8_t t[] = {-129};", ":1: value -129 does not fit int8_t in \"t\""},
         {"const bool t[] = {2};", ":1: value 2 does not fit bool in \"t\""},
+        // the fast path for runs of plain byte values keeps every rule of the careful one
+        {"const bool t[] = {1, 1, 2, 1, 1, 1, 1, 1, 1, 1};", ":1: value 2 does not fit bool in \"t\""},
+        {"const uint8_t t[] = {1, 08, 2, 3, 4, 5, 6};", ":1: invalid digit in octal constant \"08\""},
+        {"const uint8_t t[] = {1, 4294967296, 2, 3, 4, 5};",
+         ":1: value 4294967296 (0x100000000) does not fit uint8_t in \"t\""},
+        {"const uint8_t t[3] = {1, 2 , 3 , 4, 5, 6, 7, 8};", ":1: more values than the 3 elements of \"t\""},
+        {"const uint8_t t[] = {1,\n2,\n3,\n4,\n5,\n6,\n7,\n8\n,\n9,\nx};",
+         ":11: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
         {"const int t[] = {\n0x10000};", ":2: value 65536 (0x10000) does not fit int in \"t\""},
         {"const uint8_t t[] = {0x1234};",
          ":1: value 4660 (0x1234) does not fit 1-byte elements in \"t\"",
@@ -289,6 +349,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         // constants and expressions
         {"const uint8_t t[] = {1.5};", ":1: floating constant \"1.5\": the elements are integers"},
         {"const uint8_t t[] = {1e3};", ":1: floating constant \"1e3\": the elements are integers"},
+        {"const uint8_t t[] = {.5};", ":1: floating constant \".5\": the elements are integers"},
         {"const uint8_t t[] = {0x1p3};", ":1: floating constant \"0x1p3\": the elements are integers"},
         {"const uint8_t t[] = {08};", ":1: invalid digit in octal constant \"08\""},
         {"const uint8_t t[] = {0x};", ":1: invalid integer constant \"0x\""},
@@ -298,6 +359,12 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          ":1: integer constant \"18446744073709551615\" is too large for long long: write it with a u suffix"},
         {"const uint64_t t[] = {0x10000000000000000};",
          ":1: integer constant \"0x10000000000000000\" is too large for any integer type"},
+        {"const uint64_t t[] = {02000000000000000000000};",
+         ":1: integer constant \"02000000000000000000000\" is too large for any integer type"},
+        {"const uint64_t t[] = {18446744073709551616u};",
+         ":1: integer constant \"18446744073709551616u\" is too large for any integer type"},
+        {"const uint64_t t[] = {0b11111111111111111111111111111111111111111111111111111111111111111};",
+         ":1: integer constant \"0b11111111111111111111111111111111111111...\" is too large for any integer type"},
         {"const uint8_t t[] = {32767 + 1};", ":1: the value of 32767 (0x7fff) + 1 overflows int"},
         {"const long t[] = {-(-2147483647L - 1)};", ":1: the value of -(-2147483648) overflows long"},
         {"const uint8_t t[] = {200 * 200};", ":1: the value of 200 (0xc8) * 200 (0xc8) overflows int"},
@@ -306,6 +373,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {1 << 16};", ":1: shift by 16 (0x10) is outside 0 to 15 for int"},
         {"const uint8_t t[] = {1 >> -1};", ":1: shift by -1 is outside 0 to 15 for int"},
         {"const long t[] = {3 << 15};", ":1: the value of 3 << 15 overflows int"},
+        {"const uint8_t t[] = {(-20000 << 1) & 0};", ":1: the value of -20000 << 1 overflows int"},
         {"const uint8_t t[] = {(float)1};", ":1: cast to float: a value of the table must be an integer"},
         {"const uint8_t t[] = {(char *)1};", ":1: cast to a pointer: a value of the table must be an integer"},
         {"const uint8_t t[] = {1 < 2};", ":1: expected \",\" or \"}\" after a value of \"t\", found \"<\""},

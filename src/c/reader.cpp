@@ -289,10 +289,12 @@ void CReader::finish() const {
 class InputText {
   public:
     explicit InputText(const InputFile& in) {
+#ifndef HEXROLL_ADDRESS_SANITIZER  // which sees reads past a copy's end, not past a mapping's
         if (in.size > 0 && in.size < ~std::size_t{0}) {
             mapped = file_io::map_input(in.fd, static_cast<std::size_t>(in.size));
             mapped_size = static_cast<std::size_t>(in.size);
         }
+#endif
         if (mapped != nullptr && std::memchr(mapped, '\\', mapped_size) == nullptr) {
             begin = mapped;
             size = mapped_size;
@@ -305,8 +307,10 @@ class InputText {
         }
         size = remove_splices(copy.data(), copy.size(), joins);
         begin = copy.data();
+        unreadable(begin + size, copy.capacity() - size);  // what the splices left behind
     }
     ~InputText() {
+        readable(copy.data(), copy.capacity());
         if (mapped != nullptr) file_io::unmap_input(mapped, mapped_size);
     }
     InputText(const InputText&) = delete;
