@@ -51,8 +51,7 @@ inline int digit_value(char c) {
 #endif
 #endif
 #ifdef HEXROLL_ADDRESS_SANITIZER
-extern "C" void __asan_poison_memory_region(void const volatile* at, std::size_t size);
-extern "C" void __asan_unpoison_memory_region(void const volatile* at, std::size_t size);
+#include <sanitizer/asan_interface.h>
 inline void unreadable(const void* at, std::size_t bytes) {
     __asan_poison_memory_region(at, bytes);
 }

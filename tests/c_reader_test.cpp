@@ -294,6 +294,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"// a \\ b\n1, 0x", ":2: invalid integer constant \"0x\""},
         {"// a \\ b\n1, 2 <", ":2: expected \",\" or \"}\" after a value of \"the list\", found \"<\""},
         {"// a \\ b\n1, 2 /*", ":2: unterminated comment: \"/*\" without \"*/\""},
+        {"// a \\ b\n1, .", ":2: designated initializer in \"the list\": the reader takes the values in order"},
         {"// a \\ b\nconst char t[] = \"a\\\\", ":2: unterminated string literal: no closing \" on its line"},
         {"\xff\xfe"
          "c\0o\0",
@@ -308,6 +309,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         // C's rules on sizes and values
         {"const uint8_t t[2] = {1, 2, 3};", ":1: more values than the 2 elements of \"t\""},
         {"const uint8_t t[][2] = {{1, 2, 3}};", ":1: more values than the 2 elements of a row of \"t\""},
+        {"const uint8_t t[2] = {1, 2, {3}};", ":1: more values than the 2 elements of \"t\""},
         {"const uint8_t t[2] = {{1, 2}};", ":1: more than one value in the braces around an element of \"t\""},
         {"const uint8_t t[2] = {1, {}};",
          ":1: empty braces around an element of \"t\": C takes {} for a row, not a value"},
@@ -324,6 +326,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {1, 4294967296, 2, 3, 4, 5};",
          ":1: value 4294967296 (0x100000000) does not fit uint8_t in \"t\""},
         {"const uint8_t t[3] = {1, 2 , 3 , 4, 5, 6, 7, 8};", ":1: more values than the 3 elements of \"t\""},
+        {"const uint8_t t[] = {1, , 2, 3, 4, 5, 6, 7, 8};", ":1: expected a value, found \",\""},
         {"const uint8_t t[] = {1,\n2,\n3,\n4,\n5,\n6,\n7,\n8\n,\n9,\nx};",
          ":11: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
         {"const int t[] = {\n0x10000};", ":2: value 65536 (0x10000) does not fit int in \"t\""},

@@ -262,6 +262,8 @@ def main():
     parser.add_argument("--jobs", type=int, default=4, help="copies of the tree tested in parallel")
     parser.add_argument("--sanitize", action="store_true", help="build the copies with the sanitizers")
     parser.add_argument("--scratch", help="the folder of the copies and results (default: a new one under /tmp)")
+    parser.add_argument("--rerun", help="test again the survivors of an earlier campaign's mutants.jsonl "
+                        "(with --sanitize: which of them read or write out of bounds)")
     parser.add_argument("--list", action="store_true", help="list the sample and stop")
     args = parser.parse_args()
 
@@ -271,6 +273,9 @@ def main():
     rng = random.Random(args.seed)
     sample = everything if args.sample == 0 or args.sample >= len(everything) else rng.sample(everything,
                                                                                                args.sample)
+    if args.rerun:
+        keys = ("file", "line", "column", "old", "new", "operator")
+        sample = [{k: r[k] for k in keys} for r in map(json.loads, open(args.rerun)) if r["outcome"] == "survived"]
     sample.sort(key=lambda m: (m["file"], m["line"], m["column"]))
     print("%d candidates in %d files, %d sampled (seed %d)" % (len(everything), len(files), len(sample), args.seed))
     if args.list:
@@ -285,6 +290,9 @@ def main():
     scratch.mkdir(parents=True, exist_ok=True)
     print("copies and results in", scratch)
     copies = [Copy(scratch, i, args.sanitize, 1) for i in range(args.jobs)]
+    # A copy of the test binary, so that a rebuild meanwhile changes nothing here.
+    shutil.copy2(test_binary, scratch / "hexroll_tests")
+    test_binary = scratch / "hexroll_tests"
 
     # Each filter's time on the unchanged tool bounds a mutant's (a hang is a kill).
     limits = {}
