@@ -115,6 +115,12 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"struct s { int x; };\nint f(void) { return 1; }\nconst uint8_t t[] = {9};", "09"},
         {"typedef uint16_t w16 __attribute__((aligned(2)));\nconst w16 t[] __asm__(\"tbl\") = {1};", "01 00"},
         {"typedef unsigned int u16, w16;\nconst w16 t[] = {1};", "01 00"},
+        // each attribute's words, after a typedef's name too
+        {"typedef uint16_t a16 __attribute((aligned(2)));\ntypedef a16 b16 __declspec(align(2));\n"
+         "typedef b16 c16 __asm(\"c\");\ntypedef c16 d16 asm(\"d\") __asm__(\"e\") alignas(2) _Alignas(2);\n"
+         "const d16 t[] = {1};",
+         "01 00"},
+        {"[[maybe_unused]] const uint8_t t[] [[gnu::aligned(2)]] = {1, 2};", "01 02"},
         {"typedef void (*handler)(uint8_t);\nconst handler hs[] = {0};\nconst uint8_t t[] = {1};", "01"},
         {"const unsigned char *p = 0, t[] = {1, 2};", "01 02"},
         {"const int n = max(1, 2), t[] = {3};", "03 00"},
@@ -130,6 +136,15 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const bool t[] = {true, false, 1};", "01 00 01"},
         {"const prog_int8_t t[] = {-1, 127};", "ff 7f"},
         {"const prog_int32_t t[] = {-2};", "fe ff ff ff"},
+        // the library's type names: size and signedness, as a cast shows them
+        {"const long t[] = {(byte)-1, (prog_char)-1, (prog_uchar)-1, (prog_uint8_t)-1, (prog_int8_t)-1, (int8_t)-1,\n"
+         "(boolean)-1, (word)-1, (prog_uint16_t)-1, (prog_int16_t)-1};",
+         "ff 00 00 00 ff 00 00 00 ff 00 00 00 ff 00 00 00 ff ff ff ff ff ff ff ff 01 00 00 00 ff ff 00 00 ff ff 00 00 "
+         "ff ff ff ff"},
+        {"const long long t[] = {(uint32_t)-1, (prog_uint32_t)-1, (int32_t)-1, (prog_int32_t)-1,\n"
+         "(prog_uint64_t)-1 >> 63, (prog_int64_t)-1 >> 63, (uint64_t)-1 >> 63};",
+         "ff ff ff ff 00 00 00 00 ff ff ff ff 00 00 00 00 ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff "
+         "01 00 00 00 00 00 00 00 ff ff ff ff ff ff ff ff 01 00 00 00 00 00 00 00"},
         {"const char t[] = {-1, 255};", "ff ff"},
         // constants: every base, suffixes, separators, characters and their escapes
         {"const uint8_t t[] = {0x1F, 0X1f, 017, 0b101, 0B11, 15u, 15UL, 15llu, 0};", "1f 1f 0f 05 03 0f 0f 0f 00"},
@@ -158,9 +173,11 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         // macros, defined earlier, in values and dimensions; preprocessor lines outside
         {"#define N 3\n#define TWICE (N * 2)\n#define ON 1\nconst uint8_t t[N] = {TWICE, ON};", "06 01 00"},
         {"#if 0\n#error never\n#endif\n#define X 1\n#undef X\n#define X 2\nconst uint8_t t[] = {X};", "02"},
+        {"#define S \"\\\" /*\"\nconst uint8_t t[] = {1};", "01"},
         {"#define SAME 1\n#ifdef BIG\n#define SAME 1\n#endif\nconst uint8_t t[] = {SAME};", "01"},
         // comments, splices, line ends
         {"const uint8_t t[] = { 1 /* one */ , // two\n 2, /* three\n */ 3 };", "01 02 03"},
+        {"const uint8_t t[] = {1 /**/, /*/ 2, */ 3};", "01 03"},
         {"const uint8_t t[] = { 0x\\\n12, 3 };\\\n", "12 03"},
         {"const uint8_t t[] = { 0x\\\r\n12, 3 };", "12 03"},
         {"/* note */ #define N 2\nconst uint8_t t[N] = {1};", "01 00"},
@@ -179,11 +196,14 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"// a \\ b\n1, B1", "01 01"},
         {"// a \\ b\n'a', 0", "61 00"},
         {"// a \\ b\n1, '\\\\'", "01 5c"},
+        {"// a \\ b\n1, 2 //", "01 02"},
+        {"// a \\ b\nconst uint8_t t[] = {1};\n#define N 1 /", "01"},
         // braces: brace elision, nested rows, braces around one element, empty rows
         {"const uint8_t t[2][3] = {1, 2, 3, 4};", "01 02 03 04 00 00"},
         {"const uint8_t t[2][3] = {1, {2}, 3, {4, 5}};", "01 02 03 04 05 00"},
         {"const uint8_t t[][2][2] = {{1, 2, 3}, {{4}, {5}}};", "01 02 03 00 04 00 05 00"},
         {"const uint8_t t[][3] = {{1}, {}, {2, 3,},};", "01 00 00 00 00 00 02 03 00"},
+        {"const uint8_t t[1][1][1][1][1][1][1][1][1][1][1][1][1][1][1][1] = {1};", "01"},
         {"const uint8_t t[3] = {{1}, {{2}}};", "01 02 00"},
         // strings for char arrays
         {"const char t[] = \"abc\";", "61 62 63 00"},
@@ -194,6 +214,9 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         // pasted lists, with no declaration
         {"0x3f, 0x40,\n0x41", "3f 40 41"},
         {"{ 0x3f, 0x40, };", "3f 40"},
+        {"\"ab\" \"c\"", "61 62 63 00"},
+        {"!0, 2", "01 02"},
+        {"-1, +1", "ff 01"},
         {"// pasted\n1, 2, 'a', B11, (3 + 4)\n", "01 02 61 03 07"},
         {"0x1234, -1", "34 12 ff ff", {"--element-size", "2"}},
         {"0x1234, 1", "12 34 00 01", {"--element-size", "2", "--big-endian"}},
@@ -240,6 +263,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const float f[] = {1};", ":1: array \"f\" holds floating values (float), not integers", {"--array", "f"}},
         {"const _smCharType font[] = {1};",
          ":1: unknown element type \"_smCharType\": give its size with --element-size N"},
+        {"#define ROM(d) d\nconst _smCharType ROM(font[]) = {1};",
+         ":2: unknown element type \"_smCharType\": give its size with --element-size N"},
         {"_smCharType static __tinyflash extern __huge const font[] = {1};",
          ":1: unknown element type \"_smCharType\": give its size with --element-size N"},
         {"const void t[] = {1};", ": no array of integers with an initializer in the file (t hold other elements)"},
@@ -310,6 +335,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[2] = {1, 2, 3};", ":1: more values than the 2 elements of \"t\""},
         {"const uint8_t t[][2] = {{1, 2, 3}};", ":1: more values than the 2 elements of a row of \"t\""},
         {"const uint8_t t[2] = {1, 2, {3}};", ":1: more values than the 2 elements of \"t\""},
+        {"const uint8_t a::b::t[2] = {1, 2, 3};", ":1: more values than the 2 elements of \"a::b::t\""},
         {"const uint8_t t[2] = {{1, 2}};", ":1: more than one value in the braces around an element of \"t\""},
         {"const uint8_t t[2] = {1, {}};",
          ":1: empty braces around an element of \"t\": C takes {} for a row, not a value"},
@@ -334,8 +360,10 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          ":1: value 4660 (0x1234) does not fit 1-byte elements in \"t\"",
          {"--element-size", "1"}},
         {"0x100", ":1: value 256 (0x100) does not fit 1-byte elements in \"the list\""},
+        {"\"ab\", 1", ":1: more values than the string's characters in \"the list\""},
         {"const uint8_t t[0] = {};", ":1: a dimension of \"t\" is 0: an array holds 1 to 16777216 elements"},
         {"const uint8_t t[0x1000][0x1000][2] = {1};", ":1: \"t\" declares more than 16777216 elements"},
+        {"const uint8_t t[][0x1000][0x1001] = {1};", ":1: \"t\" declares more than 16777216 elements"},
         {"const uint8_t t[2][] = {1};", ":1: \"t\" has an inner dimension without a size"},
         {[] {
              std::string many = "const uint8_t t";
