@@ -307,10 +307,10 @@ class InputText {
         }
         size = remove_splices(copy.data(), copy.size(), joins);
         begin = copy.data();
-        unreadable(begin + size, copy.capacity() - size);  // what the splices left behind
+        forbid_access(begin + size, copy.capacity() - size);  // what the splices left behind
     }
     ~InputText() {
-        readable(copy.data(), copy.capacity());
+        allow_access(copy.data(), copy.capacity());
         if (mapped != nullptr) file_io::unmap_input(mapped, mapped_size);
     }
     InputText(const InputText&) = delete;
