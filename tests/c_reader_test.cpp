@@ -320,7 +320,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"// a \\ b\n1, 2 <", ":2: expected \",\" or \"}\" after a value of \"the list\", found \"<\""},
         {"// a \\ b\n1, 2 /*", ":2: unterminated comment: \"/*\" without \"*/\""},
         {"// a \\ b\n1, .", ":2: designated initializer in \"the list\": the reader takes the values in order"},
-        {"// a \\ b\nconst char t[] = \"a\\\\", ":2: unterminated string literal: no closing \" on its line"},
+        {"// a \\ b\nconst char t[] = \"a\\", ":2: unterminated string literal: no closing \" on its line"},
         {"\xff\xfe"
          "c\0o\0",
          ":1: the file is UTF-16 text: save it as plain text (ASCII or UTF-8)"},

@@ -193,10 +193,14 @@ def candidates(path):
 
 
 def apply(text, mutant):
+    """The text with the mutant's change, or None where the file no longer has its place."""
     lines = text.split("\n")
+    if mutant["line"] > len(lines):
+        return None
     line = lines[mutant["line"] - 1]
     col, old = mutant["column"], mutant["old"]
-    assert line[col:col + len(old)] == old, (mutant, line)
+    if line[col:col + len(old)] != old:
+        return None
     lines[mutant["line"] - 1] = line[:col] + mutant["new"] + line[col + len(old):]
     return "\n".join(lines)
 
@@ -264,9 +268,13 @@ def main():
     parser.add_argument("--scratch", help="the folder of the copies and results (default: a new one under /tmp)")
     parser.add_argument("--rerun", help="test again the survivors of an earlier campaign's mutants.jsonl "
                         "(with --sanitize: which of them read or write out of bounds)")
+    parser.add_argument("--filter", help="the tests to run for every file, as a GoogleTest filter")
     parser.add_argument("--list", action="store_true", help="list the sample and stop")
     args = parser.parse_args()
 
+    if args.filter:
+        global tests_for
+        tests_for = lambda path: args.filter  # noqa: E731
     files = args.files or sorted(str(p.relative_to(ROOT)) for p in (ROOT / "src").rglob("*") if p.suffix in
                                  (".cpp", ".hpp"))
     everything = [m for f in files for m in candidates(f)]
@@ -314,9 +322,12 @@ def main():
         try:
             source = copy.root / mutant["file"]
             original = source.read_text()
-            source.write_text(apply(original, mutant))
+            changed = apply(original, mutant)
+            source.write_text(changed or original)
             try:
-                if not copy.compile():
+                if changed is None:
+                    outcome, seconds, failed = "moved", 0.0, ""  # a rerun after the file changed
+                elif not copy.compile():
                     outcome, seconds, failed = "no-compile", 0.0, ""
                 elif copy.tool.read_bytes() == copy.unchanged:
                     outcome, seconds, failed = "same-tool", 0.0, ""
