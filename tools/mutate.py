@@ -42,7 +42,9 @@ FIRMWARE_TESTS = "Firmware.*:FixedSeeds/AgainstSrecCat.*"
 OTHER_TESTS = "*:-FailingIo.*"
 
 
-def tests_for(path):
+def tests_for(path, chosen=None):
+    if chosen:
+        return chosen
     if path.startswith("src/c/"):
         return C_TESTS
     if Path(path).stem in ("firmware_image", "ihex_reader", "srec_reader"):
@@ -272,9 +274,6 @@ def main():
     parser.add_argument("--list", action="store_true", help="list the sample and stop")
     args = parser.parse_args()
 
-    if args.filter:
-        global tests_for
-        tests_for = lambda path: args.filter  # noqa: E731
     files = args.files or sorted(str(p.relative_to(ROOT)) for p in (ROOT / "src").rglob("*") if p.suffix in
                                  (".cpp", ".hpp"))
     everything = [m for f in files for m in candidates(f)]
@@ -304,7 +303,7 @@ def main():
 
     # Each filter's time on the unchanged tool bounds a mutant's (a hang is a kill).
     limits = {}
-    for test_filter in sorted({tests_for(m["file"]) for m in sample}):
+    for test_filter in sorted({tests_for(m["file"], args.filter) for m in sample}):
         outcome, seconds, failed = run_tests(test_binary, copies[0].tool, test_filter, None)
         if outcome != "passed":
             raise SystemExit("the unchanged tool fails %s: %s" % (test_filter, failed))
@@ -332,7 +331,7 @@ def main():
                 elif copy.tool.read_bytes() == copy.unchanged:
                     outcome, seconds, failed = "same-tool", 0.0, ""
                 else:
-                    test_filter = tests_for(mutant["file"])
+                    test_filter = tests_for(mutant["file"], args.filter)
                     outcome, seconds, failed = run_tests(test_binary, copy.tool, test_filter, limits[test_filter])
             finally:
                 source.write_text(original)
