@@ -169,6 +169,8 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "3f ff ff 01 00 03 02"},
         {"const int8_t t[] = {(int8_t)200 >> 1};", "e4"},
         {"const uint8_t t[] = {1 << 2 + 1, 6 ^ 3 & 5, 1 | 6 ^ 3, 2 + 3 << 1};", "08 07 05 0a"},
+        // signed arithmetic up to int's limits, and no further (see the refusals)
+        {"const int t[] = {-2 * 16384, 2 * -16384, (-32767 - 1) % 1, -16384 % -1};", "00 80 00 80 00 00 00 00"},
         {"const uint16_t t[] = {(uint16_t)(-1) >> 4, -1 >> 4};", "ff 0f ff ff"},
         // macros, defined earlier, in values and dimensions; preprocessor lines outside
         {"#define N 3\n#define TWICE (N * 2)\n#define ON 1\nconst uint8_t t[N] = {TWICE, ON};", "06 01 00"},
@@ -197,6 +199,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"// a \\ b\n'a', 0", "61 00"},
         {"// a \\ b\n1, '\\\\'", "01 5c"},
         {"// a \\ b\n1, 2 //", "01 02"},
+        {"// a \\ b\n1, 2 /* end */", "01 02"},
         {"// a \\ b\nconst uint8_t t[] = {1};\n#define N 1 /", "01"},
         // braces: brace elision, nested rows, braces around one element, empty rows
         {"const uint8_t t[2][3] = {1, 2, 3, 4};", "01 02 03 04 00 00"},
@@ -205,11 +208,13 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[][3] = {{1}, {}, {2, 3,},};", "01 00 00 00 00 00 02 03 00"},
         {"const uint8_t t[1][1][1][1][1][1][1][1][1][1][1][1][1][1][1][1] = {1};", "01"},
         {"const uint8_t t[3] = {{1}, {{2}}};", "01 02 00"},
+        {"const uint8_t t[] = " + std::string(67, '{') + "1" + std::string(67, '}') + ";", "01"},  // the most taken
         // strings for char arrays
         {"const char t[] = \"abc\";", "61 62 63 00"},
         {"const char t[3] = \"abc\";", "61 62 63"},
         {"const char t[6] = \"ab\" \"c\";", "61 62 63 00 00 00"},
         {"const char t[] = {\"a\\tb\\x21\"};", "61 09 62 21 00"},
+        {"const char t[] = \"\\1014\";", "41 34 00"},  // an octal escape takes three digits at most
         {"const char t[][4] = {\"ab\", \"cde\", {'f'}};", "61 62 00 00 63 64 65 00 66 00 00 00"},
         // pasted lists, with no declaration
         {"0x3f, 0x40,\n0x41", "3f 40 41"},
@@ -290,6 +295,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         // lexical errors
         {"const uint8_t t[] = {1, /* 2,\n3};", ":1: unterminated comment: \"/*\" without \"*/\""},
         {"const char t[] = \"abc;\n", ":1: unterminated string literal: no closing \" on its line"},
+        {"const char t[] = \"ab\ncd\";", ":1: unterminated string literal: no closing \" on its line"},
         {"const char t[] = {'a};\n", ":1: unterminated character constant: no closing ' on its line"},
         {"const uint8_t t[] = {'ab'};", ":1: multi-character constant \"'ab'\": its value is the compiler's choice"},
         {"const uint8_t t[] = {''};", ":1: empty character constant ''"},
@@ -399,6 +405,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {32767 + 1};", ":1: the value of 32767 (0x7fff) + 1 overflows int"},
         {"const long t[] = {-(-2147483647L - 1)};", ":1: the value of -(-2147483648) overflows long"},
         {"const uint8_t t[] = {200 * 200};", ":1: the value of 200 (0xc8) * 200 (0xc8) overflows int"},
+        {"const long t[] = {-3 * 10923};", ":1: the value of -3 * 10923 (0x2aab) overflows int"},
+        {"const int t[] = {(-32767 - 1) % -1};", ":1: the value of -32768 % -1 overflows int"},
         {"const uint8_t t[] = {1 / 0};", ":1: division by zero"},
         {"const uint8_t t[] = {1 % (2 - 2)};", ":1: division by zero"},
         {"const uint8_t t[] = {1 << 16};", ":1: shift by 16 (0x10) is outside 0 to 15 for int"},
@@ -411,6 +419,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {(1};", ":1: expected \")\", found \"}\""},
         {"const uint8_t t[] = {" + std::string(100'000, '(') + "1};", ":1: expression nested more than 256 deep"},
         {"const uint8_t t[] = {" + std::string(100'000, '~') + "1};", ":1: expression nested more than 256 deep"},
+        {"const uint8_t t[] = " + std::string(68, '{') + "1" + std::string(68, '}') + ";",
+         ":1: braces around an element of \"t\" nested more than 64 deep"},
         {"const uint8_t t[] = {" + std::string(100'000, '{') + "1};",
          ":1: braces around an element of \"t\" nested more than 64 deep"},
         {"const char t[][2] = {'a', \"b\"};", ":1: string literal \"\\\"b\\\"\" where a value is expected"},
