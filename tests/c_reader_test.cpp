@@ -168,7 +168,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[] = {(uint8_t)0x13f, (uint8_t)-1, ~0 & 0xff, !0, !5, +3, (unsigned char)(0x100 | 2)};",
          "3f ff ff 01 00 03 02"},
         {"const int8_t t[] = {(int8_t)200 >> 1};", "e4"},
-        {"const uint8_t t[] = {1 << 2 + 1, 6 ^ 3 & 5, 1 | 6 ^ 3, 2 + 3 << 1};", "08 07 05 0a"},
+        {"const uint8_t t[] = {1 << 2 + 1, 6 ^ 3 & 5, 1 | 6 ^ 3, 2 + 3 << 1, 1+2};", "08 07 05 0a 03"},
         // signed arithmetic up to int's limits, and no further (see the refusals)
         {"const int t[] = {-2 * 16384, 2 * -16384, (-32767 - 1) % 1, -16384 % -1};", "00 80 00 80 00 00 00 00"},
         {"const uint16_t t[] = {(uint16_t)(-1) >> 4, -1 >> 4};", "ff 0f ff ff"},
@@ -201,6 +201,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"// a \\ b\n1, 2 //", "01 02"},
         {"// a \\ b\n1, 2 /* end */", "01 02"},
         {"// a \\ b\nconst uint8_t t[] = {1};\n#define N 1 /", "01"},
+        {"// a \\ b\nconst uint8_t t[] = {1};\n#define S 1 // \"a\\", "01"},
         // braces: brace elision, nested rows, braces around one element, empty rows
         {"const uint8_t t[2][3] = {1, 2, 3, 4};", "01 02 03 04 00 00"},
         {"const uint8_t t[2][3] = {1, {2}, 3, {4, 5}};", "01 02 03 04 05 00"},
@@ -386,6 +387,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         // constants and expressions
         {"const uint8_t t[] = {1.5};", ":1: floating constant \"1.5\": the elements are integers"},
         {"const uint8_t t[] = {1e3};", ":1: floating constant \"1e3\": the elements are integers"},
+        {"const uint8_t t[] = {1e+5};", ":1: floating constant \"1e+5\": the elements are integers"},
+        {"const uint8_t t[] = {0x1e+1};", ":1: invalid integer constant \"0x1e+1\""},  // one number, as in C
         {"const uint8_t t[] = {.5};", ":1: floating constant \".5\": the elements are integers"},
         {"const uint8_t t[] = {0x1p3};", ":1: floating constant \"0x1p3\": the elements are integers"},
         {"const uint8_t t[] = {08};", ":1: invalid digit in octal constant \"08\""},
