@@ -107,6 +107,9 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const unsigned char __hugeflash t[] = {3};", "03"},
         {"#define FLASH_STORAGE(d) d\nFLASH_STORAGE(uint8_t table[]) = {4, 5};", "04 05"},
         {"const byte Com::shiftTable8[3] = {1, 2, 4};", "01 02 04"},
+        {"const byte Com::shiftTable8[3] = {1, 2, 4};\nconst uint8_t x[] = {1};",
+         "01 02 04",
+         {"--array", "shiftTable8"}},
         {"extern \"C\" {\nconst uint8_t t[] __attribute__((aligned(2))) = {7};\n}", "07"},
         {"namespace fonts { alignas(4) constexpr uint8_t t[] = {8}; }", "08"},
         {"typedef unsigned char u8;\ntypedef u8 pixel;\nconst pixel t[] = {0xff};", "ff"},
@@ -222,6 +225,8 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"{ 0x3f, 0x40, };", "3f 40"},
         {"\"ab\" \"c\"", "61 62 63 00"},
         {"!0, 2", "01 02"},
+        {"(1), 2", "01 02"},
+        {"~0 & 3", "03"},
         {"-1, +1", "ff 01"},
         {"// pasted\n1, 2, 'a', B11, (3 + 4)\n", "01 02 61 03 07"},
         {"0x1234, -1", "34 12 ff ff", {"--element-size", "2"}},
@@ -271,7 +276,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          ":1: unknown element type \"_smCharType\": give its size with --element-size N"},
         {"#define ROM(d) d\nconst _smCharType ROM(font[]) = {1};",
          ":2: unknown element type \"_smCharType\": give its size with --element-size N"},
-        {"_smCharType static __tinyflash extern __huge const font[] = {1};",
+        {"_smCharType static __tinyflash extern __huge __flash3 const font[] = {1};",
          ":1: unknown element type \"_smCharType\": give its size with --element-size N"},
         {"const void t[] = {1};", ": no array of integers with an initializer in the file (t hold other elements)"},
         {"#ifdef BIG\nconst uint8_t t[] = {1};\n#else\nconst uint8_t t[] = {2};\n#endif",
@@ -331,6 +336,9 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"\xff\xfe"
          "c\0o\0",
          ":1: the file is UTF-16 text: save it as plain text (ASCII or UTF-8)"},
+        // files shorter than those marks
+        {"\xff", ": no array of integers with an initializer in the file"},
+        {"\xef\xbb", ": no array of integers with an initializer in the file"},
         // braces
         {"const uint8_t t[] = {1, 2;", ":1: expected \",\" or \"}\" after a value of \"t\", found \";\""},
         {"const uint8_t t[] = {1, 2,\n", ":2: unbalanced braces: \"{\" at line 1 is never closed"},
@@ -492,6 +500,16 @@ TEST(CReader, WorksWithTheOtherOptions) {
     ASSERT_EQ(from_stdin.status, 0) << shown(from_stdin);
     EXPECT_EQ(hex_bytes(decode_values(from_stdin.out)), "07 08");
     EXPECT_NE(from_stdin.out.find("*t = t_;"), std::string::npos);
+
+    // over several reads
+    std::string table = "const uint8_t t[] = {";
+    for (int i = 0; i < 20'000; ++i) table += i % 2 == 0 ? "0x01, " : "0x02, ";
+    piped.input = table + "};\n";
+    const Result long_stdin = run_tool(dir.path, {"--from", "c", "-", "-"}, piped);
+    ASSERT_EQ(long_stdin.status, 0) << shown(long_stdin);
+    const std::vector<long long> values = decode_values(long_stdin.out);
+    ASSERT_EQ(values.size(), 20'000u);
+    for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(values[i], i % 2 == 0 ? 1 : 2) << i;
 
     piped.input = "const uint8_t t[] = {7, x};\n";
     const Result stdin_error = run_tool(dir.path, {"--from", "c", "-", "-"}, piped);
