@@ -222,9 +222,13 @@ class Copy:
         files = subprocess.run(["git", "ls-files", "-co", "--exclude-standard", "-z"], cwd=ROOT, check=True,
                                capture_output=True).stdout.decode().split("\0")
         for name in filter(None, files):
-            if (ROOT / name).is_file():
-                (self.root / name).parent.mkdir(parents=True, exist_ok=True)
-                shutil.copy2(ROOT / name, self.root / name)
+            source, copied = ROOT / name, self.root / name
+            # A file that differs gets a new time, so that a copy used before (whose last
+            # build may hold a mutant, or whose file may still hold one) is rebuilt.
+            if source.is_file() and not (copied.is_file() and copied.read_bytes() == source.read_bytes()):
+                copied.parent.mkdir(parents=True, exist_ok=True)
+                shutil.copyfile(source, copied)
+                shutil.copymode(source, copied)
         env = dict(os.environ)
         configure = ["cmake", "-S", str(self.root), "-B", str(self.build), "-DBUILD_TESTING=OFF"]
         if sanitize:
