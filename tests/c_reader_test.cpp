@@ -503,12 +503,12 @@ TEST(CReader, WorksWithTheOtherOptions) {
 
     // over several reads
     std::string table = "const uint8_t t[] = {";
-    for (int i = 0; i < 20'000; ++i) table += i % 2 == 0 ? "0x01, " : "0x02, ";
+    for (int i = 0; i < 50'000; ++i) table += i % 2 == 0 ? "0x01, " : "0x02, ";
     piped.input = table + "};\n";
     const Result long_stdin = run_tool(dir.path, {"--from", "c", "-", "-"}, piped);
     ASSERT_EQ(long_stdin.status, 0) << shown(long_stdin);
     const std::vector<long long> values = decode_values(long_stdin.out);
-    ASSERT_EQ(values.size(), 20'000u);
+    ASSERT_EQ(values.size(), 50'000u);
     for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(values[i], i % 2 == 0 ? 1 : 2) << i;
 
     piped.input = "const uint8_t t[] = {7, x};\n";
