@@ -3,10 +3,11 @@
 //   listing_reader.cpp  a hex listing -> byte list, with its warnings
 //   binary_reader.cpp   raw bytes -> byte list
 //   c/                  one array of a C file -> byte list, as a compiler lays it out
-//                       (lexer, preprocessor, types, constants, declarations, initializer;
+//                       (lexer, preprocessor, macros, types, constants, declarations, initializer;
 //                       read_c in c/reader.cpp is all the rest of the tool sees)
 //   ihex_reader.cpp     an Intel HEX image -> byte list
 //   srec_reader.cpp     an S-record image -> byte list
+//   plain_reader.cpp    plain hex digits (xxd -p) -> byte list
 //   firmware_image.cpp  what those two share: lines, record checks, the image laid out
 //   source_writer.cpp   byte list -> the C source, and the header
 //   output_file.cpp     replaces an output file whole, or leaves it alone
@@ -96,7 +97,7 @@ struct ByteList {
 };
 
 // How INFILE is read (--from).
-enum class Format { listing, binary, c, ihex, srec };
+enum class Format { listing, binary, c, ihex, srec, plain };
 
 // What a run was asked to do.
 struct Settings {
@@ -105,13 +106,27 @@ struct Settings {
     std::string header;  // empty: no header
     std::string name;    // the pointer, the array is name + "_"; empty: from the input, else "packed"
     Format format = Format::listing;
+    bool format_given = false;  // --from or -b: a listing is then read as one, whatever it looks like
     bool strict = false;
     std::string array;          // --array: which array of a C file; empty: its only one
     unsigned element_size = 0;  // --element-size: 1, 2, 4 or 8; 0: as declared (1 for a bare list)
     bool big_endian = false;    // --big-endian: wide elements high byte first
     unsigned char fill = 0xff;  // --fill: gaps in a firmware image
     std::string memory;         // --memory: flash, farflash or hugeflash; empty: not given
+    // -D (true) and -U (false) with --from c, each with its text ("N=4"), in the order given.
+    std::vector<std::pair<bool, std::string>> macros;
 };
+
+// The largest object each flash memory holds, in bytes, as IAR's C/C++ compiler
+// reference guide for AVR gives them. For __farflash its table of memory attributes
+// says 32 Kbytes and its description of the keyword 65,535 bytes: the larger is the
+// limit, the smaller a warning.
+constexpr std::uint64_t flash_most = 32'768;
+constexpr std::uint64_t farflash_most = 65'535;
+constexpr std::uint64_t hugeflash_most = 8'388'608;
+// The largest array a declared size may make without --memory, in bytes (16 MiB,
+// the firmware readers' largest span too): more than any AVR's memory.
+constexpr std::uint64_t largest_declared_array = std::uint64_t{1} << 24;
 
 // What an input tells about itself besides its values.
 struct Origin {
@@ -128,8 +143,8 @@ struct Form {
 
 // Inputs that convert but hold what their author is unlikely to have meant; printed
 // one line per kind, in this order.
-enum class Oddity { more_digits, no_prefix, sign, letter_after, no_values, no_end_record, memory_size };
-constexpr std::size_t oddity_count = 7;
+enum class Oddity { more_digits, no_prefix, sign, letter_after, no_values, no_end_record, memory_size, redefined };
+constexpr std::size_t oddity_count = 8;
 
 struct Warnings {
     struct Seen {
@@ -170,9 +185,12 @@ struct InputFile {
 
 // Readers: append the input's values. Errors are thrown as std::exception; with
 // `strict`, what would be a warning is thrown too.
-void read_listing(const std::string& name, ByteList& list, Warnings& warnings, bool strict);
+// The listing reader refuses a file that is plainly of another format, unless
+// `settings.format_given` (--from listing).
+void read_listing(const Settings& settings, ByteList& list, Warnings& warnings);
 void read_binary(const std::string& name, ByteList& list);
-void read_c(const Settings& settings, ByteList& list, Origin& origin);
+void read_plain(const std::string& name, ByteList& list);
+void read_c(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
 void read_ihex(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
 void read_srec(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
 // The reader that `settings.format` names.

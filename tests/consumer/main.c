@@ -1,8 +1,9 @@
 /* Prints the generated arrays through their flash pointers, with the sizes from the
-   generated headers: "font N", "splash N" and "logo N", each then one value a line. */
+   generated headers: "font N", "splash N", "logo N" and "key N", each then one value a line. */
 #include <stdio.h>
 
 #include "font.h"
+#include "key.h"
 #include "logo_data.h"
 #include "splash.h"
 
@@ -16,5 +17,6 @@ int main(void) {
     print("font", FONT_SIZE, font);
     print("splash", SPLASH_SIZE, splash);
     print("logo", LOGO_SIZE, logo);
+    print("key", KEY_SIZE, key);
     return 0;
 }
