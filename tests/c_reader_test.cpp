@@ -355,6 +355,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"_smCharType static __tinyflash extern __huge __flash3 const font[] = {1};",
          ":1: unknown element type \"_smCharType\": give its size with --element-size N"},
         {"const void t[] = {1};", ": no array of integers with an initializer in the file (t hold other elements)"},
+        {"::t[] = {1};", ": no array of integers with an initializer in the file (::t hold other elements)"},
         {"const uint8_t t[] = {1};\nconst uint8_t t[] = {2};",
          ":2: \"t\" is defined again (first at line 1), as in the branches of an #if: " + preprocess},
         // the preprocessor inside the initializer
