@@ -491,7 +491,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         // a file that ends in the middle of a token or comment (see the hand cases)
         {"// a \\ b\n1, 0x", ":2: invalid integer constant \"0x\""},
         {"// a \\ b\n1, 2 <", ":2: the file ends where a value is expected"},
-        {"// a \\ b\n1, 2 /* 3", ":2: unterminated comment: \"/*\" without \"*/\""},
+        {"// a \\ b\n1, 2 /* 3 *", ":2: unterminated comment: \"/*\" without \"*/\""},
         {"// a \\ b\n1, .", ":2: designated initializer in \"the list\": the reader takes the values in order"},
         {"// a \\ b\nconst char t[] = \"a\\", ":2: unterminated string literal: no closing \" on its line"},
         {"\xff\xfe"
