@@ -15,7 +15,8 @@ the very same tool (code for another CPU, or a change the compiler sees through)
     python3 tools/mutate.py --sample 200 --seed 1 --jobs 4
     python3 tools/mutate.py --files src/c/lexer.cpp --sample 40 --sanitize
 
-Results go to mutants.jsonl in the scratch folder (one line a mutant), the summary
+The tests read their fixtures (and the README) from this tree: leave it unchanged
+while a campaign runs. Results go to mutants.jsonl in the scratch folder (one line a mutant), the summary
 by file to standard output; --list shows the candidates without running them.
 """
 
