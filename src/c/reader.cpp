@@ -756,12 +756,10 @@ bool starts_with_mark(const char* text, std::size_t size) {  // a UTF-8 byte ord
 class InputText {
   public:
     explicit InputText(const InputFile& in) {
-#ifndef HEXROLL_ADDRESS_SANITIZER  // which sees reads past a copy's end, not past a mapping's
         if (in.size > 0 && in.size < ~std::size_t{0}) {
             mapped = file_io::map_input(in.fd, static_cast<std::size_t>(in.size));
             mapped_size = static_cast<std::size_t>(in.size);
         }
-#endif
         if (mapped != nullptr && std::memchr(mapped, '\\', mapped_size) == nullptr) {
             const std::size_t mark = starts_with_mark(mapped, mapped_size) ? 3 : 0;
             begin = mapped + mark;
