@@ -1,10 +1,12 @@
 /* Prints the generated arrays through their flash pointers, with the sizes from the
-   generated headers: "font N", "splash N", "logo N" and "key N", each then one value a line. */
+   generated headers: "font N", "splash N", "logo N", "key N" and "page N", each then one
+   value a line, and the page's CRC as "crc 0xNNNN". */
 #include <stdio.h>
 
 #include "font.h"
 #include "key.h"
 #include "logo_data.h"
+#include "page.h"
 #include "splash.h"
 
 static void print(const char *name, int size, const char *values) {
@@ -18,5 +20,7 @@ int main(void) {
     print("splash", SPLASH_SIZE, splash);
     print("logo", LOGO_SIZE, logo);
     print("key", KEY_SIZE, key);
+    print("page", PAGE_SIZE, page);
+    printf("crc 0x%04x\n", (unsigned)PAGE_CRC);
     return 0;
 }
