@@ -285,9 +285,10 @@ bool is_binary_digit(unsigned char c) {
 }
 
 // Said at the end of a message about a file that another reader would read.
-const char* const c_hint = " (this looks like C source: read it with --from c)";
-const char* const ihex_hint = " (this looks like Intel HEX: read it with --from ihex)";
-const char* const srec_hint = " (this looks like S-records: read it with --from srec)";
+// " (this looks like C source: read it with --from c)"
+std::string looks_like(const char* what, const char* format) {
+    return std::string(" (this looks like ") + what + ": read it with " + option_word("from") + " " + format + ")";
+}
 
 struct ListingReader {
     const std::string& name;
@@ -381,8 +382,11 @@ struct ListingReader {
                        is_decimal() || is_binary();
     }
 
-    const char* hint() const {
-        return looks_like_ihex ? ihex_hint : looks_like_srec ? srec_hint : looks_like_c ? c_hint : "";
+    std::string hint() const {
+        return looks_like_ihex   ? looks_like("Intel HEX", "ihex")
+               : looks_like_srec ? looks_like("S-records", "srec")
+               : looks_like_c    ? looks_like("C source", "c")
+                                 : std::string();
     }
 
     // Keeps the first error; the token's value is then of no use.

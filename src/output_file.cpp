@@ -180,6 +180,6 @@ void check_header_apart(const Settings& settings) {
         if (file_named(other.name, other.fd) == header)
             throw std::invalid_argument("the header \"" + settings.header + "\" and the " + other.role + " \"" +
                                         (other.fd == file_io::standard_input ? shown_name(other.name) : other.name) +
-                                        "\" are the same file: give --header a name of its own");
+                                        "\" are the same file: give " + option_word("header") + " a name of its own");
     }
 }

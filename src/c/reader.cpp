@@ -188,7 +188,7 @@ void CReader::array(const Declarator& declared, const ElementType& type) {
     if (!wanted || taken) return skip_initializer();
     if (type.kind == ElementKind::unknown && settings.element_size == 0)
         c_error(shown, declared.line,
-                "unknown element type \"" + type.name + "\": give its size with --element-size N");
+                "unknown element type \"" + type.name + "\": give its size with " + option_word("element-size") + " N");
     take_array(declared, type, dimensions(declared, type));
 }
 
@@ -281,7 +281,7 @@ void CReader::finish() const {
                                     (others.empty() ? "" : " (" + names_of(others) + " hold other elements)"));
     if (arrays.size() > 1 && settings.array.empty())
         throw std::invalid_argument(shown + ": " + std::to_string(arrays.size()) + " arrays: " + names_of(arrays) +
-                                    "; choose one with --array NAME");
+                                    "; choose one with " + option_word("array") + " NAME");
 }
 
 // The whole input: a regular file is mapped where the system allows, else read.

@@ -1,10 +1,11 @@
 /* Prints the generated arrays through their flash pointers, with the sizes from the
-   generated headers: "font N", "splash N" and "logo N", each then one value a line. */
+   generated headers: "font N", "splash N", "logo N" and "words N", each then one value a line. */
 #include <stdio.h>
 
 #include "font.h"
 #include "logo_data.h"
 #include "splash.h"
+#include "words.h"
 
 static void print(const char *name, int size, const char *values) {
     int i;
@@ -16,5 +17,6 @@ int main(void) {
     print("font", FONT_SIZE, font);
     print("splash", SPLASH_SIZE, splash);
     print("logo", LOGO_SIZE, logo);
+    print("words", WORDS_SIZE, words);
     return 0;
 }
