@@ -212,7 +212,7 @@ std::vector<std::string> unknown_option_hints(const std::string& arg, const std:
 // A single-dash word that is a long option ("-from", "-name=font"), which would
 // otherwise read as bundled short flags (-f rom); empty: it is none.
 std::string single_dash_problem(const std::string& arg) {
-    const std::string word = arg.substr(1, arg.find('=') == std::string::npos ? std::string::npos : arg.find('=') - 1);
+    const std::string word = arg.substr(1, arg.find('=') - 1);  // without '=': npos - 1, the rest
     const bool long_name = std::any_of(options.begin(), options.end(), [&](const Option& o) { return word == o.name; });
     if (word.size() < 2 || !long_name) return {};
     return "hexroll: " + quoted(arg) + ": long options take two dashes: -" + arg;
@@ -259,12 +259,11 @@ struct Parser {
     const std::vector<std::string>& args;
     CommandLine result;
     std::vector<std::string> names;
-    std::vector<std::string> given;  // the options seen, by long name
+    std::vector<std::string> given;                             // the options seen, by long name
+    std::vector<std::pair<std::string, std::string>> values{};  // their values, by the option as written
     std::size_t at = 0;
 
     bool was_given(const char* name) const { return std::find(given.begin(), given.end(), name) != given.end(); }
-
-    std::vector<std::pair<std::string, std::string>> values{};  // each option's value, by the option as written
 
     // A usage error: what went wrong, any lines that say why, the usage line, and
     // where to read more.
