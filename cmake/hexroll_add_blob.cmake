@@ -8,8 +8,8 @@
 # hexroll's own message, worded with these keywords. The blob is generated again when
 # INPUT or hexroll changes. A relative INPUT is taken from the current source folder, a
 # relative HEADER in the current build folder. Two blobs of one target or one folder
-# whose names differ only in case are refused: their files would replace each other
-# where file names ignore case, and their NAME_SIZE macros are the same.
+# whose names are the same or differ only in case are refused: their files would
+# replace each other (where file names ignore case), and their NAME_SIZE macros clash.
 #
 # hexroll is the target hexroll::hexroll: the installed program after
 # find_package(hexroll), the one being built after add_subdirectory.
@@ -66,6 +66,10 @@ function(hexroll_add_blob target)
     string(TOLOWER "${other_name}" other_folded)
     if(other_folded STREQUAL folded AND (other_target STREQUAL target OR other_dir STREQUAL CMAKE_CURRENT_BINARY_DIR))
       string(TOUPPER "${blob_NAME}_SIZE" size_macro)
+      if(other_name STREQUAL blob_NAME)
+        message(FATAL_ERROR "hexroll_add_blob: NAME ${blob_NAME} (target ${target}) is taken by another blob "
+                            "(target ${other_target}): give each blob a name of its own")
+      endif()
       message(FATAL_ERROR "hexroll_add_blob: NAME ${blob_NAME} (target ${target}) and NAME ${other_name} "
                           "(target ${other_target}) differ only in case: their files would replace each other "
                           "where file names ignore case (Windows), and both headers define ${size_macro}; "
