@@ -34,7 +34,7 @@ struct Situation {
     std::vector<std::string> args;
     bool readme;                  // quoted in the README's table, each line in backticks
     bool man;                     // quoted in the man page
-    std::string file = "in.txt";  // the input's name
+    std::string file = "in.txt";  // where the listing is written
 };
 
 TEST(Docs, QuotedMessagesAreTheToolsLines) {
@@ -78,6 +78,14 @@ TEST(Docs, QuotedMessagesAreTheToolsLines) {
          true,
          true,
          "font.bin"},
+        // a file of another format, as in.txt and under the shipped example's own name
+        {read_text(fs::path(HEXROLL_SOURCE_DIR) / "examples" / "boot.hex"), convert, false, true},
+        {read_text(fs::path(HEXROLL_SOURCE_DIR) / "examples" / "boot.hex"),
+         {"boot.hex", "boot.c"},
+         true,
+         true,
+         "boot.hex"},
+        {"3f40417e0018\n", convert, true, false},
     };
     const std::string readme_text = readme();
     const std::string man_text = man_page();

@@ -56,7 +56,7 @@ TEST(Options, CompatibilityAndRefusals) {
         {{"in.txt", "out.c", "--from"}, failed, "hexroll: option --from needs a value\n" + usage_end, ""},
         {{"-f", "hex", "in.txt", "out.c"},
          failed,
-         "hexroll: unknown format \"hex\" for --from: choose listing, binary, c, ihex or srec\n" + usage_end,
+         "hexroll: unknown format \"hex\" for --from: choose listing, binary, c, ihex, srec or plain\n" + usage_end,
          ""},
         {{"--array", "font", "in.txt", "out.c"}, failed, "hexroll: --array goes with --from c\n" + usage_end, ""},
         {{"--big-endian", "in.txt", "out.c"}, failed, "hexroll: --big-endian goes with --from c\n" + usage_end, ""},
@@ -162,6 +162,10 @@ TEST(Options, HintsInsideABuildNameTheKeywords) {
         {{"-f", "c", "in.txt", "out.c"},
          "char a[] = {1}; char b[] = {2};\n",
          "An exception occured: in.txt: 2 arrays: a, b; choose one with ARRAY NAME\n"},
+        {{"in.txt", "out.c"},
+         std::string(64, '\x01'),
+         "An exception occured: in.txt: this is binary data, not a hex listing: read it with FROM binary (or FROM "
+         "listing to read it as a listing anyway)\n"},
         {{"-b", "--memory", "flash", "in.txt", "out.c"},
          std::string(40'000, '\0'),
          "An exception occured: in.txt: packed: 40,000 bytes do not fit __flash (at most 32,768): use MEMORY "

@@ -44,7 +44,7 @@ for file in bin/hexroll share/man/man1/hexroll.1.gz share/doc/hexroll/changelog.
 done
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-first="font 8 0x18 0x3c 0x66 0x66 0x7e 0x66 0x66 0x00 splash 6 0x00 0x1a 0x0d 0x0a 0xff 0x80 logo 8 0x18 0x3c 0x66 0x66 0x7e 0x66 0x66 0x00 words 4 0x12 0x34 0xab 0xcd "
+first="font 8 0x18 0x3c 0x66 0x66 0x7e 0x66 0x66 0x00 splash 6 0x00 0x1a 0x0d 0x0a 0xff 0x80 logo 8 0x18 0x3c 0x66 0x66 0x7e 0x66 0x66 0x00 key 3 0xc0 0xff 0xee words 4 0x12 0x34 0xab 0xcd "
 
 # configure NAME CMAKE_ARGS...: a fresh copy of the project in $work/NAME, configured
 # and built into $work/NAME/build.
@@ -81,6 +81,8 @@ refused() {  # refused FILE EXPECTED_LINE
 printf '0x01, 126,\n' > "$work/make/font.hex"  # a listing that STRICT refuses
 refused font.hex "An exception occured: $work/make/font.hex:1: token \"126,\" has no 0x prefix"
 grep -q "Array size: 4 bytes" "$work/make/build/font.c" || fail "make: the refused listing changed font.c"
+printf ':00000001FF\n' > "$work/make/font.hex"  # an Intel HEX image, without FROM ihex
+refused font.hex "An exception occured: $work/make/font.hex: this is an Intel HEX image, not a hex listing: read it with FROM ihex (or FROM listing to read it as a listing anyway)"
 printf '0x01,\n' > "$work/make/font.hex"
 head -c 40000 /dev/zero > "$work/make/splash.bin"  # too large for MEMORY flash
 refused splash.bin "An exception occured: $work/make/splash.bin: splash: 40,000 bytes do not fit __flash (at most 32,768): use MEMORY farflash or hugeflash"

@@ -1,8 +1,10 @@
 /* Prints the generated arrays through their flash pointers, with the sizes from the
-   generated headers: "font N", "splash N", "logo N" and "words N", each then one value a line. */
+   generated headers: "font N", "splash N", "logo N", "key N" and "words N", each then one value a
+   line. */
 #include <stdio.h>
 
 #include "font.h"
+#include "key.h"
 #include "logo_data.h"
 #include "splash.h"
 #include "words.h"
@@ -17,6 +19,7 @@ int main(void) {
     print("font", FONT_SIZE, font);
     print("splash", SPLASH_SIZE, splash);
     print("logo", LOGO_SIZE, logo);
+    print("key", KEY_SIZE, key);
     print("words", WORDS_SIZE, words);
     return 0;
 }
