@@ -1,5 +1,6 @@
 # hexroll_add_blob(TARGET NAME name INPUT file [HEADER file] [FROM format] [ARRAY name]
-#                  [ELEMENT_SIZE n] [BIG_ENDIAN] [FILL byte] [MEMORY memory] [STRICT])
+#                  [ELEMENT_SIZE n] [BIG_ENDIAN] [DEFINE macro...] [UNDEFINE name...]
+#                  [FILL byte] [MEMORY memory] [STRICT])
 #
 # Generates NAME.c and a header (NAME.h, or HEADER) in the current build folder from
 # INPUT with hexroll, adds the source to TARGET and the header's folder to its include
@@ -25,6 +26,8 @@ function(hexroll_blob_options result)
     "ARRAY value --array"
     "ELEMENT_SIZE value --element-size"
     "BIG_ENDIAN flag --big-endian"
+    "DEFINE list --define"
+    "UNDEFINE list --undefine"
     "FILL value --fill"
     "MEMORY value --memory"
     "STRICT flag --strict"

@@ -1,11 +1,12 @@
 /* Prints the generated arrays through their flash pointers, with the sizes from the
-   generated headers: "font N", "splash N", "logo N", "key N" and "words N", each then one value a
-   line. */
+   generated headers: "font N", "splash N", "logo N", "key N", "words N" and "sized N", each then
+   one value a line. */
 #include <stdio.h>
 
 #include "font.h"
 #include "key.h"
 #include "logo_data.h"
+#include "sized.h"
 #include "splash.h"
 #include "words.h"
 
@@ -21,5 +22,6 @@ int main(void) {
     print("logo", LOGO_SIZE, logo);
     print("key", KEY_SIZE, key);
     print("words", WORDS_SIZE, words);
+    print("sized", SIZED_SIZE, sized);
     return 0;
 }
