@@ -1,6 +1,7 @@
 # hexroll_add_blob(TARGET NAME name INPUT file [HEADER file] [FROM format] [ARRAY name]
 #                  [ELEMENT_SIZE n] [BIG_ENDIAN] [DEFINE macro...] [UNDEFINE name...]
-#                  [FILL byte] [MEMORY memory] [STRICT])
+#                  [FILL byte] [RANGE start:end] [PAD_TO n] [CRC algorithm] [CRC_APPEND le|be]
+#                  [MEMORY memory] [STRICT])
 #
 # Generates NAME.c and a header (NAME.h, or HEADER) in the current build folder from
 # INPUT with hexroll, adds the source to TARGET and the header's folder to its include
@@ -29,6 +30,10 @@ function(hexroll_blob_options result)
     "DEFINE list --define"
     "UNDEFINE list --undefine"
     "FILL value --fill"
+    "RANGE value --range"
+    "PAD_TO value --pad-to"
+    "CRC value --crc"
+    "CRC_APPEND value --crc-append"
     "MEMORY value --memory"
     "STRICT flag --strict"
     PARENT_SCOPE)

@@ -9,6 +9,7 @@
 #include <utility>
 #include <vector>
 
+#include "crc.hpp"
 #include "hexroll.hpp"
 
 namespace {
@@ -114,14 +115,28 @@ std::string size_comment(std::size_t count) {
     return "/* Array size: " + std::to_string(count) + " bytes. */";
 }
 
+// What the CRC is and covers, above the array and above its definition in the header.
+std::string crc_comment(const Form& form) {
+    const Checksum& crc = *form.crc;
+    const std::string covered = std::to_string(crc.covered);
+    std::string text = "/* " + upper(form.name) + "_CRC " + crc_literal(*crc.algorithm, crc.value) + ": " +
+                       crc_description(*crc.algorithm);
+    if (crc.appended == Settings::CrcAppend::none) return text + " of the array's " + covered + " bytes */";
+    return text + " of the array's first " + covered + " bytes, appended to them " +
+           (crc.appended == Settings::CrcAppend::little ? "low" : "high") + " byte first: " + upper(form.name) +
+           "_SIZE includes its " + std::to_string(crc.algorithm->width / 8) + " bytes */";
+}
+
 struct Frame {
     std::vector<std::string> head;
     std::vector<std::string> tail;
 };
 Frame frame_of(std::size_t count, const Form& form) {
     const std::string& name = form.name;
-    return {{size_comment(count), "#pragma memory = " + form.memory, "char " + name + "_ [] = {"},
-            {"};", "#pragma memory = default", "char " + form.memory + " *" + name + " = " + name + "_;"}};
+    Frame frame{{size_comment(count), "#pragma memory = " + form.memory, "char " + name + "_ [] = {"},
+                {"};", "#pragma memory = default", "char " + form.memory + " *" + name + " = " + name + "_;"}};
+    if (form.crc) frame.head.insert(frame.head.begin() + 1, crc_comment(form));
+    return frame;
 }
 
 // The length of `lines`, each with its line end.
@@ -174,12 +189,13 @@ Output header_output(const std::string& name, std::size_t count, const Form& for
         "",
         "#endif",
     };
-    if (form.address) {  // a firmware image's place in the other chip: 0x1F800UL
-        constexpr char digits[] = "0123456789ABCDEF";
-        std::string address;
-        for (std::uint32_t rest = *form.address; address.empty() || rest != 0; rest >>= 4)
-            address.insert(address.begin(), digits[rest & 15]);
-        header.insert(header.begin() + 5, "#define " + upper(array_name) + "_ADDRESS 0x" + address + "UL");
+    if (form.address)  // a firmware image's place in the other chip: 0x1F800UL
+        header.insert(header.begin() + 5,
+                      "#define " + upper(array_name) + "_ADDRESS " + hex_text(*form.address, 1, true) + "UL");
+    if (form.crc) {
+        const auto at = header.begin() + (form.address ? 6 : 5);
+        header.insert(at, {crc_comment(form), "#define " + upper(array_name) + "_CRC " +
+                                                  crc_literal(*form.crc->algorithm, form.crc->value)});
     }
     const std::size_t size = size_of(header);
     return {name, size, [header = std::move(header)](BlockWriter& out) {

@@ -1,11 +1,12 @@
 /* Prints the generated arrays through their flash pointers, with the sizes from the
-   generated headers: "font N", "splash N", "logo N", "key N", "words N" and "sized N", each then
-   one value a line. */
+   generated headers: "font N", "splash N", "logo N", "key N", "page N", "words N" and
+   "sized N", each then one value a line, and the page's CRC as "crc 0xNNNN". */
 #include <stdio.h>
 
 #include "font.h"
 #include "key.h"
 #include "logo_data.h"
+#include "page.h"
 #include "sized.h"
 #include "splash.h"
 #include "words.h"
@@ -21,6 +22,8 @@ int main(void) {
     print("splash", SPLASH_SIZE, splash);
     print("logo", LOGO_SIZE, logo);
     print("key", KEY_SIZE, key);
+    print("page", PAGE_SIZE, page);
+    printf("crc 0x%04x\n", (unsigned)PAGE_CRC);
     print("words", WORDS_SIZE, words);
     print("sized", SIZED_SIZE, sized);
     return 0;
