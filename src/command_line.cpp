@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <cstdint>
+#include <cstdlib>
 #include <optional>
 
 #include "crc.hpp"
@@ -42,8 +44,8 @@ std::string take_format(Settings& settings, const std::string& value) {
             return {};
         }
     }
-    return "hexroll: unknown format \"" + printable(value) +
-           "\" for --from: choose listing, binary, c, ihex, srec or plain";
+    return "hexroll: unknown format \"" + printable(value) + "\" for " + option_word("from") +
+           ": choose listing, binary, c, ihex, srec or plain";
 }
 
 std::string take_element_size(Settings& settings, const std::string& value) {
@@ -51,7 +53,7 @@ std::string take_element_size(Settings& settings, const std::string& value) {
         settings.element_size = static_cast<unsigned>(value[0] - '0');
         return {};
     }
-    return "hexroll: --element-size takes 1, 2, 4 or 8, not \"" + printable(value) + "\"";
+    return "hexroll: " + option_word("element-size") + " takes 1, 2, 4 or 8, not \"" + printable(value) + "\"";
 }
 
 // A number in C notation: decimal, 0x hexadecimal or 0 octal, up to `most`.
@@ -73,7 +75,8 @@ bool c_number(const std::string& value, std::uint64_t most, std::uint64_t& numbe
 std::string take_fill(Settings& settings, const std::string& value) {
     std::uint64_t number = 0;
     if (!c_number(value, 255, number))
-        return "hexroll: --fill takes a byte, 0 to 255 (0xff, 0377), not \"" + printable(value) + "\"";
+        return "hexroll: " + option_word("fill") + " takes a byte, 0 to 255 (0xff, 0377), not \"" + printable(value) +
+               "\"";
     settings.fill = static_cast<unsigned char>(number);
     return {};
 }
@@ -123,7 +126,8 @@ std::string take_crc_append(Settings& settings, const std::string& value) {
 
 std::string take_memory(Settings& settings, const std::string& value) {
     if (value != "flash" && value != "farflash" && value != "hugeflash")
-        return "hexroll: --memory takes flash, farflash or hugeflash, not \"" + printable(value) + "\"";
+        return "hexroll: " + option_word("memory") + " takes flash, farflash or hugeflash, not \"" + printable(value) +
+               "\"";
     settings.memory = value;
     return {};
 }
@@ -211,8 +215,9 @@ const std::array<Option, 18> options = {{
     {0, "crc-append", "ORDER", "also append the CRC to the array: le low byte first, be\n"
                                "high byte first",
      take_crc_append},
-    {0, "memory", "MEMORY", "flash, farflash or hugeflash (default), checked against its\n"
-                            "size limit",
+    {0, "memory", "MEMORY", "flash, farflash or hugeflash, refusing an array larger\n"
+                            "than it holds (without --memory: __hugeflash, where a\n"
+                            "larger array only warns)",
      take_memory},
     {0, "strict", nullptr, "refuse an input that would only get warnings",
      [](Settings& s, const std::string&) { s.strict = true; return std::string(); }},
@@ -249,6 +254,76 @@ std::string make_help_text() {
         "standard input; OUTFILE - writes standard output (the summary then goes to\n"
         "standard error). Exit status: 0, or -1 after any error.\n";
     return text;
+}
+
+// Slips: the usual mistakes on a command line, each answered with a line that says
+// what happened. They read the table above and add nothing to it.
+
+// An argument as a message quotes it: escaped and bounded, so that the message stays
+// one line (UTF-8 names stay readable).
+std::string quoted(const std::string& arg) {
+    return "\"" + printable(arg) + "\"";
+}
+
+// What a file name has and an option does not.
+bool looks_like_file(const std::string& arg) {
+    return arg == "-" || arg.find_first_of("./\\") != std::string::npos;
+}
+
+// Edits from one word to the other, a swap of neighbours counting as one ("nmae").
+std::size_t edit_distance(const std::string& from, const std::string& to) {
+    std::vector<std::vector<std::size_t>> d(from.size() + 1, std::vector<std::size_t>(to.size() + 1));
+    for (std::size_t i = 0; i <= from.size(); ++i) d[i][0] = i;
+    for (std::size_t j = 0; j <= to.size(); ++j) d[0][j] = j;
+    for (std::size_t i = 1; i <= from.size(); ++i) {
+        for (std::size_t j = 1; j <= to.size(); ++j) {
+            d[i][j] =
+                std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + (from[i - 1] == to[j - 1] ? 0 : 1)});
+            if (i > 1 && j > 1 && from[i - 1] == to[j - 2] && from[i - 2] == to[j - 1])
+                d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+        }
+    }
+    return d[from.size()][to.size()];
+}
+
+// The long option an unknown word most likely meant: the only one within an edit (two
+// for words longer than four letters), or the only one it begins; nullptr: none.
+const char* nearest_option(const std::string& word) {
+    const std::size_t most = word.size() > 4 ? 2 : 1;
+    const char* nearest = nullptr;
+    std::size_t best = most + 1;
+    bool tie = false;
+    for (const Option& option : options) {
+        const std::string name = option.name;
+        const std::size_t d = word.size() >= 3 && name.rfind(word, 0) == 0 ? 0 : edit_distance(word, name);
+        if (d < best) {
+            best = d;
+            nearest = option.name;
+            tie = false;
+        } else if (d == best) {
+            tie = true;
+        }
+    }
+    return tie ? nullptr : nearest;
+}
+
+// The lines after `hexroll: unknown option "ARG"`: a file name that needs "--" before
+// it, or the option that `word` (ARG without its dashes and value) comes nearest.
+std::vector<std::string> unknown_option_hints(const std::string& arg, const std::string& word) {
+    if (looks_like_file(arg))
+        return {"hexroll: if " + quoted(arg) + " is a file, put -- before the names (-- ends the options)"};
+    if (const char* nearest = nearest_option(word); nearest != nullptr && word != nearest)
+        return {std::string("hexroll: did you mean --") + nearest + "?"};
+    return {};
+}
+
+// A single-dash word that is a long option ("-from", "-name=font"), which would
+// otherwise read as bundled short flags (-f rom); empty: it is none.
+std::string single_dash_problem(const std::string& arg) {
+    const std::string word = arg.substr(1, arg.find('=') - 1);  // without '=': npos - 1, the rest
+    const bool long_name = std::any_of(options.begin(), options.end(), [&](const Option& o) { return word == o.name; });
+    if (word.size() < 2 || !long_name) return {};
+    return "hexroll: " + quoted(arg) + ": long options take two dashes: -" + arg;
 }
 
 bool is_identifier(const std::string& name) {
@@ -292,15 +367,19 @@ struct Parser {
     const std::vector<std::string>& args;
     CommandLine result;
     std::vector<std::string> names;
-    std::vector<std::string> given;  // the options seen, by long name
+    std::vector<std::string> given;                             // the options seen, by long name
+    std::vector<std::pair<std::string, std::string>> values{};  // their values, by the option as written
     std::size_t at = 0;
 
     bool was_given(const char* name) const { return std::find(given.begin(), given.end(), name) != given.end(); }
 
-    // A usage error: what went wrong, the usage line, and where to read more.
-    void refuse(const std::string& problem) {
+    // A usage error: what went wrong, any lines that say why, the usage line, and
+    // where to read more.
+    void refuse(const std::string& problem, const std::vector<std::string>& why = {}) {
         result.action = CommandLine::Action::refuse;
-        result.problem = {problem, usage_line, help_hint};
+        result.problem = {problem};
+        result.problem.insert(result.problem.end(), why.begin(), why.end());
+        result.problem.insert(result.problem.end(), {usage_line, help_hint});
     }
 
     // Applies `option`, whose value (if it takes one) is `attached` or else the next
@@ -322,6 +401,7 @@ struct Parser {
         } else {
             return refuse("hexroll: option " + shown + " needs a value");
         }
+        values.emplace_back(shown, value);
         const std::string problem = option.apply(result.settings, value);
         if (!problem.empty()) refuse(problem);
     }
@@ -331,7 +411,8 @@ struct Parser {
         const std::string word = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
         const auto* const option =
             std::find_if(options.begin(), options.end(), [&](const Option& o) { return word == o.name; });
-        if (option == options.end()) return refuse("hexroll: unknown option \"" + printable(arg) + "\"");
+        if (option == options.end())
+            return refuse("hexroll: unknown option " + quoted(arg), unknown_option_hints(arg, word));
         const std::string value = equals == std::string::npos ? std::string() : arg.substr(equals + 1);
         apply(*option, "--" + word, equals == std::string::npos ? nullptr : &value);
     }
@@ -343,7 +424,8 @@ struct Parser {
             const auto* const option =
                 std::find_if(options.begin(), options.end(), [&](const Option& o) { return o.short_name == arg[i]; });
             if (option == options.end() || (option->value != nullptr && i + 1 < arg.size() && arg[i + 1] == '='))
-                return refuse("hexroll: unknown option \"" + printable(arg) + "\"");
+                return refuse("hexroll: unknown option " + quoted(arg),
+                              looks_like_file(arg) ? unknown_option_hints(arg, "") : std::vector<std::string>());
             const std::string shown = std::string("-") + arg[i];
             if (option->value != nullptr && i + 1 < arg.size()) {
                 const std::string rest = arg.substr(i + 1);
@@ -363,6 +445,8 @@ struct Parser {
                 options_end = true;
             } else if (arg[1] == '-') {
                 long_option(arg);
+            } else if (const std::string problem = single_dash_problem(arg); !problem.empty()) {
+                refuse(problem);
             } else {
                 short_options(arg);
             }
@@ -376,11 +460,14 @@ struct Parser {
         const std::array<const char*, 5> c_only = {"array", "element-size", "big-endian", "define", "undefine"};
         const auto* const stray =
             std::find_if(c_only.begin(), c_only.end(), [&](const char* word) { return was_given(word); });
+        const std::string from = option_word("from");
         if (stray != c_only.end() && format != Format::c)
-            return std::string("hexroll: --") + *stray + " goes with --from c";
+            return "hexroll: " + option_word(*stray) + " goes with " + from + " c";
         if (was_given("fill") && format != Format::ihex && format != Format::srec && !was_given("pad-to"))
-            return "hexroll: --fill goes with --from ihex or --from srec, or with --pad-to";
-        if (was_given("crc-append") && !was_given("crc")) return "hexroll: --crc-append goes with --crc";
+            return "hexroll: " + option_word("fill") + " goes with " + from + " ihex or " + from + " srec, or with " +
+                   option_word("pad-to");
+        if (was_given("crc-append") && !was_given("crc"))
+            return "hexroll: " + option_word("crc-append") + " goes with " + option_word("crc");
         return {};
     }
 };
@@ -388,6 +475,21 @@ struct Parser {
 }  // namespace
 
 const std::string help_text = make_help_text();
+
+bool hints_for_cmake() {
+    static const bool cmake = [] {
+        const char* const hints = std::getenv("HEXROLL_HINTS");
+        return hints != nullptr && std::string(hints) == "cmake";
+    }();
+    return cmake;
+}
+
+std::string option_word(const std::string& name) {
+    if (!hints_for_cmake()) return "--" + name;
+    std::string keyword = name;
+    for (char& c : keyword) c = c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    return keyword;
+}
 
 std::string name_problem(const std::string& name) {
     if (name.size() > 1024)  // longer than any compiler keeps; not shown whole
@@ -410,9 +512,15 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     if (result.action != CommandLine::Action::convert) return result;
     const std::vector<std::string>& names = parser.names;
     if (names.size() != 2) {
+        // A name short: an option may have taken it as its value ("-n font.hex font.c").
+        std::vector<std::string> taken;
+        for (const auto& [shown, value] : parser.values)
+            if (names.size() < 2 && looks_like_file(value))
+                taken.push_back("hexroll: " + quoted(value) + " is the value of " + shown + ", not INFILE or OUTFILE");
         parser.refuse("hexroll: expected INFILE and OUTFILE, got " +
-                      (names.empty() ? std::string("no names")
-                                     : std::to_string(names.size()) + (names.size() == 1 ? " name" : " names")));
+                          (names.empty() ? std::string("no names")
+                                         : std::to_string(names.size()) + (names.size() == 1 ? " name" : " names")),
+                      taken);
         return result;
     }
     if (const std::string problem = parser.mismatch(); !problem.empty()) {

@@ -35,6 +35,16 @@ constexpr char line_end[] = "\r\n";
 constexpr char line_end[] = "\n";
 #endif
 
+// An option as messages name it, from its long name: "--from", or "FROM" when
+// hexroll runs for hexroll_add_blob (HEXROLL_HINTS=cmake in its environment), so that
+// a hint in a build log names what the user writes there.
+std::string option_word(const std::string& name);
+bool hints_for_cmake();
+// -D as messages name it: "DEFINE" in a build's hints.
+inline const char* define_word() {
+    return hints_for_cmake() ? "DEFINE" : "-D";
+}
+
 // The value of a digit of C's constants, in any base up to 16; 99 for anything else,
 // which no base takes.
 inline int digit_value(char c) {

@@ -303,9 +303,10 @@ bool is_binary_digit(unsigned char c) {
 }
 
 // Said at the end of a message about a file that another reader would read.
-const char* const c_hint = " (this looks like C source: read it with --from c)";
-const char* const ihex_hint = " (this looks like Intel HEX: read it with --from ihex)";
-const char* const srec_hint = " (this looks like S-records: read it with --from srec)";
+// " (this looks like C source: read it with --from c)"
+std::string looks_like(const char* what, const char* format) {
+    return std::string(" (this looks like ") + what + ": read it with " + option_word("from") + " " + format + ")";
+}
 
 // What the whole file is, where it is plainly not a listing: judged from every token
 // and every byte, so that a listing with a few odd tokens keeps its warnings.
@@ -384,16 +385,20 @@ struct Verdict {
         }
     }
 
-    // What the file plainly is and the option that reads it; null when it may be a listing.
-    const char* other_format() const {
-        if (untext_bytes >= 8 && untext_bytes * 16 >= bytes) return "binary data, not a hex listing: read it with -b";
+    // What the file plainly is and the option that reads it; empty when it may be a listing.
+    std::string other_format() const {
+        const std::string from = option_word("from") + " ";
+        if (untext_bytes >= 8 && untext_bytes * 16 >= bytes)
+            return "binary data, not a hex listing: read it with " + (hints_for_cmake() ? from + "binary" : "-b");
         const bool only_odd = odd_tokens > 0 && !usual_token;
-        if (only_odd && !shared_line && ihex) return "an Intel HEX image, not a hex listing: read it with --from ihex";
-        if (only_odd && !shared_line && srec) return "an S-record image, not a hex listing: read it with --from srec";
+        if (only_odd && !shared_line && ihex)
+            return "an Intel HEX image, not a hex listing: read it with " + from + "ihex";
+        if (only_odd && !shared_line && srec)
+            return "an S-record image, not a hex listing: read it with " + from + "srec";
         if (only_odd && plain && (pairs || (long_run && !short_before)))
-            return "plain hex digits, not a hex listing: read it with --from plain";
-        if (declaration || (directive && braces)) return "C source, not a hex listing: read it with --from c";
-        return nullptr;
+            return "plain hex digits, not a hex listing: read it with " + from + "plain";
+        if (declaration || (directive && braces)) return "C source, not a hex listing: read it with " + from + "c";
+        return {};
     }
 };
 
@@ -495,8 +500,11 @@ struct ListingReader {
                        is_decimal() || is_binary();
     }
 
-    const char* hint() const {
-        return looks_like_ihex ? ihex_hint : looks_like_srec ? srec_hint : looks_like_c ? c_hint : "";
+    std::string hint() const {
+        return looks_like_ihex   ? looks_like("Intel HEX", "ihex")
+               : looks_like_srec ? looks_like("S-records", "srec")
+               : looks_like_c    ? looks_like("C source", "c")
+                                 : std::string();
     }
 
     // Keeps the first error; the token's value is then of no use.
@@ -728,9 +736,9 @@ void read_listing(const Settings& settings, ByteList& list, Warnings& warnings) 
     }
     if (reader.verdict.utf8_pending != 0) reader.verdict.cut();
     // A file that is plainly something else is refused whole, rather than warned about token by token.
-    if (const char* other = settings.format_given ? nullptr : reader.verdict.other_format())
-        throw std::invalid_argument(in.name + ": this is " + other +
-                                    " (or --from listing to read it as a listing anyway)");
+    if (const std::string other = settings.format_given ? std::string() : reader.verdict.other_format(); !other.empty())
+        throw std::invalid_argument(in.name + ": this is " + other + " (or " + option_word("from") +
+                                    " listing to read it as a listing anyway)");
     if (!reader.failure.empty()) {
         const std::string error = reader.failure + reader.hint();
         if (reader.failure_is_range) throw std::out_of_range(error);

@@ -65,8 +65,9 @@ void check_size(const Settings& settings, const Form& form, std::uint64_t count,
     const auto no_fit = [&](std::uint64_t most) {
         return bytes + " do not fit " + form.memory + " (at most " + with_thousands(most) + ")";
     };
-    const std::string room = count <= farflash_most    ? ": use --memory farflash or hugeflash"
-                             : count <= hugeflash_most ? ": use --memory hugeflash"
+    const std::string memory = ": use " + option_word("memory");
+    const std::string room = count <= farflash_most    ? memory + " farflash or hugeflash"
+                             : count <= hugeflash_most ? memory + " hugeflash"
                                                        : ", nor any other flash memory";
     if (settings.memory == "flash" && count > flash_most)
         throw std::invalid_argument(input + ": " + no_fit(flash_most) + room);
@@ -76,7 +77,8 @@ void check_size(const Settings& settings, const Form& form, std::uint64_t count,
         note_oddity(warnings, Oddity::memory_size, input, 0,
                     bytes +
                         " may not fit __farflash: the compiler's reference guide gives at most 32 Kbytes in its "
-                        "table of memory attributes, 65,535 bytes in its description of __farflash",
+                        "table of memory attributes, 65,535 bytes in its description of __farflash" +
+                        memory + " hugeflash to be safe",
                     settings.strict);
     if (settings.memory == "hugeflash" && count > hugeflash_most)
         throw std::invalid_argument(input + ": " + no_fit(hugeflash_most));

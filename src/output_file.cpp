@@ -210,6 +210,6 @@ void check_header_apart(const Settings& settings) {
             throw std::invalid_argument(
                 "the header \"" + printable(settings.header) + "\" and the " + other.role + " \"" +
                 (other.fd == file_io::standard_input ? shown_name(other.name) : printable(other.name)) +
-                "\" are the same file: give --header a name of its own");
+                "\" are the same file: give " + option_word("header") + " a name of its own");
     }
 }

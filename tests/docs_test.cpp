@@ -1,9 +1,14 @@
 // The messages that the README's table and the man page quote are the tool's own,
 // whole lines as they appear: each situation is run, and every line it prints on
-// standard error must be quoted there word for word.
+// standard error must be quoted there word for word. And the commands of the README's
+// first screen, and of its table of which option for which file, are run as written
+// on the shipped examples, and print what the README says they print.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <optional>
+#include <regex>
+#include <sstream>
 
 #include "tool.hpp"
 
@@ -25,7 +30,7 @@ std::string man_page() {
 }
 
 struct Situation {
-    std::optional<std::string> listing;  // in.txt, if there is one
+    std::optional<std::string> listing;  // the input, if there is one
     std::vector<std::string> args;
     bool readme;                  // quoted in the README's table, each line in backticks
     bool man;                     // quoted in the man page
@@ -64,6 +69,15 @@ TEST(Docs, QuotedMessagesAreTheToolsLines) {
                      4),
          convert, true, false},
         {"0x01\n", {"in.txt", "gen/font.c"}, true, true},
+        {"0x01\n", {"--nmae", "font", "in.txt", "out.c"}, true, false},
+        {"0x01\n", {"-from", "c", "in.txt", "out.c"}, true, true},
+        {"0x01\n", {"-n", "font.hex", "font.c"}, true, true},
+        {"0x01\n", {"-odd-name.hex", "out.c"}, true, false},
+        {std::string(40'000, '\0'),
+         {"-b", "-n", "font", "--memory", "farflash", "font.bin", "font.c"},
+         true,
+         true,
+         "font.bin"},
         {"const uint8_t font[] = {\n1,\n#ifdef BIG\n2,\n#endif\n};", {"--from", "c", "in.txt", "out.c"}, true, false},
         // a file of another format, as in.txt and under the shipped example's own name
         {read_text(fs::path(HEXROLL_SOURCE_DIR) / "examples" / "boot.hex"), convert, false, true},
@@ -95,6 +109,106 @@ TEST(Docs, QuotedMessagesAreTheToolsLines) {
         }
         EXPECT_EQ(from, r.err.size()) << "a line without its end";
     }
+}
+
+// A folder holding a copy of the shipped examples, as in a checkout.
+void copy_examples(const TempDir& dir) {
+    fs::copy(fs::path(HEXROLL_SOURCE_DIR) / "examples", dir / "examples", fs::copy_options::recursive);
+}
+
+std::vector<std::string> words_of(const std::string& command) {
+    std::istringstream in(command);
+    std::vector<std::string> words;
+    for (std::string word; in >> word;) words.push_back(word);
+    return words;
+}
+
+TEST(Docs, FirstCommandDoesWhatTheReadmeSays) {
+    const std::string text = readme();
+    // The first shell block, and the text after it up to the table.
+    const auto block = text.find("```sh\n");
+    ASSERT_NE(block, std::string::npos);
+    const auto block_end = text.find("```\n", block + 6);
+    const auto after_end = text.find("**Which option for which file:**", block_end);
+    ASSERT_NE(after_end, std::string::npos) << "the table no longer follows the first command";
+    std::istringstream commands(text.substr(block + 6, block_end - block - 6));
+    const std::string after = text.substr(block_end, after_end - block_end);
+    std::smatch printed;
+    ASSERT_TRUE(std::regex_search(after, printed, std::regex("`(Size: [0-9]+ bytes\\.)`")));
+    const std::regex run(R"(\./build/hexroll (.*))");
+    int runs = 0;
+    for (std::string line; std::getline(commands, line);) {
+        std::smatch m;
+        if (!std::regex_match(line, m, run)) continue;
+        ++runs;
+        TempDir dir;
+        copy_examples(dir);
+        fs::create_directory(dir / "build");
+        const std::vector<std::string> args = words_of(m[1]);
+        const Result r = run_tool(dir.path, args);
+        EXPECT_EQ(r.status, 0) << shown(r);
+        EXPECT_EQ(r.out, lines(printed[1].str() + "\n"));
+        EXPECT_EQ(r.err, "");
+        // It writes what the README's Output section shows, and names that file.
+        ASSERT_EQ(args.back(), "build/glyphs.c");
+        EXPECT_NE(after.find("`build/glyphs.c`"), std::string::npos);
+        const std::string glyphs = read_text(fs::path(HEXROLL_SOURCE_DIR) / "examples" / "glyphs.c");
+        EXPECT_EQ(read_text(dir / "build" / "glyphs.c"), lines(glyphs));
+        EXPECT_NE(text.find("```c\n" + glyphs + "```"), std::string::npos) << "the README shows another glyphs.c";
+    }
+    EXPECT_EQ(runs, 1) << "the first shell block runs hexroll once";
+}
+
+TEST(Docs, WhichOptionTableCommandsPrintWhatItSays) {
+    std::istringstream text(readme());
+    TempDir help_dir;
+    const std::string help = run_tool(help_dir.path, {"--help"}).out;
+    const std::regex row(R"(\| (.+) \| (.+) \| `hexroll ([^`]+)` \| `([^`]+)` \|)");
+    bool in_table = false;
+    std::vector<std::string> commands;
+    for (std::string line; std::getline(text, line);) {
+        std::smatch m;
+        if (line == "| your file | it looks like | command | prints |") {
+            in_table = true;
+            continue;
+        }
+        if (!in_table) continue;
+        if (line.empty()) break;
+        if (line.rfind("|---", 0) == 0) continue;
+        ASSERT_TRUE(std::regex_match(line, m, row)) << "a row of another shape: " << line;
+        const std::string sample = m[2], command = m[3], prints = m[4];
+        SCOPED_TRACE(command);
+        commands.push_back(" " + command + " ");
+        // A reader that this build does not have yet (its row comes with it).
+        if (command.find("--from plain") != std::string::npos && help.find("plain") == std::string::npos) continue;
+        TempDir dir;
+        copy_examples(dir);
+        const std::vector<std::string> args = words_of(command);
+        const Result r = run_tool(dir.path, args);
+        EXPECT_EQ(r.status, 0) << shown(r);
+        EXPECT_EQ(r.out, lines(prints + "\n"));
+        EXPECT_EQ(r.err, "");
+        // The sample is the example's own text, as far as its "...".
+        if (sample.front() == '`') {
+            const std::string shown_text = sample.substr(1, sample.find("...") - 1);
+            const std::string input = read_text(dir / args[args.size() - 2]);
+            EXPECT_NE(input.find(shown_text), std::string::npos) << "not in the example: " << shown_text;
+        }
+    }
+    // Every reader that --help lists has its row: the listing without --from, binary as -b.
+    std::smatch listed;
+    ASSERT_TRUE(std::regex_search(help, listed, std::regex("how INFILE reads: listing \\(default\\), ([a-z, ]+)")));
+    std::vector<std::string> wanted = {" -b "};
+    for (const std::string& format : words_of(std::regex_replace(listed[1].str(), std::regex(","), " ")))
+        if (format != "binary") wanted.push_back(" --from " + format + " ");
+    for (const std::string& option : wanted) {
+        EXPECT_TRUE(std::any_of(commands.begin(), commands.end(),
+                                [&](const std::string& c) { return c.find(option) != std::string::npos; }))
+            << "no row for" << option;
+    }
+    EXPECT_TRUE(std::any_of(commands.begin(), commands.end(), [](const std::string& c) {
+        return c.find(" -b ") == std::string::npos && c.find(" --from ") == std::string::npos;
+    })) << "no row for a listing";
 }
 
 }  // namespace

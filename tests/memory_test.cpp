@@ -41,7 +41,7 @@ TEST(Memory, SizeLimitsAtTheirEdges) {
     const std::string use_both = ": use --memory farflash or hugeflash";
     const std::string guide =
         " may not fit __farflash: the compiler's reference guide gives at most 32 Kbytes in its table of memory "
-        "attributes, 65,535 bytes in its description of __farflash";
+        "attributes, 65,535 bytes in its description of __farflash: use --memory hugeflash to be safe";
     const std::string error = "An exception occured: in.bin: font: ";
     const std::string warning = "in.bin: warning: font: ";
     const struct {

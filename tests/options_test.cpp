@@ -44,10 +44,13 @@ TEST(Options, CompatibilityAndRefusals) {
          ""},
         {{"-x", "in.txt", "out.c"}, failed, "hexroll: unknown option \"-x\"\n" + usage_end, ""},
         {{"-bx", "in.txt", "out.c"}, failed, "hexroll: unknown option \"-bx\"\n" + usage_end, ""},
-        {{"--names", "font", "in.txt", "out.c"}, failed, "hexroll: unknown option \"--names\"\n" + usage_end, ""},
+        {{"--names", "font", "in.txt", "out.c"},
+         failed,
+         "hexroll: unknown option \"--names\"\nhexroll: did you mean --name?\n" + usage_end,
+         ""},
         {{"-n=foo", "in.txt", "out.c"}, failed, "hexroll: unknown option \"-n=foo\"\n" + usage_end, ""},
         {{"-n=", "in.txt", "out.c"}, failed, "hexroll: unknown option \"-n=\"\n" + usage_end, ""},
-        {{"--frob=1", "in.txt", "out.c"}, failed, "hexroll: unknown option \"--frob=1\"\n" + usage_end, ""},
+        {{"--xyzzy=1", "in.txt", "out.c"}, failed, "hexroll: unknown option \"--xyzzy=1\"\n" + usage_end, ""},
         {{"--strict=yes", "in.txt", "out.c"}, failed, "hexroll: option --strict takes no value\n" + usage_end, ""},
         {{"-n"}, failed, "hexroll: option -n needs a value\n" + usage_end, ""},
         {{"--header"}, failed, "hexroll: option --header needs a value\n" + usage_end, ""},
@@ -107,6 +110,99 @@ TEST(Options, CompatibilityAndRefusals) {
             EXPECT_EQ(r.out, "");
             EXPECT_FALSE(fs::exists(dir / "out.c"));
         }
+    }
+}
+
+// The usual slips: the first line says what was wrong as for any usage error, and the
+// lines before the usage line say what happened.
+TEST(Options, SlipsAreAnswered) {
+    const struct {
+        std::vector<std::string> args;
+        std::string err;  // the lines before the usage line
+    } slips[] = {
+        // A long option with one dash, which bundled short flags would misread (-f rom).
+        {{"-from", "c", "in.txt", "out.c"}, "hexroll: \"-from\": long options take two dashes: --from\n"},
+        {{"-name=font", "in.txt", "out.c"}, "hexroll: \"-name=font\": long options take two dashes: --name=font\n"},
+        {{"in.txt", "out.c", "-header", "h"}, "hexroll: \"-header\": long options take two dashes: --header\n"},
+        // The option a misspelt one comes nearest, when one clearly does.
+        {{"--nmae", "font", "in.txt", "out.c"}, "hexroll: unknown option \"--nmae\"\nhexroll: did you mean --name?\n"},
+        {{"--stirct", "in.txt", "out.c"}, "hexroll: unknown option \"--stirct\"\nhexroll: did you mean --strict?\n"},
+        {{"--elementsize=2", "in.txt", "out.c"},
+         "hexroll: unknown option \"--elementsize=2\"\nhexroll: did you mean --element-size?\n"},
+        {{"--big", "in.txt", "out.c"}, "hexroll: unknown option \"--big\"\nhexroll: did you mean --big-endian?\n"},
+        {{"--me", "flash", "in.txt", "out.c"}, "hexroll: unknown option \"--me\"\n"},  // too short to tell
+        {{"--colour", "in.txt", "out.c"}, "hexroll: unknown option \"--colour\"\n"},
+        // A name an option took as its value.
+        {{"-n", "font.hex", "font.c"},
+         "hexroll: expected INFILE and OUTFILE, got 1 name\n"
+         "hexroll: \"font.hex\" is the value of -n, not INFILE or OUTFILE\n"},
+        {{"font.hex", "--header", "font.c"},
+         "hexroll: expected INFILE and OUTFILE, got 1 name\n"
+         "hexroll: \"font.c\" is the value of --header, not INFILE or OUTFILE\n"},
+        {{"-n", "font", "font.hex"}, "hexroll: expected INFILE and OUTFILE, got 1 name\n"},
+        // A file name that starts with a dash.
+        {{"-odd-name.hex", "out.c"},
+         "hexroll: unknown option \"-odd-name.hex\"\n"
+         "hexroll: if \"-odd-name.hex\" is a file, put -- before the names (-- ends the options)\n"},
+        {{"in.txt", "--old/font.c"},
+         "hexroll: unknown option \"--old/font.c\"\n"
+         "hexroll: if \"--old/font.c\" is a file, put -- before the names (-- ends the options)\n"},
+        // A control character stays out of the message.
+        {{"--na\x1b[2Jme", "in.txt", "out.c"}, "hexroll: unknown option \"--na\\x1b[2Jme\"\n"},
+    };
+    for (const auto& slip : slips) {
+        SCOPED_TRACE(testing::PrintToString(slip.args));
+        TempDir dir;
+        write_text(dir / "in.txt", "0x01\n");
+        const Result r = run_tool(dir.path, slip.args);
+        EXPECT_EQ(r.status, failed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, lines(slip.err + usage_end));
+        EXPECT_EQ(dir.entries(), std::vector<std::string>{"in.txt"});
+    }
+}
+
+// Inside a build, hexroll_add_blob runs hexroll with HEXROLL_HINTS=cmake, and the
+// messages name the options as the keywords the user writes there.
+TEST(Options, HintsInsideABuildNameTheKeywords) {
+    const struct {
+        std::vector<std::string> args;
+        std::string input, err;
+    } cases[] = {
+        {{"--strict", "in.txt", "out.c"},
+         "126,\n",
+         "An exception occured: in.txt:1: token \"126,\" has no 0x prefix: its first two characters are skipped, "
+         "giving 0x06 (this looks like C source: read it with FROM c)\n"},
+        {{"--fill", "0", "in.txt", "out.c"},
+         "0x01\n",
+         "hexroll: FILL goes with FROM ihex or FROM srec, or with PAD_TO\n" + usage_end},
+        {{"-f", "c", "--element-size", "3", "in.txt", "out.c"},
+         "{1}\n",
+         "hexroll: ELEMENT_SIZE takes 1, 2, 4 or 8, not \"3\"\n" + usage_end},
+        {{"-f", "c", "in.txt", "out.c"},
+         "char a[] = {1}; char b[] = {2};\n",
+         "An exception occured: in.txt: 2 arrays: a, b; choose one with ARRAY NAME\n"},
+        {{"in.txt", "out.c"},
+         std::string(64, '\x01'),
+         "An exception occured: in.txt: this is binary data, not a hex listing: read it with FROM binary (or FROM "
+         "listing to read it as a listing anyway)\n"},
+        {{"-f", "c", "in.txt", "out.c"},
+         "const char f[] = {\n#ifdef BIG\n1,\n#endif\n2};\n",
+         "An exception occured: in.txt:2: \"BIG\" decides which values \"f\" holds, but the file does not define it: "
+         "give DEFINE BIG[=VALUE], or UNDEFINE BIG to read it as undefined (or preprocess it first, e.g. gcc -E -P)\n"},
+        {{"-b", "--memory", "flash", "in.txt", "out.c"},
+         std::string(40'000, '\0'),
+         "An exception occured: in.txt: packed: 40,000 bytes do not fit __flash (at most 32,768): use MEMORY "
+         "farflash or hugeflash\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.args));
+        TempDir dir;
+        write_text(dir / "in.txt", c.input);
+        const Result r = run_tool(dir.path, c.args, {.env = {"HEXROLL_HINTS=cmake"}});
+        EXPECT_EQ(r.status, failed);
+        EXPECT_EQ(r.err, lines(c.err));
+        EXPECT_FALSE(fs::exists(dir / "out.c"));
     }
 }
 

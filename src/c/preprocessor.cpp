@@ -6,6 +6,7 @@
 #include <limits>
 
 #include "constant.hpp"
+#include "hexroll.hpp"
 
 namespace {
 
@@ -269,8 +270,9 @@ void Preprocessor::refuse(std::uint16_t taint) const {
     const std::string name = quoted(by.name);
     const std::string bare = name.substr(1, name.size() - 2);
     c_error(lexer.shown, by.line,
-            name + " decides which values \"" + *reading + "\" holds, but the file does not define it: give -D " +
-                bare + "[=VALUE], or -U " + bare + " to read it as undefined (or preprocess it first, e.g. gcc -E -P)");
+            name + " decides which values \"" + *reading + "\" holds, but the file does not define it: give " +
+                define_word() + " " + bare + "[=VALUE], or " + (hints_for_cmake() ? "UNDEFINE " : "-U ") + bare +
+                " to read it as undefined (or preprocess it first, e.g. gcc -E -P)");
 }
 
 void Preprocessor::source(Token& token) {
@@ -554,7 +556,7 @@ void Preprocessor::undefine(std::string_view name, bool skipped) {
 
 std::string undefined_macro(std::string_view name) {
     const std::string named = quoted(name);
-    return "function-like macro " + named + " is defined nowhere in the file: give -D '" +
+    return "function-like macro " + named + " is defined nowhere in the file: give " + define_word() + " '" +
            named.substr(1, named.size() - 2) + "(x)=...', or " + preprocess_first;
 }
 

@@ -456,7 +456,7 @@ void CReader::array(const Declarator& declared, const ElementType& type, Declare
         if ((named || member_named) && type.kind == ElementKind::aggregate)
             c_error(shown, declared.line,
                     "array " + name + " is an array of structures, of type " + quoted(type.name) +
-                        ", not of integers; --array NAME.MEMBER takes a member of one structure");
+                        ", not of integers; " + option_word("array") + " NAME.MEMBER takes a member of one structure");
         if (named) c_error(shown, declared.line, "array " + name + " holds " + kind_words(type) + ", not integers");
         return skip_initializer();
     }
@@ -468,12 +468,12 @@ void CReader::array(const Declarator& declared, const ElementType& type, Declare
     arrays.add(declared.name, declared.line);
     if (member_named && type.kind == ElementKind::unknown)
         c_error(shown, declared.line,
-                "array " + name + " of " + quoted(type.name) +
-                    " is an array of structures, not one structure; --array NAME.MEMBER takes a member of one "
-                    "structure");
+                "array " + name + " of " + quoted(type.name) + " is an array of structures, not one structure; " +
+                    option_word("array") + " NAME.MEMBER takes a member of one structure");
     if (member_named)
         c_error(shown, declared.line,
-                "array " + name + " holds integers, not structures: choose it with --array " + unquoted(declared.name));
+                "array " + name + " holds integers, not structures: choose it with " + option_word("array") + " " +
+                    unquoted(declared.name));
     if (!wanted || taken) return skip_initializer();
     if (type.kind == ElementKind::unknown && settings.element_size == 0) {
         if (declared.dims.size() == 1 && in.peek().is("{")) {
@@ -483,8 +483,9 @@ void CReader::array(const Declarator& declared, const ElementType& type, Declare
                         "array " + name + " of " + quoted(type.name) +
                             " is an array of structures, as its braced elements show, not of integers");
         }
-        c_error(shown, declared.line,
-                "unknown element type " + quoted(type.name) + ": give its size with --element-size N");
+        c_error(
+            shown, declared.line,
+            "unknown element type " + quoted(type.name) + ": give its size with " + option_word("element-size") + " N");
     }
     take_array(declared, type, dimensions(declared, type));
     if (known != nullptr && !declared.dims.empty() && declared.dims[0].empty()) {  // sized by its values
@@ -551,8 +552,8 @@ void CReader::structure(const Declarator& declared, const Members& fields) {
     if (dot == std::string_view::npos) {
         std::string listed;
         for (const std::string& member : integer_arrays)
-            listed +=
-                (listed.empty() ? "" : ", ") + std::string("--array ") + unquoted(declared.short_name + "." + member);
+            listed += (listed.empty() ? "" : ", ") + option_word("array") + " " +
+                      unquoted(declared.short_name + "." + member);
         c_error(shown, declared.line,
                 quoted(declared.name) + " is a structure: " +
                     (integer_arrays.empty() ? std::string("it holds no arrays of integers")
@@ -577,7 +578,8 @@ void CReader::take_member(const Declarator& declared, const Members& fields, std
                 "member " + quoted(whole) + " holds " + kind_words(field.type) + ", not integers");
     if (field.type.kind == ElementKind::unknown && settings.element_size == 0)
         c_error(shown, declared.line,
-                "unknown element type " + quoted(field.type.name) + ": give its size with --element-size N");
+                "unknown element type " + quoted(field.type.name) + ": give its size with " +
+                    option_word("element-size") + " N");
     Declarator member = field.declared;
     member.name = whole;
     member.short_name = declared.short_name;  // the output's name
@@ -693,8 +695,9 @@ void CReader::skip_block() {
 }
 
 void CReader::finish() const {
-    const std::string members_note =
-        members.empty() ? "" : "; its structures hold " + members.text() + ": choose one with --array NAME.MEMBER";
+    const std::string members_note = members.empty() ? ""
+                                                     : "; its structures hold " + members.text() +
+                                                           ": choose one with " + option_word("array") + " NAME.MEMBER";
     if (!settings.array.empty() && !taken)
         throw std::invalid_argument(
             shown + ": no array " + quoted(settings.array) + " in the file; " +
@@ -705,7 +708,7 @@ void CReader::finish() const {
                                     members_note);
     if (arrays.count > 1 && settings.array.empty())
         throw std::invalid_argument(shown + ": " + with_thousands(arrays.count) + " arrays: " + arrays.text() +
-                                    "; choose one with --array NAME");
+                                    "; choose one with " + option_word("array") + " NAME");
 }
 
 // A mapped input that another program truncates while it is read would end the run

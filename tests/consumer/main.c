@@ -1,13 +1,15 @@
 /* Prints the generated arrays through their flash pointers, with the sizes from the
-   generated headers: "font N", "splash N", "logo N", "key N" and "page N", each then one
-   value a line, and the page's CRC as "crc 0xNNNN". */
+   generated headers: "font N", "splash N", "logo N", "key N", "page N", "words N" and
+   "sized N", each then one value a line, and the page's CRC as "crc 0xNNNN". */
 #include <stdio.h>
 
 #include "font.h"
 #include "key.h"
 #include "logo_data.h"
 #include "page.h"
+#include "sized.h"
 #include "splash.h"
+#include "words.h"
 
 static void print(const char *name, int size, const char *values) {
     int i;
@@ -22,5 +24,7 @@ int main(void) {
     print("key", KEY_SIZE, key);
     print("page", PAGE_SIZE, page);
     printf("crc 0x%04x\n", (unsigned)PAGE_CRC);
+    print("words", WORDS_SIZE, words);
+    print("sized", SIZED_SIZE, sized);
     return 0;
 }
