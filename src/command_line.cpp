@@ -71,8 +71,14 @@ std::string take_memory(Settings& settings, const std::string& value) {
     return {};
 }
 
+std::string take_compiler(Settings& settings, const std::string& value) {
+    if (value != "iar" && value != "gcc") return "hexroll: --compiler takes iar or gcc, not \"" + value + "\"";
+    settings.compiler = value == "gcc" ? Compiler::gcc : Compiler::iar;
+    return {};
+}
+
 // clang-format off
-const std::array<Option, 12> options = {{
+const std::array<Option, 13> options = {{
     {'n', "name", "NAME", "name the pointer NAME and the array NAME_ (default: the C\n"
                           "array's name, else packed)",
      [](Settings& s, const std::string& v) { s.name = v; return std::string(); }},
@@ -96,6 +102,9 @@ const std::array<Option, 12> options = {{
     {0, "memory", "MEMORY", "flash, farflash or hugeflash (default), checked against its\n"
                             "size limit",
      take_memory},
+    {0, "compiler", "COMPILER", "iar (default) or gcc: for avr-gcc and avr-libc, with a\n"
+                                "header that reads the values back (NAME_read)",
+     take_compiler},
     {0, "strict", nullptr, "refuse an input that would only get warnings",
      [](Settings& s, const std::string&) { s.strict = true; return std::string(); }},
     {'h', "help", nullptr, "show this text", nullptr},
@@ -115,7 +124,7 @@ std::string make_help_text() {
         "Usage: hexroll [OPTION]... INFILE OUTFILE\n"
         "Turns a hex listing (0x3f, 0x40, ...), a binary file, a C table or a firmware\n"
         "image into C source that places the values in program flash for IAR's C\n"
-        "compiler for AVR.\n"
+        "compiler for AVR, or for avr-gcc.\n"
         "\n";
     constexpr std::size_t column = 24;
     for (const Option& option : options) {
@@ -251,8 +260,8 @@ struct Parser {
         }
     }
 
-    // Options that only one kind of input reads: with another, they would be
-    // silently ignored.
+    // Options that only one kind of input reads, or one compiler's output: with
+    // another, they would be silently ignored.
     std::string mismatch() const {
         const Format format = result.settings.format;
         const std::array<const char*, 3> c_only = {"array", "element-size", "big-endian"};
@@ -262,6 +271,8 @@ struct Parser {
             return std::string("hexroll: --") + *stray + " goes with --from c";
         if (was_given("fill") && format != Format::ihex && format != Format::srec)
             return "hexroll: --fill goes with --from ihex or --from srec";
+        if (was_given("memory") && result.settings.compiler == Compiler::gcc)
+            return "hexroll: --memory goes with --compiler iar: avr-gcc has no memory attributes";
         return {};
     }
 };

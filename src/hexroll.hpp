@@ -75,6 +75,9 @@ struct ByteList {
 // How INFILE is read (--from).
 enum class Format { listing, binary, c, ihex, srec };
 
+// Which compiler the output is for (--compiler).
+enum class Compiler { iar, gcc };
+
 // What a run was asked to do.
 struct Settings {
     std::string input;
@@ -88,6 +91,7 @@ struct Settings {
     bool big_endian = false;    // --big-endian: wide elements high byte first
     unsigned char fill = 0xff;  // --fill: gaps in a firmware image
     std::string memory;         // --memory: flash, farflash or hugeflash; empty: not given
+    Compiler compiler = Compiler::iar;
 };
 
 // What an input tells about itself besides its values.
@@ -99,8 +103,9 @@ struct Origin {
 // How the source and the header declare the values.
 struct Form {
     std::string name = "packed";           // the pointer; the array is name + "_"
-    std::string memory = "__hugeflash";    // the memory attribute
+    std::string memory = "__hugeflash";    // the memory attribute (IAR's form only)
     std::optional<std::uint32_t> address;  // a firmware image's lowest address, for the header
+    Compiler compiler = Compiler::iar;
 };
 
 // Inputs that convert but hold what their author is unlikely to have meant; printed

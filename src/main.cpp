@@ -52,6 +52,7 @@ Form form_of(const Settings& settings, const Origin& origin) {
     }
     if (!settings.memory.empty()) form.memory = "__" + settings.memory;
     form.address = origin.address;
+    form.compiler = settings.compiler;
     return form;
 }
 
@@ -62,6 +63,9 @@ Form form_of(const Settings& settings, const Origin& origin) {
 constexpr std::uint64_t flash_most = 32'768;
 constexpr std::uint64_t farflash_most = 65'535;
 constexpr std::uint64_t hugeflash_most = 8'388'608;
+// avr-gcc's limit is the part's flash, which hexroll does not know; AVR's far reads
+// (RAMPZ:Z) reach 16 MiB.
+constexpr std::uint64_t avr_flash_most = 16'777'216;
 
 // Refuses an array too large for the memory asked for, before anything is written.
 // Without --memory, too large for __hugeflash is only a warning: the output stays what
@@ -69,6 +73,12 @@ constexpr std::uint64_t hugeflash_most = 8'388'608;
 void check_size(const Settings& settings, const Form& form, std::uint64_t count, Warnings& warnings) {
     const std::string input = shown_name(settings.input);
     const std::string bytes = form.name + ": " + with_thousands(count) + " bytes";
+    if (settings.compiler == Compiler::gcc) {
+        if (count > avr_flash_most)
+            throw std::invalid_argument(input + ": " + bytes + " do not fit AVR's flash (at most " +
+                                        with_thousands(avr_flash_most) + ")");
+        return;
+    }
     const auto no_fit = [&](std::uint64_t most) {
         return bytes + " do not fit " + form.memory + " (at most " + with_thousands(most) + ")";
     };
