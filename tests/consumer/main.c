@@ -1,10 +1,12 @@
 /* Prints the generated arrays through their flash pointers, with the sizes from the
-   generated headers: "font N", "splash N" and "logo N", each then one value a line. */
+   generated headers: "font N", "splash N" and "logo N", each then one value a line;
+   and "sprite N" read through its accessor. */
 #include <stdio.h>
 
 #include "font.h"
 #include "logo_data.h"
 #include "splash.h"
+#include "sprite.h"
 
 static void print(const char *name, int size, const char *values) {
     int i;
@@ -16,5 +18,7 @@ int main(void) {
     print("font", FONT_SIZE, font);
     print("splash", SPLASH_SIZE, splash);
     print("logo", LOGO_SIZE, logo);
+    printf("sprite %lu\n", SPRITE_SIZE);
+    for (uint32_t i = 0; i < SPRITE_SIZE; ++i) printf("0x%02x\n", sprite_read(i));
     return 0;
 }
