@@ -253,7 +253,8 @@ Output header_output(const std::string& name, std::size_t count, const Form& for
         header.push_back("#define " + upper(array_name) + "_ADDRESS 0x" + address + "UL");
     }
     header.emplace_back();
-    for (std::string& line : declarations(form, size_macro)) header.push_back(std::move(line));
+    const std::vector<std::string> declared = declarations(form, size_macro);
+    header.insert(header.end(), declared.begin(), declared.end());
     header.insert(header.end(), {"", "#endif"});
     const std::size_t size = size_of(header);
     return {name, size, [header = std::move(header)](BlockWriter& out) {

@@ -100,7 +100,7 @@ TEST(AvrGcc, ReadBackInSimavr) {
         std::size_t size;
         Reader reader;
     } cases[] = {
-        {"atmega2560", 1'000, listing}, {"atmega2560", 32'767, c},     {"atmega2560", 32'768, binary},
+        {"atmega2560", 1'000, listing}, {"atmega2560", 32'767, c},       {"atmega2560", 32'768, binary},
         {"atmega2560", 65'536, ihex},   {"atmega2560", 70'000, listing}, {"atmega2560", 200'000, binary},
         {"atmega328p", 1'000, c},       {"atmega328p", 20'000, ihex},
     };
@@ -160,8 +160,8 @@ TEST(AvrGcc, SymbolSectionAndBytes) {
     EXPECT_TRUE(read_text(dir / "font.bin") == bytes);
 
     write_text(dir / "main.c", "#include \"font.h\"\nint main(void) { return font_read(FONT_SIZE - 1); }\n");
-    const Result linked = run_process(dir.path, {HEXROLL_AVR_CC, "-mmcu=atmega2560", "-Os", "-Wall", "-Werror", "main.c",
-                                                 "font.c", "-o", "main.elf"});
+    const Result linked = run_process(dir.path, {HEXROLL_AVR_CC, "-mmcu=atmega2560", "-Os", "-Wall", "-Werror",
+                                                 "main.c", "font.c", "-o", "main.elf"});
     ASSERT_EQ(linked.status, 0) << shown(linked);
     const Result program = run_process(dir.path, {HEXROLL_AVR_NM, "-n", "-S", "main.elf"});
     EXPECT_TRUE(std::regex_search(program.out, std::regex("\n000[0-9a-f]{5} 00011170 T font_\n"))) << program.out;

@@ -135,7 +135,8 @@ TEST(GccOutput, RefusalsAndTheDefault) {
         std::vector<std::string> args;
         std::string err;  // "\n" for the host's line end; empty: converts to nine.c
     } cases[] = {
-        {{"--compiler", "clang", "in.txt", "out.c"}, "hexroll: --compiler takes iar or gcc, not \"clang\"\n" + usage_end},
+        {{"--compiler", "clang", "in.txt", "out.c"},
+         "hexroll: --compiler takes iar or gcc, not \"clang\"\n" + usage_end},
         {{"--compiler=GCC", "in.txt", "out.c"}, "hexroll: --compiler takes iar or gcc, not \"GCC\"\n" + usage_end},
         {{"--compiler", "gcc", "--memory", "flash", "in.txt", "out.c"}, memory_refused},
         {{"--memory", "hugeflash", "in.txt", "out.c", "--compiler", "gcc"}, memory_refused},

@@ -64,8 +64,8 @@ inline AvrRun run_on_avr(const fs::path& dir, const std::string& part, const std
 #if defined(HEXROLL_AVR_CC) && defined(HEXROLL_SIMAVR)
     if (program.empty()) program = fs::path(HEXROLL_SOURCE_DIR) / "tests" / "avr" / "read_back.c";
     std::string list;
-    std::vector<std::string> build = {"timeout", "120", HEXROLL_AVR_CC, "-mmcu=" + part, "-Os", "-Wall", "-Wextra",
-                                      "-Werror", "-o", "read_back.elf"};
+    std::vector<std::string> build = {"timeout", "120",     HEXROLL_AVR_CC, "-mmcu=" + part, "-Os", "-Wall",
+                                      "-Wextra", "-Werror", "-o",           "read_back.elf"};
     for (const std::string& name : blobs) {
         build.insert(build.end(), {"-include", name + ".h", name + ".c"});
         list += "BLOB(" + name + ", " + size_macro(name) + ") ";
@@ -80,7 +80,8 @@ inline AvrRun run_on_avr(const fs::path& dir, const std::string& part, const std
         return run;
     }
     // The program ends by sleeping with interrupts off, which ends simavr with status 0.
-    const Result ran = run_process(dir, {"timeout", "120", HEXROLL_SIMAVR, "-m", part, "-f", "16000000", "read_back.elf"});
+    const Result ran =
+        run_process(dir, {"timeout", "120", HEXROLL_SIMAVR, "-m", part, "-f", "16000000", "read_back.elf"});
     run.log += ran.out + ran.err;
     if (ran.status != 0) run.problem = "simavr failed or did not end (status " + std::to_string(ran.status) + ")";
     run.lines = uart_lines(ran.out + ran.err);
