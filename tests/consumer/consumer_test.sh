@@ -18,7 +18,7 @@ sed -n '/^# --- the README.s recipe ---$/,/^# --- end of recipe ---$/p' "$source
 python3 - "$work/recipe.txt" "$source/README.md" <<'PY' || fail "the README's CMake recipe differs from tests/consumer"
 import sys
 recipe, readme = (open(path).read() for path in sys.argv[1:])
-sys.exit(0 if "```cmake\nfind_package(hexroll 1.1 REQUIRED)\n" + recipe + "```" in readme else 1)
+sys.exit(0 if "```cmake\nfind_package(hexroll 1.2 REQUIRED)\n" + recipe + "```" in readme else 1)
 PY
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
