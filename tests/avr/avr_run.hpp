@@ -55,17 +55,18 @@ inline std::vector<std::string> uart_lines(const std::string& output) {
 }
 
 // Builds `program` (default tests/avr/read_back.c) for `part` with the blobs of `dir`
-// and `flags` (say -flto, or -DHEXROLL_CHECKS=\"crc.h\"), runs it in simavr, and keeps
-// the lines that the program reported. Every tool runs under a timeout that only a hang
-// reaches.
+// and `flags` (say -flto, or -DHEXROLL_CHECKS="crc.h" for a file of `dir`), runs it in
+// simavr, and keeps the lines that the program reported. Every tool runs under a
+// timeout that only a hang reaches.
 inline AvrRun run_on_avr(const fs::path& dir, const std::string& part, const std::vector<std::string>& blobs,
                          const std::vector<std::string>& flags = {}, fs::path program = {}) {
     AvrRun run;
 #if defined(HEXROLL_AVR_CC) && defined(HEXROLL_SIMAVR)
     if (program.empty()) program = fs::path(HEXROLL_SOURCE_DIR) / "tests" / "avr" / "read_back.c";
     std::string list;
-    std::vector<std::string> build = {"timeout", "120",     HEXROLL_AVR_CC, "-mmcu=" + part, "-Os", "-Wall",
-                                      "-Wextra", "-Werror", "-o",           "read_back.elf"};
+    // -I.: a checks file of the caller's, in dir, is found from the program's own folder.
+    std::vector<std::string> build = {"timeout", "120", HEXROLL_AVR_CC, "-mmcu=" + part, "-Os", "-Wall", "-Wextra",
+                                      "-Werror", "-I.", "-o",           "read_back.elf"};
     for (const std::string& name : blobs) {
         build.insert(build.end(), {"-include", name + ".h", name + ".c"});
         list += "BLOB(" + name + ", " + size_macro(name) + ") ";
