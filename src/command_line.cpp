@@ -102,8 +102,8 @@ const std::array<Option, 13> options = {{
     {0, "memory", "MEMORY", "flash, farflash or hugeflash (default), checked against its\n"
                             "size limit",
      take_memory},
-    {0, "compiler", "COMPILER", "iar (default) or gcc: for avr-gcc and avr-libc, with a\n"
-                                "header that reads the values back (NAME_read)",
+    {0, "compiler", "CC", "iar (default) or gcc: for avr-gcc and avr-libc, with a\n"
+                          "header that reads the values back (NAME_read)",
      take_compiler},
     {0, "strict", nullptr, "refuse an input that would only get warnings",
      [](Settings& s, const std::string&) { s.strict = true; return std::string(); }},

@@ -137,11 +137,14 @@ TEST(AvrGcc, TwoBlobsInOneProgram) {
     }
 }
 
-#if defined(HEXROLL_AVR_CC) && defined(HEXROLL_AVR_NM) && defined(HEXROLL_AVR_OBJDUMP) && defined(HEXROLL_AVR_OBJCOPY)
 // The object as binutils see it: NAME_ a global object of the right size in avr-libc's
 // far section, which holds the input's bytes and nothing else; in the linked program,
 // NAME_ in flash with its size.
 TEST(AvrGcc, SymbolSectionAndBytes) {
+#if !defined(HEXROLL_AVR_CC) || !defined(HEXROLL_AVR_NM) || !defined(HEXROLL_AVR_OBJDUMP) || \
+    !defined(HEXROLL_AVR_OBJCOPY)
+    GTEST_SKIP() << "no avr-gcc or binutils-avr";
+#else
     TempDir dir;
     const std::string bytes = random_bytes(70'000, 3);
     convert(dir, "font", as_ihex(bytes, 0x20000));
@@ -165,7 +168,7 @@ TEST(AvrGcc, SymbolSectionAndBytes) {
     ASSERT_EQ(linked.status, 0) << shown(linked);
     const Result program = run_process(dir.path, {HEXROLL_AVR_NM, "-n", "-S", "main.elf"});
     EXPECT_TRUE(std::regex_search(program.out, std::regex("\n000[0-9a-f]{5} 00011170 T font_\n"))) << program.out;
-}
 #endif
+}
 
 }  // namespace
