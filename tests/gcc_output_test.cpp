@@ -67,9 +67,19 @@ ValueLines counting(std::size_t count) {
     return result;
 }
 
+// Signed values on both sides of a line's end.
+ValueLines signs_across_lines() {
+    ValueLines result = counting(15);
+    result.listing += "0x-1, 0x-2, 0x03,";
+    result.value_lines.back() += ",0xffffffff";
+    result.value_lines.emplace_back("0xfffffffe,0x03");
+    return result;
+}
+
 TEST(GccOutput, LinesAndLengths) {
     const ValueLines cases[] = {
-        {"", {}}, {"0x00\n", {"0x00"}}, {"0x10, 0x-1, 0xff\n", {"0x10,0xffffffff,0xff"}}, counting(16), counting(33),
+        {"", {}},     {"0x00\n", {"0x00"}}, {"0x10, 0x-1, 0xff\n", {"0x10,0xffffffff,0xff"}},
+        counting(16), counting(33),         signs_across_lines(),
     };
     for (const ValueLines& test : cases) {
         const std::string& listing = test.listing;
