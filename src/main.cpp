@@ -1,6 +1,7 @@
 // hexroll: turns a hex listing such as "0x3f, 0x40, ...", raw bytes, an array of a C
 // file or a firmware image into C source that places the values in program flash
-// (__hugeflash, __farflash or __flash) for IAR's C compiler for AVR.
+// (__hugeflash, __farflash or __flash) for IAR's C compiler for AVR, or with
+// --compiler gcc for avr-gcc and avr-libc.
 //
 //   hexroll [OPTION]... INFILE OUTFILE
 //
