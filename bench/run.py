@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Benchmarks hexroll against the I/O floor (cat) and the converters users reach for
-instead (xxd -i, and srec_cat where installed), measures binary input (-b) and the
-same bytes as an Intel HEX image (--from ihex) beside it, and checks hexroll's output
-byte for byte at every size.
+instead (xxd -i, and srec_cat where installed), measures binary input (-b), the same
+bytes as an Intel HEX image (--from ihex) and as plain hex digits (--from plain, as
+xxd -p writes them) beside it, and checks hexroll's output byte for byte at every size.
 
     python3 bench/run.py                        # N = 1k, 64k, 10M, 31 timed runs each
     python3 bench/run.py --sizes 1M,10M,50M     # the scaling
@@ -55,6 +55,15 @@ def write_ihex(data_path, hex_path):
                 out.write(record(4, 0, bytes([start >> 24, (start >> 16) & 255])))
             out.write(record(0, start & 65535, data[start:start + 16]))
         out.write(":00000001FF\n")
+
+
+def write_plain(data_path, plain_path):
+    """The same bytes as plain hex digits, 60 to a line, as xxd -p writes them."""
+    data = open(data_path, "rb").read()
+    with open(plain_path, "w") as out:
+        for start in range(0, len(data), 30 * 4096):
+            block = data[start:start + 30 * 4096]
+            out.write("".join(block[i:i + 30].hex() + "\n" for i in range(0, len(block), 30)))
 
 
 def remove(path):
@@ -136,6 +145,10 @@ def main():
             "-b": ([hexroll, "-b", f("data.bin"), f("binary.c")], f("binary.stdout"), f("binary.c")),
             "--from c": ([hexroll, "--from", "c", f("table.c"), f("from-c.c")], f("from-c.stdout"), f("from-c.c")),
         }
+        if not os.path.exists(f("plain.txt")):
+            write_plain(f("data.bin"), f("plain.txt"))
+        commands["--from plain"] = ([hexroll, "--from", "plain", f("plain.txt"), f("plain.c")], f("plain.stdout"),
+                                    f("plain.c"))
         if size <= 16 << 20:  # the same bytes as a firmware image, which may span 16 MiB
             if not os.path.exists(f("image.hex")):
                 write_ihex(f("data.bin"), f("image.hex"))
@@ -155,7 +168,7 @@ def main():
         argv, _, output = commands["hexroll"]
         peak = peak_kib(argv, output) * 1024
         match = all(filecmp.cmp(f(out), f("expected.c"), shallow=False)
-                    for out in ["hexroll.c", "replace.c", "unchanged.c", "binary.c", "ihex.c", "from-c.c"] if os.path.exists(f(out))) \
+                    for out in ["hexroll.c", "replace.c", "unchanged.c", "binary.c", "ihex.c", "from-c.c", "plain.c"] if os.path.exists(f(out))) \
             and filecmp.cmp(f("hexroll.c"), f("expected.c"), shallow=False)
         ok = ok and match
         listing = os.path.getsize(f("listing.hex"))
@@ -165,7 +178,7 @@ def main():
     print(f"machine: {machine()}")
     peers = [n for n in ["cat", "xxd -i", "srec_cat"] if n in names]
     header = ["N", "listing MB", "hexroll ms"] + [f"{n} ms" for n in peers] + [
-        "x cat", "x xxd -i", "replace ms", "unchanged ms", "-b ms", "-b x xxd -i", "ihex ms", "ihex x -b", "--from c ms", "c x hexroll", "peak MiB", "x listing", "output"]
+        "x cat", "x xxd -i", "replace ms", "unchanged ms", "-b ms", "-b x xxd -i", "ihex ms", "ihex x -b", "--from c ms", "c x hexroll", "plain ms", "plain x hexroll", "peak MiB", "x listing", "output"]
     header += ["true ms", "x true"]
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
@@ -179,8 +192,9 @@ def main():
                       f"{median['-b'] / median['xxd -i']:.2f}"]
             cells += [ms(median["ihex"]), f"{median['ihex'] / median['-b']:.2f}"] if "ihex" in median else ["-", "-"]
             cells += [ms(median["--from c"]), f"{median['--from c'] / median['hexroll']:.2f}"]
+            cells += [ms(median["--from plain"]), f"{median['--from plain'] / median['hexroll']:.2f}"]
         else:
-            cells += ["-"] * (len(peers) + 11)
+            cells += ["-"] * (len(peers) + 13)
         cells += [f"{peak / 2**20:.1f}", f"{peak / max(listing, 1):.2f}", "matches" if match else "DIFFERS"]
         cells += [ms(median["true"]), f"{median['hexroll'] / median['true']:.2f}"] if median else ["-", "-"]
         print("| " + " | ".join(cells) + " |")

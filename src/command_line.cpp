@@ -25,18 +25,20 @@ struct Option {
 };
 
 std::string take_format(Settings& settings, const std::string& value) {
-    static const std::array<std::pair<const char*, Format>, 5> formats = {{{"listing", Format::listing},
+    static const std::array<std::pair<const char*, Format>, 6> formats = {{{"listing", Format::listing},
                                                                            {"binary", Format::binary},
                                                                            {"c", Format::c},
                                                                            {"ihex", Format::ihex},
-                                                                           {"srec", Format::srec}}};
+                                                                           {"srec", Format::srec},
+                                                                           {"plain", Format::plain}}};
     for (const auto& [word, format] : formats) {
         if (value == word) {
             settings.format = format;
+            settings.format_given = true;
             return {};
         }
     }
-    return "hexroll: unknown format \"" + value + "\" for --from: choose listing, binary, c, ihex or srec";
+    return "hexroll: unknown format \"" + value + "\" for --from: choose listing, binary, c, ihex, srec or plain";
 }
 
 std::string take_element_size(Settings& settings, const std::string& value) {
@@ -85,10 +87,11 @@ const std::array<Option, 13> options = {{
     {0, "header", "FILE", "also write a header declaring both, with NAME_SIZE (and\n"
                           "NAME_ADDRESS for a firmware image)",
      [](Settings& s, const std::string& v) { s.header = v; return std::string(); }},
-    {'f', "from", "FORMAT", "how INFILE reads: listing (default), binary, c, ihex, srec",
+    {'f', "from", "FORMAT", "how INFILE reads: listing (default), binary, c, ihex,\n"
+                            "srec, plain (hex digits without 0x, as xxd -p writes)",
      take_format},
     {'b', "binary", nullptr, "the same as --from binary: each byte is one value",
-     [](Settings& s, const std::string&) { s.format = Format::binary; return std::string(); }},
+     [](Settings& s, const std::string&) { s.format = Format::binary; s.format_given = true; return std::string(); }},
     {0, "array", "NAME", "with --from c: the array to take when the file has several",
      [](Settings& s, const std::string& v) { s.array = v; return std::string(); }},
     {0, "element-size", "N", "with --from c: bytes per element (1, 2, 4 or 8), in place\n"

@@ -7,6 +7,7 @@
 //                       read_c in c/reader.cpp is all the rest of the tool sees)
 //   ihex_reader.cpp     an Intel HEX image -> byte list
 //   srec_reader.cpp     an S-record image -> byte list
+//   plain_reader.cpp    plain hex digits (xxd -p) -> byte list
 //   firmware_image.cpp  what those two share: lines, record checks, the image laid out
 //   source_writer.cpp   byte list -> the C source, and the header
 //   output_file.cpp     replaces an output file whole, or leaves it alone
@@ -73,7 +74,7 @@ struct ByteList {
 };
 
 // How INFILE is read (--from).
-enum class Format { listing, binary, c, ihex, srec };
+enum class Format { listing, binary, c, ihex, srec, plain };
 
 // Which compiler the output is for (--compiler).
 enum class Compiler { iar, gcc };
@@ -85,6 +86,7 @@ struct Settings {
     std::string header;  // empty: no header
     std::string name;    // the pointer, the array is name + "_"; empty: from the input, else "packed"
     Format format = Format::listing;
+    bool format_given = false;  // --from or -b: a listing is then read as one, whatever it looks like
     bool strict = false;
     std::string array;          // --array: which array of a C file; empty: its only one
     unsigned element_size = 0;  // --element-size: 1, 2, 4 or 8; 0: as declared (1 for a bare list)
@@ -152,8 +154,11 @@ struct InputFile {
 
 // Readers: append the input's values. Errors are thrown as std::exception; with
 // `strict`, what would be a warning is thrown too.
-void read_listing(const std::string& name, ByteList& list, Warnings& warnings, bool strict);
+// The listing reader refuses a file that is plainly of another format, unless
+// `settings.format_given` (--from listing).
+void read_listing(const Settings& settings, ByteList& list, Warnings& warnings);
 void read_binary(const std::string& name, ByteList& list);
+void read_plain(const std::string& name, ByteList& list);
 void read_c(const Settings& settings, ByteList& list, Origin& origin);
 void read_ihex(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
 void read_srec(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);

@@ -14,7 +14,7 @@ void ByteList::reserve(std::size_t more) {
 void read_input(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin) {
     switch (settings.format) {
         case Format::listing:
-            return read_listing(settings.input, list, warnings, settings.strict);
+            return read_listing(settings, list, warnings);
         case Format::binary:
             return read_binary(settings.input, list);
         case Format::c:
@@ -23,6 +23,8 @@ void read_input(const Settings& settings, ByteList& list, Warnings& warnings, Or
             return read_ihex(settings, list, warnings, origin);
         case Format::srec:
             return read_srec(settings, list, warnings, origin);
+        case Format::plain:
+            return read_plain(settings.input, list);
     }
 }
 

@@ -2,7 +2,9 @@
 // and fourth characters, read as one or two hex digits after an optional sign. The
 // first two characters are skipped and the rest of the token is ignored, which lets
 // "0x3f," and "0x3f};" through. What that rule would quietly misread is refused
-// (a token holding further values) or warned about (see Oddity).
+// (a token holding further values) or warned about (see Oddity), and a file that is
+// plainly another format as a whole is refused with the option that reads it (see
+// Verdict), unless --from listing asks for it to be read as a listing anyway.
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -28,14 +30,17 @@ namespace {
 constexpr std::size_t block_size = std::size_t{1} << 16;  // stays in cache
 
 // Byte classes: a hex digit's value (0-15), whitespace, a letter that is no hex
-// digit, or anything else. A letter right after a value is warned about, so the fast
-// path, which takes one `other` character after the digits, leaves it to the careful one.
+// digit, a byte that is no printable ASCII (a control character, or one of UTF-8's
+// bytes), or anything else. A letter right after a value is warned about, and bytes
+// that are not text are counted, so the fast path, which takes one `other` character
+// after the digits, leaves both to the careful one.
 constexpr unsigned char space = 16;
 constexpr unsigned char other = 17;
 constexpr unsigned char letter = 18;
+constexpr unsigned char untext = 19;
 constexpr auto byte_class = [] {
     std::array<unsigned char, 256> table{};
-    for (auto& entry : table) entry = other;
+    for (std::size_t c = 0; c < 256; ++c) table[c] = c < 0x20 || c >= 0x7f ? untext : other;
     for (unsigned char c = 0; c < 26; ++c) table['a' + c] = table['A' + c] = letter;
     for (unsigned char c = 0; c < 10; ++c) table['0' + c] = c;
     for (unsigned char c = 0; c < 6; ++c) table['a' + c] = table['A' + c] = 10 + c;
@@ -45,6 +50,11 @@ constexpr auto byte_class = [] {
 
 bool is_hex(unsigned char c) {
     return byte_class[c] < 16;
+}
+
+// Whether c may close the usual token ("0x3f,"): any byte but a digit, a letter or whitespace.
+bool ends_usual_token(unsigned char c) {
+    return byte_class[c] == other || byte_class[c] == untext;
 }
 
 bool has_prefix(unsigned char first, unsigned char second) {
@@ -289,6 +299,96 @@ const char* const c_hint = " (this looks like C source: read it with --from c)";
 const char* const ihex_hint = " (this looks like Intel HEX: read it with --from ihex)";
 const char* const srec_hint = " (this looks like S-records: read it with --from srec)";
 
+// What the whole file is, where it is plainly not a listing: judged from every token
+// and every byte, so that a listing with a few odd tokens keeps its warnings.
+struct Verdict {
+    std::uint64_t bytes = 0;         // in the file, after a byte order mark
+    std::uint64_t untext_bytes = 0;  // of them, control characters and bytes out of place in UTF-8
+    int utf8_pending = 0;            // continuation bytes the current UTF-8 sequence still needs
+    std::uint64_t odd_tokens = 0;    // tokens not of the usual shape
+    bool usual_token = false;        // a token of the usual shape ("0x3f,")
+    std::uint64_t last_line = 0;     // the latest odd token's line
+    bool shared_line = false;        // two odd tokens on one line
+    bool ihex = true;                // every odd token a ':' record of hex digits
+    bool srec = true;                // every odd token an S0-S9 record
+    bool plain = true;               // every odd token hex digits alone
+    bool pairs = true;               // every one of two digits
+    bool long_run = false;           // one of more than 8 digits
+    bool short_before = false;       // one of 8 or fewer before another token
+    bool previous_short = false;
+    bool after_equals = false;  // the latest character kept of the latest token is "="
+    bool declaration = false;   // "={", or "=" and "{" at the end and start of odd tokens
+    bool directive = false;     // a token starting with #define or #include
+    bool braces = false;
+
+    // One byte of a token: controls and bytes that do not form UTF-8 are counted.
+    void byte(unsigned char c) {
+        if (byte_class[c] != untext) {
+            if (utf8_pending != 0) cut();
+            return;
+        }
+        if (c >= 0x80 && c < 0xc0) {  // a continuation byte
+            if (utf8_pending != 0) {
+                --utf8_pending;
+            } else {
+                ++untext_bytes;
+            }
+            return;
+        }
+        if (utf8_pending != 0) cut();
+        utf8_pending = c >= 0xc2 && c <= 0xdf ? 1 : c >= 0xe0 && c <= 0xef ? 2 : c >= 0xf0 && c <= 0xf4 ? 3 : 0;
+        untext_bytes += utf8_pending == 0;
+    }
+    // A sequence ended before its continuation bytes: its first byte is out of place.
+    void cut() {
+        ++untext_bytes;
+        utf8_pending = 0;
+    }
+
+    // A token of the usual shape: it says nothing, but parts the tokens around it.
+    void usual() {
+        usual_token = true;
+        after_equals = false;
+    }
+
+    // One token of another shape than the usual one: `text` its first `size` characters of
+    // `token_size` (which stops at size + 1), `tail_hex` whether all after the second are hex digits.
+    void token(const unsigned char* text, std::size_t size, std::size_t token_size, bool tail_hex, std::uint64_t line) {
+        ++odd_tokens;
+        shared_line = shared_line || line == last_line;
+        last_line = line;
+        ihex = ihex && token_size >= 11 && text[0] == ':' && is_hex(text[1]) && tail_hex;
+        srec = srec && token_size >= 10 && text[0] == 'S' && text[1] >= '0' && text[1] <= '9' && tail_hex;
+        plain = plain && is_hex(text[0]) && (token_size < 2 || is_hex(text[1])) && tail_hex;
+        pairs = pairs && token_size == 2;
+        long_run = long_run || token_size > 8;
+        short_before = short_before || previous_short;
+        previous_short = token_size <= 8;
+        const auto starts = [&](const char* word) {
+            const std::size_t length = std::strlen(word);
+            return size >= length && std::memcmp(text, word, length) == 0;
+        };
+        directive = directive || starts("#define") || starts("#include");
+        for (std::size_t at = 0; at < size; ++at) {
+            declaration = declaration || (text[at] == '{' && after_equals);
+            after_equals = text[at] == '=';
+            braces = braces || text[at] == '{' || text[at] == '}';
+        }
+    }
+
+    // What the file plainly is and the option that reads it; null when it may be a listing.
+    const char* other_format() const {
+        if (untext_bytes >= 8 && untext_bytes * 16 >= bytes) return "binary data, not a hex listing: read it with -b";
+        const bool only_odd = odd_tokens > 0 && !usual_token;
+        if (only_odd && !shared_line && ihex) return "an Intel HEX image, not a hex listing: read it with --from ihex";
+        if (only_odd && !shared_line && srec) return "an S-record image, not a hex listing: read it with --from srec";
+        if (only_odd && plain && (pairs || (long_run && !short_before)))
+            return "plain hex digits, not a hex listing: read it with --from plain";
+        if (declaration || (directive && braces)) return "C source, not a hex listing: read it with --from c";
+        return nullptr;
+    }
+};
+
 struct ListingReader {
     const std::string& name;
     ByteList& list;
@@ -299,6 +399,7 @@ struct ListingReader {
     std::size_t token_size = 0;            // counts up to head.size() + 1, "longer than head"
     unsigned char last = 0;                // the token's latest character
     bool tail_starts_value = false;        // a further value past `head`
+    bool tail_hex = true;                  // every character after the second a hex digit
     std::uint64_t line = 1;
     std::uint64_t token_line = 1;
     int wide_wait = 0;  // tokens to go before the fast path tries a wide step again
@@ -308,6 +409,7 @@ struct ListingReader {
     bool looks_like_ihex = false;
     bool looks_like_srec = false;
     bool after_brackets = false;  // a "[...]" was seen: a "=" after it makes a declaration
+    Verdict verdict{};
     // The first error. It is thrown once the rest of the file has been looked at, so
     // that the hint it ends with speaks for the whole file.
     std::string failure{};
@@ -343,7 +445,7 @@ struct ListingReader {
     // The shape that the fast path takes, when it is near enough the block's end to
     // come here: it says nothing about the file.
     bool usual_shape() const {
-        return (token_size == 4 || (token_size == 5 && byte_class[head[4]] == other)) && head[0] == '0' &&
+        return (token_size == 4 || (token_size == 5 && ends_usual_token(head[4]))) && head[0] == '0' &&
                (head[1] == 'x' || head[1] == 'X') && is_hex(head[2]) && is_hex(head[3]);
     }
     bool starts_comment() const { return token_size >= 2 && head[0] == '/' && (head[1] == '/' || head[1] == '*'); }
@@ -364,9 +466,13 @@ struct ListingReader {
 
     // Notes what the current token says about the file.
     void observe() {
-        if (usual_shape()) return;
+        if (usual_shape()) {
+            verdict.usual();
+            return;
+        }
         const unsigned char* const text = head.data();
         const std::size_t size = kept();
+        verdict.token(text, size, token_size, tail_hex, token_line);
         looks_like_ihex = looks_like_ihex || (size >= 11 && text[0] == ':' && all_hex(text + 1, size - 1));
         looks_like_srec = looks_like_srec || (size >= 10 && text[0] == 'S' && text[1] >= '1' && text[1] <= '3' &&
                                               all_hex(text + 2, size - 2));
@@ -478,6 +584,12 @@ struct ListingReader {
 
     // Adds a character to the current token.
     void collect(unsigned char c) {
+        if (token_size == 0) {
+            tail_hex = true;
+            if (verdict.utf8_pending != 0) verdict.cut();  // whitespace ended a UTF-8 sequence
+        }
+        tail_hex = tail_hex && (token_size < 2 || is_hex(c));
+        verdict.byte(c);
         if (token_size < head.size()) {
             head[token_size] = c;
         } else {
@@ -502,7 +614,9 @@ struct ListingReader {
         std::uint64_t lines = line;
         while (p < end) {
             if (token_size == 0) {
+                unsigned char* const before = next;
                 next = take_usual_tokens(p, end, next, lines, wide_wait);
+                if (next != before) verdict.usual();
                 if (p == end) break;
             }
             const unsigned char c = *p++;
@@ -525,15 +639,19 @@ struct ListingReader {
         return p;
     }
 
-    // After an error: the rest of the file, only looked at for the hint.
+    // After an error: the rest of the file, only looked at for the hint and the verdict.
     void look_through(const unsigned char* p, const unsigned char* end) {
         for (; p < end; ++p) {
             if (byte_class[*p] != space) {
+                if (token_size == 0) token_line = line;
                 collect(*p);
-            } else if (token_size != 0) {
+                continue;
+            }
+            if (token_size != 0) {
                 observe();
                 token_size = 0;
             }
+            line += *p == '\n';
         }
     }
 };
@@ -568,9 +686,9 @@ void note_if_empty(const std::string& name, const ByteList& bytes, Warnings& war
                     "no values: the array is empty, which C does not allow", strict);
 }
 
-void read_listing(const std::string& name, ByteList& list, Warnings& warnings, bool strict) {
-    InputFile in(name);
-    ListingReader reader{in.name, list, warnings, strict};
+void read_listing(const Settings& settings, ByteList& list, Warnings& warnings) {
+    InputFile in(settings.input);
+    ListingReader reader{in.name, list, warnings, settings.strict};
     // A token with a value takes at least three characters and a separator, so a
     // quarter of the file's size bounds the count (and a block's room for the last).
     if (in.size > 0) list.reserve(static_cast<std::size_t>(in.size / 4) + block_size / 4 + 2);
@@ -585,6 +703,7 @@ void read_listing(const std::string& name, ByteList& list, Warnings& warnings, b
                                         ":1: the listing is UTF-16 text: save it as plain text (ASCII or UTF-8)");
         if (first && got >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf) p += 3;  // a UTF-8 byte order mark
         const unsigned char* const end = block.get() + got;
+        reader.verdict.bytes += static_cast<std::uint64_t>(end - p);
         if (reader.failure.empty()) p = reader.take(p, end);
         if (!reader.failure.empty()) reader.look_through(p, end);
         if (got < block_size) break;
@@ -597,6 +716,11 @@ void read_listing(const std::string& name, ByteList& list, Warnings& warnings, b
             reader.observe();
         }
     }
+    if (reader.verdict.utf8_pending != 0) reader.verdict.cut();
+    // A file that is plainly something else is refused whole, rather than warned about token by token.
+    if (const char* other = settings.format_given ? nullptr : reader.verdict.other_format())
+        throw std::invalid_argument(in.name + ": this is " + other +
+                                    " (or --from listing to read it as a listing anyway)");
     if (!reader.failure.empty()) {
         const std::string error = reader.failure + reader.hint();
         if (reader.failure_is_range) throw std::out_of_range(error);

@@ -151,7 +151,7 @@ TEST(BadInput, TokensWithoutAValueNameTokenAndLine) {
         {"0x01\n0x\n", "2", "0x", "has no value"},
         {"0x0x 0x01", "1", "0x0x", "has no value"},
         {"0X0X", "1", "0X0X", "has no value"},
-        {"A0 B1 C2\n", "1", "A0", "has no value"},  // a bare list of hex pairs
+        {"0x01\nA0 B1 C2\n", "2", "A0", "has no value"},  // hex pairs without 0x (alone, the file is refused whole)
         {"0x+ 0x-", "1", "0x+", "has no value"},
         {"0x01\r\n0x02\r\n0xg1,\r\n", "3", "0xg1,", "has no value"},
         {"0x01\n\n\n\n0x" + std::string(100, 'z'), "5", "0x" + std::string(22, 'z') + "...", "has no value"},

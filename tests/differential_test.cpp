@@ -10,6 +10,32 @@
 
 namespace {
 
+// A file of one other format, or nearly: records one to a line, hex digits alone, or
+// bytes that are not text, now and then with one token or line that breaks the form.
+std::string other_format(std::mt19937& rng) {
+    static const std::vector<std::vector<std::string>> families = {
+        {":10010000214601360121470136007EFE09D2190140", ":00000001FF", ":020000040000FA",
+         ":0B0010006164647265737320676170A7"},
+        {"S00600004844521B", "S1070000C29A03E0A8", "S9030000FC", "S2080100000102030405"},
+        {"3f", "a0", "00", "FF", "7e"},
+        {"0123456789abcdef0123", "DEADBEEF00", "00000000000000000000000000", "ab12", "3f", "c0ffee"},
+        {std::string("\0\0\0\0", 4), "\x80\x81\xfe", "\x01\x02\x1b", "\xc3\xa9", "\xe3\x83", "abc"},
+        {"const", "unsigned", "char", "t[]", "=", "{", "0x01,", "};", "#include", "<a.h>", "#define", "N", "{0x02}"},
+    };
+    static const std::vector<std::string> breaks = {"0x3f,",  "ab12", "abcd1234", "x", ":00000001FF :00000001FF",
+                                                    "0x02=,", "{",    "\xff"};
+    const auto below = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(rng); };
+    const auto& family = families[below(families.size())];
+    std::string text;
+    for (std::size_t line = below(12) + 1; line > 0; --line) {
+        text += family[below(family.size())];
+        if (below(6) == 0) text += " " + family[below(family.size())];
+        if (below(10) == 0) text += " " + breaks[below(breaks.size())];
+        text += below(4) == 0 ? "\r\n" : "\n";
+    }
+    return text;
+}
+
 std::string random_listing(std::mt19937& rng) {
     static const std::vector<std::string> usual = {"0x3f,", "0x00,", "0xff", "0xA5,", "0x7e", "0xa", "0x7,"};
     static const std::vector<std::string> odd = {"0x3fff", "0x1g", "ab12", "0x-1", "0x+f", "0x-f", "$$0a", "0X+0",
@@ -40,6 +66,7 @@ std::string random_listing(std::mt19937& rng) {
     };
     const auto percent = [&] { return std::uniform_int_distribution<int>(0, 99)(rng); };
 
+    if (percent() < 8) return other_format(rng);
     std::string listing;
     if (percent() < 3) listing += pick(starts);  // a byte order mark
     if (percent() < 20) listing += pick(separators);
@@ -68,15 +95,18 @@ std::string random_listing(std::mt19937& rng) {
     return listing;
 }
 
-// Runs the tool on `listing` (with --strict when asked) over an older output and
-// compares everything with the model; the empty string when they agree, else what
-// both did. True in `ok` when the model converts the listing.
-std::string disagreement(const TempDir& dir, const std::string& listing, bool strict, bool& ok) {
-    const Conversion expected = model_read(listing, "in.txt", strict);
+// Runs the tool on `listing` (with --strict, or --from listing, when asked) over an
+// older output and compares everything with the model; the empty string when they
+// agree, else what both did. True in `ok` when the model converts the listing.
+std::string disagreement(const TempDir& dir, const std::string& listing, bool strict, bool& ok,
+                         bool as_listing = false) {
+    const Conversion expected = model_read(listing, "in.txt", strict, as_listing);
     write_text(dir / "in.txt", listing);
     write_text(dir / "out.c", "previous output\n");
-    const Result r =
-        strict ? run_tool(dir.path, {"--strict", "in.txt", "out.c"}) : run_tool(dir.path, {"in.txt", "out.c"});
+    std::vector<std::string> args = {"in.txt", "out.c"};
+    if (strict) args.insert(args.begin(), "--strict");
+    if (as_listing) args.insert(args.begin(), {"--from", "listing"});
+    const Result r = run_tool(dir.path, args);
     const std::string output = read_text(dir / "out.c");
     const bool agrees = expected.ok
                             ? r.status == 0 && r.err == warnings_text(expected.warnings, nl()) &&
@@ -86,9 +116,9 @@ std::string disagreement(const TempDir& dir, const std::string& listing, bool st
                                   r.err == "An exception occured: " + lines(expected.error + "\n");
     ok = expected.ok;
     if (agrees) return {};
-    return std::string(strict ? "(--strict) " : "") + "listing: " + escaped(listing) +
-           "\nexpected: " + (expected.ok ? "success" : expected.error) + "\n" + warnings_text(expected.warnings) +
-           shown(r) + "\noutput: " + escaped(output);
+    return std::string(strict ? "(--strict) " : "") + (as_listing ? "(--from listing) " : "") +
+           "listing: " + escaped(listing) + "\nexpected: " + (expected.ok ? "success" : expected.error) + "\n" +
+           warnings_text(expected.warnings) + shown(r) + "\noutput: " + escaped(output);
 }
 
 class Differential : public ::testing::TestWithParam<unsigned> {};
@@ -104,7 +134,7 @@ TEST_P(Differential, ToolAgreesWithModel) {
     for (int index = 0; index < cases; ++index) {
         const std::string listing = random_listing(rng);
         bool ok = false;
-        const std::string problem = disagreement(dir, listing, index % 10 == 9, ok);
+        const std::string problem = disagreement(dir, listing, index % 10 == 9, ok, index % 10 == 4);
         succeeded += ok;
         ASSERT_EQ(problem, "") << "seed " << seed << ", case " << index;
     }

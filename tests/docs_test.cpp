@@ -27,8 +27,9 @@ std::string man_page() {
 struct Situation {
     std::optional<std::string> listing;  // in.txt, if there is one
     std::vector<std::string> args;
-    bool readme;  // quoted in the README's table, each line in backticks
-    bool man;     // quoted in the man page
+    bool readme;                  // quoted in the README's table, each line in backticks
+    bool man;                     // quoted in the man page
+    std::string file = "in.txt";  // where the listing is written
 };
 
 TEST(Docs, QuotedMessagesAreTheToolsLines) {
@@ -65,12 +66,20 @@ TEST(Docs, QuotedMessagesAreTheToolsLines) {
                      4),
          convert, true, false},
         {"0x01\n", {"in.txt", "gen/font.c"}, true, true},
+        // a file of another format, as in.txt and under the shipped example's own name
+        {read_text(fs::path(HEXROLL_SOURCE_DIR) / "examples" / "boot.hex"), convert, false, true},
+        {read_text(fs::path(HEXROLL_SOURCE_DIR) / "examples" / "boot.hex"),
+         {"boot.hex", "boot.c"},
+         true,
+         true,
+         "boot.hex"},
+        {"3f40417e0018\n", convert, true, false},
     };
     const std::string readme_text = readme();
     const std::string man_text = man_page();
     for (const Situation& s : situations) {
         TempDir dir;
-        if (s.listing) write_text(dir / "in.txt", *s.listing);
+        if (s.listing) write_text(dir / s.file, *s.listing);
         const Result r = run_tool(dir.path, s.args);
         SCOPED_TRACE(shown(r));
         ASSERT_FALSE(r.err.empty());

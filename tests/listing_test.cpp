@@ -116,22 +116,34 @@ TEST(Listings, OddShapesConvertWithOneWarningPerKind) {
                    "in.txt:2: warning: token \"0b01110,\" is a binary constant, but a listing holds hex values: its "
                    "first two characters are skipped, giving 0x01 (and 1 more)" +
                        as_c + "\n"},
-             Shape{"@intel.hex", 0, "0x20 0x00 0x00",
-                   "in.txt:1: warning: token \":020000040000FA\" has more digits than a byte: only 0x20 is kept "
-                   "(and 2 more)" +
-                       as_ihex +
+             // The hint's classes at the edge of what the reader keeps of a token: 24 characters.
+             Shape{"0x01 " + std::string(23, '1') + ",", 0, "0x01 0x11",
+                   "in.txt:1: warning: token \"" + std::string(23, '1') +
+                       ",\" has more digits than a byte: only 0x11 is kept" + as_c +
                        "\n"
-                       "in.txt:1: warning: token \":020000040000FA\" has no 0x prefix: its first two characters are "
-                       "skipped, giving 0x20 (and 2 more)" +
-                       as_ihex + "\n"},
-             Shape{"S00600004844521B\nS1070000C29A03E0A8\nS9030000FC\n", 0, "0x06 0x07 0x03",
-                   "in.txt:1: warning: token \"S00600004844521B\" has more digits than a byte: only 0x06 is kept "
-                   "(and 2 more)" +
-                       as_srec +
-                       "\n"
-                       "in.txt:1: warning: token \"S00600004844521B\" has no 0x prefix: its first two characters are "
-                       "skipped, giving 0x06 (and 2 more)" +
-                       as_srec + "\n"},
+                       "in.txt:1: warning: token \"" +
+                       std::string(23, '1') +
+                       ",\" has no 0x prefix: its first two characters are skipped, giving 0x11" + as_c + "\n"},
+             Shape{"0x01 " + std::string(24, '1') + ",", 0, "0x01 0x11",
+                   "in.txt:1: warning: token \"" + std::string(24, '1') +
+                       "...\" has more digits than a byte: only 0x11 is kept\n"
+                       "in.txt:1: warning: token \"" +
+                       std::string(24, '1') +
+                       "...\" has no 0x prefix: its first two characters are skipped, giving 0x11\n"},
+             Shape{"0x01 0b" + std::string(21, '1') + ",", 0, "0x01 0x11",
+                   "in.txt:1: warning: token \"0b" + std::string(21, '1') +
+                       ",\" is a binary constant, but a listing holds hex values: its first two characters are "
+                       "skipped, giving 0x11" +
+                       as_c + "\n"},
+             Shape{"0x01 0b10,\n0B0101,", 0, "0x01 0x10 0x01",
+                   "in.txt:1: warning: token \"0b10,\" is a binary constant, but a listing holds hex values: its first "
+                   "two characters are skipped, giving 0x10 (and 1 more)" +
+                       as_c + "\n"},
+             // Arduino's B form has at most eight digits.
+             Shape{"0x01 B000000001,", 0, "0x01 0x00",
+                   "in.txt:1: warning: token \"B000000001,\" has more digits than a byte: only 0x00 is kept\n"
+                   "in.txt:1: warning: token \"B000000001,\" has no 0x prefix: its first two characters are skipped, "
+                   "giving 0x00\n"},
              // A typo that reads as a value: 0x1O for 0x10.
              Shape{"0x1O, 0x2O,\n0x3fg", 0, "0x01 0x02 0x3f",
                    "in.txt:1: warning: token \"0x1O,\" has a letter after its value: read as 0x01 (and 2 more)\n"},
@@ -182,6 +194,7 @@ TEST(Listings, RefusalsSayWhatTheTokenIs) {
     far = std::regex_replace(far, std::regex(" "), "0x01, ");
     for (const Shape& c : {
              refused("32, 98, 0,\n", "1", "32,", "has no value" + rule + "; decimal? a listing holds hex values"),
+             refused("0x01 -5,", "1", "-5,", "has no value" + rule + "; decimal? a listing holds hex values"),
              refused("0x01 B0, B1}", "1", "B0,", "has no value" + rule + "; binary? a listing holds hex values"),
              refused("{0x00, 0x01}", "1", "{0x00,", brace),
              refused("0x00,\n{{0x7E},", "2", "{{0x7E},", brace),
@@ -194,13 +207,116 @@ TEST(Listings, RefusalsSayWhatTheTokenIs) {
              refused("0x20 //" + std::string(40, '-'), "1", "//" + std::string(22, '-') + "...", comment),
              refused(across, "10923", "//21", comment),
              // C that stops at its first word, and C seen only far after the failure.
-             refused("const unsigned char font[] = {\n0x00,\n};\n", "1", "const", "has no value" + rule),
              refused("#include <avr/pgmspace.h>\n", "1", "#include", "has no value" + rule),
              refused("0xzz\n" + far + "0x01 };", "1", "0xzz", "has no value" + rule),
              refused("0xzz\n" + far, "1", "0xzz", "has no value" + rule, ""),
              refused("0x08[8]\n=", "2", "=", "is too short" + rule),
          })
         expect_shape(c);
+}
+
+// A file that is plainly another format, judged over all of it, is refused whole with
+// the option that reads it; one that only has odd tokens of those shapes, as a
+// listing may, keeps the warnings and errors above.
+TEST(Listings, OtherFormatsAreRefusedWhole) {
+    const auto refused = [](const std::string& listing, const std::string& what) {
+        return Shape{
+            listing, failed, "",
+            "An exception occured: in.txt: this is " + what + " (or --from listing to read it as a listing anyway)\n"};
+    };
+    const std::string ihex = "an Intel HEX image, not a hex listing: read it with --from ihex";
+    const std::string srec = "an S-record image, not a hex listing: read it with --from srec";
+    const std::string plain = "plain hex digits, not a hex listing: read it with --from plain";
+    const std::string binary = "binary data, not a hex listing: read it with -b";
+    const std::string c = "C source, not a hex listing: read it with --from c";
+    const std::string no_prefix = "has no 0x prefix: its first two characters are skipped, giving ";
+    const std::string digits = "has more digits than a byte: only ";
+    std::string nuls_in_text(8, '\0');  // eight bytes that are not text, one in 16 of them
+    for (int i = 0; i < 24; ++i) nuls_in_text += " 0x01";
+    for (const Shape& s : {
+             refused("@intel.hex", ihex),
+             refused(":10000000C29A03E0F2CF1124EFE5F8E0EEBFFCBF4F\r\n\n:00000001FF", ihex),
+             refused("S00600004844521B\nS1070000C29A03E0A8\nS9030000FC\n", srec),
+             refused("S2080100000102030405\nS804000000FB\n", srec),
+             refused("@plain-pairs.hex", plain),
+             refused("0123456789abcdef0123\n0123456789ABCDEF0123\n0123\n", plain),  // xxd -p's last line is short
+             refused(" 3f 40 41\n 7e\n", plain),                                    // od -An -tx1
+             refused("A0 B1 C2\n", plain),
+             refused(std::string(8, '\0'), binary),
+             refused(nuls_in_text, binary),
+             refused("\x7f"
+                     "ELF\x02\x01\x01\xc3\x28\x80\x01\x02",
+                     binary),  // UTF-8 is text, these bytes are not
+             refused("const unsigned char font[] = {\n0x00,\n};\n", c),
+             refused("t[]={0x01};", c),
+             refused("#define N 2\n{0x01, 0x02}\n", c),
+             refused("#include <a.h>\n0x01};\n", c),
+             // Near misses: the listing rules speak, as before.
+             Shape{"ab12 cd34\n", 0, "0x12 0x34",
+                   "in.txt:1: warning: token \"ab12\" " + no_prefix + "0x12 (and 1 more)\n"},
+             Shape{"deadbeef\n", 0, "0xad",
+                   "in.txt:1: warning: token \"deadbeef\" " + digits +
+                       "0xad is kept\n"
+                       "in.txt:1: warning: token \"deadbeef\" " +
+                       no_prefix + "0xad\n"},
+             Shape{"0123\n0123456789\n", 0, "0x23 0x23",  // only the last may be short
+                   "in.txt:2: warning: token \"0123456789\" " + digits +
+                       "0x23 is kept\n"
+                       "in.txt:1: warning: token \"0123\" " +
+                       no_prefix + "0x23 (and 1 more)\n"},
+             Shape{"0x01\n3f40\n", 0, "0x01 0x40", "in.txt:2: warning: token \"3f40\" " + no_prefix + "0x40\n"},
+             Shape{":00000001FF :00000001FF\n", 0, "0x00 0x00",  // two records on a line
+                   "in.txt:1: warning: token \":00000001FF\" " + digits + "0x00 is kept (and 1 more)" + as_ihex +
+                       "\n"
+                       "in.txt:1: warning: token \":00000001FF\" " +
+                       no_prefix + "0x00 (and 1 more)" + as_ihex + "\n"},
+             Shape{"0x00\n:00000001FF\n", 0, "0x00 0x00",
+                   "in.txt:2: warning: token \":00000001FF\" " + digits + "0x00 is kept" + as_ihex +
+                       "\n"
+                       "in.txt:2: warning: token \":00000001FF\" " +
+                       no_prefix + "0x00" + as_ihex + "\n"},
+             Shape{":0000000XFF\n", failed, "", "An exception occured: in.txt:1: token \":0000000XFF\" " + many + "\n"},
+             Shape{nuls_in_text + " ", failed, "",  // fewer than one in 16
+                   "An exception occured: in.txt:1: token \"\\x00\\x00\\x00\\x00\\x00\\x00\\x00\\x00\" has no "
+                   "value" +
+                       rule + "\n"},
+             // UTF-8 is text, however many bytes it takes.
+             Shape{"0x01 0x02 \xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\xe2\x82\xac\n",
+                   failed, "",
+                   "An exception occured: in.txt:1: token "
+                   "\"\\xc3\\xa9\\xc3\\xa9\\xc3\\xa9\\xc3\\xa9\\xe2\\x82\\xac\\xe2\\x82\\xac\\xe2\\x82\\xac\\xe2\\x82\\"
+                   "xac\" has no "
+                   "value" +
+                       rule + "\n"},
+             Shape{"0x01 = 0x02 {0x03}\n", failed, "",
+                   "An exception occured: in.txt:1: token \"=\" is too short" + rule + as_c + "\n"},
+         })
+        expect_shape(s);
+}
+
+// --from listing reads such a file as a listing, warnings and all.
+TEST(Listings, FromListingReadsEveryFileAsOne) {
+    for (const Shape& c : {
+             Shape{"@intel.hex", 0, "0x20 0x00 0x00",
+                   "in.txt:1: warning: token \":020000040000FA\" has more digits than a byte: only 0x20 is kept "
+                   "(and 2 more)" +
+                       as_ihex +
+                       "\n"
+                       "in.txt:1: warning: token \":020000040000FA\" has no 0x prefix: its first two characters are "
+                       "skipped, giving 0x20 (and 2 more)" +
+                       as_ihex + "\n"},
+             Shape{"S00600004844521B\nS1070000C29A03E0A8\nS9030000FC\n", 0, "0x06 0x07 0x03",
+                   "in.txt:1: warning: token \"S00600004844521B\" has more digits than a byte: only 0x06 is kept "
+                   "(and 2 more)" +
+                       as_srec +
+                       "\n"
+                       "in.txt:1: warning: token \"S00600004844521B\" has no 0x prefix: its first two characters are "
+                       "skipped, giving 0x06 (and 2 more)" +
+                       as_srec + "\n"},
+             Shape{"const unsigned char font[] = {\n0x00,\n};\n", failed, "",
+                   "An exception occured: in.txt:1: token \"const\" has no value" + rule + as_c + "\n"},
+         })
+        expect_shape(c, {"--from", "listing"});
 }
 
 // --strict: the first odd token, or an empty listing, is the error, worded as its warning.
@@ -265,7 +381,13 @@ TEST(Listings, ByteOrderMarks) {
 // where they are token bytes as anywhere but the very start of the listing.
 TEST(Listings, EdgesOfTheFieldAndOfReadBlocks) {
     const std::string spaces(64 * 1024, ' ');
+    // A read block that ends inside a run of the usual layout, after a piece of another.
+    std::string run;
+    for (int i = 0; i < 10'922; ++i) run += "0x01, ";
+    std::string run_values;
+    for (int i = 0; i < 10'922; ++i) run_values += "0x01 ";
     for (const Shape& c : {
+             Shape{run + "    0x02, ", 0, run_values + "0x02", ""},
              Shape{"0x123 0x45", 0, "0x12 0x45",
                    "in.txt:1: warning: token \"0x123\" has more digits than a byte: only 0x12 is kept\n"},
              Shape{"0x-0x1", 0, "0x00",  // one value, not several: the x after "-0" is a letter after it

@@ -4,6 +4,7 @@
 // formatted with stream manipulators. Shared by the differential test and the fuzzer.
 #pragma once
 
+#include <algorithm>
 #include <cctype>
 #include <cstdint>
 #include <iomanip>
@@ -84,10 +85,90 @@ inline std::string model_hint(const std::vector<std::string>& tokens) {
                      : "";
 }
 
+// Whether `listing` (after any byte order mark) is plainly another format than a
+// listing, judged over the whole file; the refusal's middle part, or "" for a listing.
+// Binary data: at least 8 bytes, and one in 16, that are controls or out of place in
+// UTF-8. Firmware images: every line with tokens holds one record. Plain hex: tokens
+// of hex digits alone, all of two, or all but the last of more than 8. C: a "{"
+// right after a "=" (an initializer's start, across tokens too), or #define or #include
+// with braces, in the first 24 characters of the tokens of other shapes than the usual.
+inline std::string model_other_format(const std::string& listing) {
+    std::size_t untext = 0;
+    for (std::size_t at = 0; at < listing.size();) {
+        const auto c = static_cast<unsigned char>(listing[at]);
+        const int more = c >= 0xc2 && c <= 0xdf ? 1 : c >= 0xe0 && c <= 0xef ? 2 : c >= 0xf0 && c <= 0xf4 ? 3 : 0;
+        std::size_t got = 0;
+        while (got < static_cast<std::size_t>(more) && at + 1 + got < listing.size() &&
+               (static_cast<unsigned char>(listing[at + 1 + got]) & 0xc0) == 0x80)
+            ++got;
+        if (more > 0) {
+            untext += got < static_cast<std::size_t>(more);  // a sequence cut short
+            at += 1 + got;
+            continue;
+        }
+        const bool text = (c >= 0x20 && c < 0x7f) || (c >= '\t' && c <= '\r');
+        untext += !text;
+        ++at;
+    }
+    if (untext >= 8 && untext * 16 >= listing.size()) return "binary data, not a hex listing: read it with -b";
+
+    static const std::regex usual("0[xX][0-9a-fA-F]{2}[^0-9a-zA-Z]?");
+    std::vector<std::vector<std::string>> rows;  // the tokens of each line that has some
+    std::istringstream lines(listing);
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream words(line);
+        std::vector<std::string> row;
+        for (std::string word; words >> word;) row.push_back(word);
+        if (!row.empty()) rows.push_back(row);
+    }
+    bool usual_token = false, one_a_line = true, ihex = true, srec = true, plain = true, pairs = true;
+    bool long_run = false, short_before = false, directive = false, braces = false;
+    std::vector<std::string> odd;
+    std::string kept;  // the odd tokens' first characters, a space for each usual one
+    for (const auto& row : rows) {
+        for (const std::string& token : row) {
+            if (std::regex_match(token, usual)) {
+                usual_token = true;
+                kept += ' ';  // parts the tokens around it
+                continue;
+            }
+            odd.push_back(token);
+            kept += token.substr(0, 24);
+        }
+        one_a_line = one_a_line && row.size() == 1;
+    }
+    static const std::regex record_ihex(":[0-9a-fA-F]{10,}");
+    static const std::regex record_srec("S[0-9][0-9a-fA-F]{8,}");
+    static const std::regex digits("[0-9a-fA-F]+");
+    for (std::size_t i = 0; i < odd.size(); ++i) {
+        const std::string& token = odd[i];
+        ihex = ihex && std::regex_match(token, record_ihex);
+        srec = srec && std::regex_match(token, record_srec);
+        plain = plain && std::regex_match(token, digits);
+        pairs = pairs && token.size() == 2;
+        long_run = long_run || token.size() > 8;
+        short_before = short_before || (i + 1 < odd.size() && token.size() <= 8);
+        const std::string head = token.substr(0, 24);
+        braces = braces || head.find_first_of("{}") != std::string::npos;
+        directive = directive || head.rfind("#define", 0) == 0 || head.rfind("#include", 0) == 0;
+    }
+    const bool only_odd = !odd.empty() && !usual_token;
+    if (only_odd && one_a_line && ihex) return "an Intel HEX image, not a hex listing: read it with --from ihex";
+    if (only_odd && one_a_line && srec) return "an S-record image, not a hex listing: read it with --from srec";
+    if (only_odd && plain && (pairs || (long_run && !short_before)))
+        return "plain hex digits, not a hex listing: read it with --from plain";
+    if (kept.find("={") != std::string::npos || (directive && braces))
+        return "C source, not a hex listing: read it with --from c";
+    return "";
+}
+
 // The rules, token by token: the value field is substr(2, 2) read as hex; what follows
 // the digits read must not start another value; odd but valid tokens are warned about
 // (with `strict`, the first of them is the error). Every message ends with the hint.
-inline Conversion model_read(std::string listing, const std::string& name, bool strict = false) {
+// A file that is plainly another format is refused first, unless read with --from
+// listing (`as_listing`).
+inline Conversion model_read(std::string listing, const std::string& name, bool strict = false,
+                             bool as_listing = false) {
     const std::string whitespace = " \t\n\v\f\r";
     const std::string rule = ": a value is one or two hex digits after a two-character prefix, as in 0x3f";
     static const std::regex further_value(R"((0[xX]|\\x|[,;][0-9a-fA-F]))");
@@ -97,6 +178,8 @@ inline Conversion model_read(std::string listing, const std::string& name, bool 
     if (listing.rfind("\xff\xfe", 0) == 0 || listing.rfind("\xfe\xff", 0) == 0)
         return {false, {}, name + ":1: the listing is UTF-16 text: save it as plain text (ASCII or UTF-8)", {}};
     if (listing.rfind("\xef\xbb\xbf", 0) == 0) listing.erase(0, 3);
+    if (const std::string other = as_listing ? "" : model_other_format(listing); !other.empty())
+        return {false, {}, name + ": this is " + other + " (or --from listing to read it as a listing anyway)", {}};
 
     struct Token {
         std::string text;
@@ -191,6 +274,50 @@ inline Conversion model_read(std::string listing, const std::string& name, bool 
         result.warnings.push_back(kind.first +
                                   (kind.count > 1 ? " (and " + model_thousands(kind.count - 1) + " more)" : "") + hint);
     }
+    return result;
+}
+
+// Plain hex digits read plainly: runs of digits split at whitespace, each cut into
+// pairs read with the standard library; the first other byte, or a run of odd length,
+// is the error, with its line and column.
+inline Conversion model_plain(std::string text, const std::string& name) {
+    if (text.rfind("\xef\xbb\xbf", 0) == 0) text.erase(0, 3);
+    Conversion result;
+    const std::string whitespace = " \t\n\v\f\r";
+    std::size_t line = 1, line_start = 0;
+    for (std::size_t at = 0; at < text.size();) {
+        const char c = text[at];
+        if (c == '\n') {
+            ++line;
+            line_start = at + 1;
+        }
+        if (whitespace.find(c) != std::string::npos) {
+            ++at;
+            continue;
+        }
+        const std::size_t end = std::min(text.find_first_of(whitespace, at), text.size());
+        const std::string run = text.substr(at, end - at);
+        const std::size_t bad = run.find_first_not_of("0123456789abcdefABCDEF");
+        const std::string where = name + ":" + std::to_string(line) + ": ";
+        const auto column = [&](std::size_t offset) { return std::to_string(at + offset - line_start + 1); };
+        if (bad != std::string::npos)
+            return {false,
+                    {},
+                    where + "\"" + model_shown_token(run.substr(bad, 1)) + "\" at column " + column(bad) +
+                        " is not a hex digit: plain hex is pairs of hex digits and whitespace",
+                    {}};
+        if (run.size() % 2 != 0)
+            return {false,
+                    {},
+                    where + "an odd number of hex digits (" + model_thousands(run.size()) + ") at column " + column(0) +
+                        ": a byte is two digits",
+                    {}};
+        for (std::size_t pair = 0; pair < run.size(); pair += 2)
+            result.values.push_back(std::stoi(run.substr(pair, 2), nullptr, 16));
+        at = end;
+    }
+    if (result.values.empty())
+        result.warnings.push_back(name + ": warning: no values: the array is empty, which C does not allow");
     return result;
 }
 

@@ -53,7 +53,7 @@ TEST(Options, CompatibilityAndRefusals) {
         {{"in.txt", "out.c", "--from"}, failed, "hexroll: option --from needs a value\n" + usage_end, ""},
         {{"-f", "hex", "in.txt", "out.c"},
          failed,
-         "hexroll: unknown format \"hex\" for --from: choose listing, binary, c, ihex or srec\n" + usage_end,
+         "hexroll: unknown format \"hex\" for --from: choose listing, binary, c, ihex, srec or plain\n" + usage_end,
          ""},
         {{"--array", "font", "in.txt", "out.c"}, failed, "hexroll: --array goes with --from c\n" + usage_end, ""},
         {{"--big-endian", "in.txt", "out.c"}, failed, "hexroll: --big-endian goes with --from c\n" + usage_end, ""},

@@ -22,7 +22,7 @@ sys.exit(0 if "```cmake\nfind_package(hexroll 1.2 REQUIRED)\n" + recipe + "```" 
 PY
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-first="font 8 0x18 0x3c 0x66 0x66 0x7e 0x66 0x66 0x00 splash 6 0x00 0x1a 0x0d 0x0a 0xff 0x80 logo 8 0x18 0x3c 0x66 0x66 0x7e 0x66 0x66 0x00 sprite 6 0x00 0x1a 0x0d 0x0a 0xff 0x80 "
+first="font 8 0x18 0x3c 0x66 0x66 0x7e 0x66 0x66 0x00 splash 6 0x00 0x1a 0x0d 0x0a 0xff 0x80 logo 8 0x18 0x3c 0x66 0x66 0x7e 0x66 0x66 0x00 key 3 0xc0 0xff 0xee sprite 6 0x00 0x1a 0x0d 0x0a 0xff 0x80 "
 
 # configure NAME CMAKE_ARGS...: a fresh copy of the project in $work/NAME, configured
 # and built into $work/NAME/build.
@@ -59,6 +59,8 @@ refused() {  # refused FILE EXPECTED_LINE
 printf '0x01, 126,\n' > "$work/make/font.hex"  # a listing that STRICT refuses
 refused font.hex "An exception occured: $work/make/font.hex:1: token \"126,\" has no 0x prefix"
 grep -q "Array size: 4 bytes" "$work/make/build/font.c" || fail "make: the refused listing changed font.c"
+printf ':00000001FF\n' > "$work/make/font.hex"  # an Intel HEX image, without FROM ihex
+refused font.hex "An exception occured: $work/make/font.hex: this is an Intel HEX image, not a hex listing: read it with --from ihex"
 printf '0x01,\n' > "$work/make/font.hex"
 head -c 40000 /dev/zero > "$work/make/splash.bin"  # too large for MEMORY flash
 refused splash.bin "An exception occured: $work/make/splash.bin: splash: 40,000 bytes do not fit __flash (at most 32,768): use --memory farflash or hugeflash"
@@ -80,4 +82,4 @@ fi
 
 # A project that builds hexroll itself.
 configure subdirectory -DHEXROLL_SOURCE="$source"
-echo "consumer built four blobs with make, Ninja and add_subdirectory, regenerated them, and refused bad inputs"
+echo "consumer built five blobs with make, Ninja and add_subdirectory, regenerated them, and refused bad inputs"

@@ -1,9 +1,10 @@
 /* Prints the generated arrays through their flash pointers, with the sizes from the
-   generated headers: "font N", "splash N" and "logo N", each then one value a line;
+   generated headers: "font N", "splash N", "logo N" and "key N", each then one value a line;
    and "sprite N" read through its accessor. */
 #include <stdio.h>
 
 #include "font.h"
+#include "key.h"
 #include "logo_data.h"
 #include "splash.h"
 #include "sprite.h"
@@ -18,6 +19,7 @@ int main(void) {
     print("font", FONT_SIZE, font);
     print("splash", SPLASH_SIZE, splash);
     print("logo", LOGO_SIZE, logo);
+    print("key", KEY_SIZE, key);
     printf("sprite %lu\n", SPRITE_SIZE);
     for (uint32_t i = 0; i < SPRITE_SIZE; ++i) printf("0x%02x\n", sprite_read(i));
     return 0;

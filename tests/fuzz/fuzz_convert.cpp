@@ -3,7 +3,9 @@
 // something. Invariants: no crash and no sanitizer report; either success with the
 // model's warnings and an output whose values decode back to exactly the listing's
 // values, or the model's error, and the old output left untouched; and with --strict,
-// the model's outcome, the first oddity being the error.
+// the model's outcome, the first oddity being the error. The same input is also read
+// as plain hex digits (--from plain) and checked against the model of that reader.
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
@@ -36,11 +38,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     write_all(input, listing);
     write_all(output, "untouched");
 
+    Settings settings;
+    settings.input = input.string();
     ByteList bytes;
     Warnings warnings;
     std::string error;
     try {
-        read_listing(input.string(), bytes, warnings, false);
+        read_listing(settings, bytes, warnings);
         note_if_empty(input.string(), bytes, warnings, false);
         write_file(output.string(), bytes, Form{});
     } catch (const std::exception& e) {
@@ -72,7 +76,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Warnings strict_warnings;
     std::string strict_error;
     try {
-        read_listing(input.string(), strict_bytes, strict_warnings, true);
+        settings.strict = true;
+        read_listing(settings, strict_bytes, strict_warnings);
         note_if_empty(input.string(), strict_bytes, strict_warnings, true);
     } catch (const std::exception& e) {
         strict_error = e.what();
@@ -82,5 +87,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         broken("wrong outcome with --strict", listing, strict_error + " / " + strict_expected.error);
     if (strict_error.empty() && !warning_lines(input.string(), strict_warnings).empty())
         broken("a warning with --strict", listing, warnings_text(warning_lines(input.string(), strict_warnings)));
+
+    ByteList plain_bytes;
+    Warnings plain_warnings;
+    std::string plain_error;
+    try {
+        read_plain(input.string(), plain_bytes);
+        note_if_empty(input.string(), plain_bytes, plain_warnings, false);
+    } catch (const std::exception& e) {
+        plain_error = e.what();
+    }
+    const Conversion plain_expected = model_plain(listing, input.string());
+    if (plain_expected.ok != plain_error.empty() || plain_error != plain_expected.error)
+        broken("wrong outcome with --from plain", listing, plain_error + " / " + plain_expected.error);
+    if (plain_error.empty()) {
+        const bool same = std::equal(plain_bytes.bytes.begin(), plain_bytes.bytes.end(), plain_expected.values.begin(),
+                                     plain_expected.values.end(), [](unsigned char a, int b) { return a == b; });
+        if (!same || !plain_bytes.wide.empty()) broken("wrong bytes with --from plain", listing, "");
+        if (warning_lines(input.string(), plain_warnings) != plain_expected.warnings)
+            broken("wrong warnings with --from plain", listing, "");
+    }
     return 0;
 }

@@ -1,0 +1,109 @@
+// Plain hex digits, as xxd -p, od -An -tx1 or a key file have them: two digits to a
+// byte, whitespace and line ends between the pairs. Anything else, or a run of digits
+// of odd length, is refused with its line and column.
+#include <memory>
+
+#include "firmware_image.hpp"
+#include "hexroll.hpp"
+
+namespace {
+
+using firmware::hex_value;
+using firmware::not_hex;
+
+bool is_white(unsigned char c) {
+    return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+struct PlainReader {
+    const std::string& name;
+    ByteList& list;
+    std::uint64_t line = 1;
+    std::uint64_t offset = 0;      // of the current block's first byte in the input
+    std::uint64_t line_start = 0;  // the offset of the current line's first byte
+    bool in_run = false;           // inside a run of digits
+    std::uint64_t run_start = 0;   // its first digit's offset
+    int high = -1;                 // a run's digit waiting for the second of its pair
+
+    std::uint64_t column(std::uint64_t at) const { return at - line_start + 1; }
+
+    // Where the run before a whitespace character at `at` ends: it must have paired every digit.
+    void end_run(std::uint64_t at) {
+        if (high >= 0)
+            firmware::refuse(name, line,
+                             "an odd number of hex digits (" + with_thousands(at - run_start) + ") at column " +
+                                 std::to_string(column(run_start)) + ": a byte is two digits");
+        in_run = false;
+    }
+
+    // One block: pairs inside a run go two bytes at a time; the rest, a byte at a time.
+    void take(const unsigned char* p, const unsigned char* const end) {
+        const unsigned char* const begin = p;
+        const std::size_t used = list.bytes.size();
+        list.bytes.resize(used + static_cast<std::size_t>(end - p) / 2 + 1);  // a pair from the block before ends here
+        unsigned char* const first = list.bytes.data();
+        unsigned char* out = first + used;
+        while (p < end) {
+            if (in_run && high < 0) {
+                for (; end - p >= 2; p += 2) {
+                    const unsigned h = hex_value[p[0]];
+                    const unsigned l = hex_value[p[1]];
+                    if ((h | l) >= not_hex) break;
+                    *out++ = static_cast<unsigned char>(h << 4 | l);
+                }
+                if (p == end) break;
+            }
+            const unsigned char c = *p;
+            const std::uint64_t at = offset + static_cast<std::uint64_t>(p - begin);
+            ++p;
+            if (const unsigned digit = hex_value[c]; digit != not_hex) {
+                if (!in_run) {
+                    in_run = true;
+                    run_start = at;
+                }
+                if (high < 0) {
+                    high = static_cast<int>(digit);
+                } else {
+                    *out++ = static_cast<unsigned char>(static_cast<unsigned>(high) << 4 | digit);
+                    high = -1;
+                }
+            } else if (is_white(c)) {
+                if (in_run) end_run(at);
+                if (c == '\n') {
+                    ++line;
+                    line_start = at + 1;
+                }
+            } else {
+                firmware::refuse(name, line,
+                                 "\"" + firmware::shown_char(static_cast<char>(c)) + "\" at column " +
+                                     std::to_string(column(at)) +
+                                     " is not a hex digit: plain hex is pairs of hex digits and whitespace");
+            }
+        }
+        list.bytes.resize(static_cast<std::size_t>(out - first));
+        offset += static_cast<std::uint64_t>(end - begin);
+    }
+};
+
+}  // namespace
+
+void read_plain(const std::string& name, ByteList& list) {
+    InputFile in(name);
+    constexpr std::size_t block_size = std::size_t{1} << 16;
+    if (in.size > 0) list.reserve(static_cast<std::size_t>(in.size / 2) + block_size / 2 + 1);
+    PlainReader reader{in.name, list};
+    // Not zero-filled: every byte is read into before it is looked at.
+    const std::unique_ptr<unsigned char[]> block(new unsigned char[block_size]);
+    for (bool first = true;; first = false) {
+        const std::size_t got = in.read(reinterpret_cast<char*>(block.get()), block_size);
+        const unsigned char* p = block.get();
+        // A UTF-8 byte order mark, as editors on Windows put before a key or a hex string.
+        if (first && got >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf) {
+            p += 3;
+            reader.offset = reader.line_start = 3;
+        }
+        reader.take(p, block.get() + got);
+        if (got < block_size) break;
+    }
+    if (reader.in_run) reader.end_run(reader.offset);
+}
