@@ -92,7 +92,8 @@ const std::array<Option, 13> options = {{
      take_format},
     {'b', "binary", nullptr, "the same as --from binary: each byte is one value",
      [](Settings& s, const std::string&) { s.format = Format::binary; s.format_given = true; return std::string(); }},
-    {0, "array", "NAME", "with --from c: the array to take when the file has several",
+    {0, "array", "NAME", "with --from c: the array to take when the file has several\n"
+                         "(NAME.MEMBER: an array in a structure)",
      [](Settings& s, const std::string& v) { s.array = v; return std::string(); }},
     {0, "element-size", "N", "with --from c: bytes per element (1, 2, 4 or 8), in place\n"
                              "of the declared type's",
@@ -285,6 +286,9 @@ struct Parser {
 const std::string help_text = make_help_text();
 
 std::string name_problem(const std::string& name) {
+    if (name.size() > 1024)  // longer than any compiler keeps; not shown whole
+        return "cannot name the array: a name of " + with_thousands(name.size()) +
+               " characters is longer than the 1,024 a name may have";
     const std::string refusal = "cannot name the array \"" + name + "\": ";
     if (!is_identifier(name))
         return refusal + "a name is a C identifier (letters, digits and _, not starting with a digit)";

@@ -96,6 +96,17 @@ struct Settings {
     Compiler compiler = Compiler::iar;
 };
 
+// The largest object each flash memory holds, in bytes, as IAR's C/C++ compiler
+// reference guide for AVR gives them. For __farflash its table of memory attributes
+// says 32 Kbytes and its description of the keyword 65,535 bytes: the larger is the
+// limit, the smaller a warning.
+constexpr std::uint64_t flash_most = 32'768;
+constexpr std::uint64_t farflash_most = 65'535;
+constexpr std::uint64_t hugeflash_most = 8'388'608;
+// The largest array a declared size may make without --memory, in bytes (16 MiB,
+// the firmware readers' largest span too): more than any AVR's memory.
+constexpr std::uint64_t largest_declared_array = std::uint64_t{1} << 24;
+
 // What an input tells about itself besides its values.
 struct Origin {
     std::string array_name;                // a C array's name, which the output takes without -n

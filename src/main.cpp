@@ -57,16 +57,9 @@ Form form_of(const Settings& settings, const Origin& origin) {
     return form;
 }
 
-// The largest object each flash memory holds, in bytes, as IAR's C/C++ compiler
-// reference guide for AVR gives them. For __farflash its table of memory attributes
-// says 32 Kbytes and its description of the keyword 65,535 bytes: the larger is the
-// limit, the smaller a warning.
-constexpr std::uint64_t flash_most = 32'768;
-constexpr std::uint64_t farflash_most = 65'535;
-constexpr std::uint64_t hugeflash_most = 8'388'608;
 // avr-gcc's limit is the part's flash, which hexroll does not know; AVR's far reads
-// (RAMPZ:Z) reach 16 MiB.
-constexpr std::uint64_t avr_flash_most = 16'777'216;
+// (RAMPZ:Z) reach 16 MiB, the largest array a declaration may make anyway.
+constexpr std::uint64_t avr_flash_most = largest_declared_array;
 
 // Refuses an array too large for the memory asked for, before anything is written.
 // Without --memory, too large for __hugeflash is only a warning: the output stays what

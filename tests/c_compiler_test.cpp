@@ -6,7 +6,8 @@
 //
 // avr-gcc (Debian's gcc-avr) has AVR's types and takes every case. The host's
 // compiler has wider int and long, so it gets only what reads the same on both:
-// fixed-width and char elements, and constants without arithmetic.
+// fixed-width and char elements, constants without arithmetic, and comparisons, &&, ||,
+// ?: and sizeof of fixed-width types, whose values are the same there.
 // HEXROLL_SEED and HEXROLL_CASES override the seed and the count.
 #include <gtest/gtest.h>
 
@@ -115,6 +116,7 @@ class TableWriter {
         const int bits = 8 * element.bytes;
         const bool is_bool = std::string(element.name) == "bool";
         if (chance(avr ? 45 : 25)) return "(" + std::string(element.name) + ")(" + expression(avr ? 3 : 0) + ")";
+        if (!avr && chance(10)) return "(" + std::string(element.name) + ")(" + portable_expression() + ")";
         if (is_bool) return chance(50) ? "true" : std::to_string(pick(0, 1));
         if (chance(10)) return character();
         if (chance(8)) return avr ? "SMALL" : "0x2a";
@@ -143,20 +145,51 @@ class TableWriter {
             }
         }
         static const char* unary[] = {"-", "~", "!", "+"};
-        static const char* binary[] = {"+", "-", "*", "/", "%", "<<", ">>", "&", "|", "^"};
+        static const char* binary[] = {"+", "-", "*",  "/", "%",  "<<", ">>", "&",  "|",
+                                       "^", "<", "<=", ">", ">=", "==", "!=", "&&", "||"};
         static const char* casts[] = {"(uint8_t)",       "(int8_t)",  "(unsigned)", "(long)",
                                       "(unsigned long)", "(int16_t)", "(char)"};
-        switch (pick(0, 3)) {
+        static const char* sizes[] = {"sizeof(int)",       "sizeof(long)",           "sizeof(char)",
+                                      "sizeof(long long)", "sizeof(uint32_t)",       "sizeof(short)",
+                                      "sizeof 1L",         "sizeof(unsigned)",       "sizeof((char)1)",
+                                      "sizeof(+(char)1)",  "sizeof((int8_t)-1 + 1)", "sizeof 'a'",
+                                      "sizeof(int[3])"};
+        switch (pick(0, 5)) {
             case 0:
                 return unary[pick(0, 3)] + expression(depth - 1);
             case 1:
                 return casts[pick(0, 6)] + std::string("(") + expression(depth - 1) + ")";
+            case 2:
+                return "(" + expression(depth - 1) + " ? " + expression(depth - 1) + " : " + expression(depth - 1) +
+                       ")";
+            case 3:
+                // An operand that C does not evaluate may divide by zero.
+                if (chance(20)) return chance(50) ? "(0 && 1 / 0)" : "(1 || 1 % 0)";
+                return chance(50) ? sizes[pick(0, 12)] : "(" + expression(depth - 1) + " ? 1 : 0)";
             default: {
-                const std::string op = binary[pick(0, 9)];
+                const std::string op = binary[pick(0, 17)];
                 const std::string right =
                     op == "<<" || op == ">>" ? std::to_string(pick(0, 15)) : expression(depth - 1);
                 return "(" + expression(depth - 1) + " " + op + " " + right + ")";
             }
+        }
+    }
+
+    // Comparisons, && and ||, ?: and sizeof of fixed-width types: the same value on
+    // every host.
+    std::string portable_expression() {
+        static const char* comparisons[] = {"<", "<=", ">", ">=", "==", "!=", "&&", "||"};
+        static const char* sizes[] = {"sizeof(uint8_t)", "sizeof(uint16_t)", "sizeof(int32_t)", "sizeof(uint64_t)"};
+        const auto small = [&] { return std::to_string(pick(0, 3)); };
+        switch (pick(0, 3)) {
+            case 0:
+                return small() + " " + comparisons[pick(0, 7)] + " " + small();
+            case 1:
+                return small() + " ? " + small() + " : " + small();
+            case 2:
+                return sizes[pick(0, 3)];
+            default:
+                return chance(50) ? "0 && 1 / 0" : "1 || 1 / 0";
         }
     }
 

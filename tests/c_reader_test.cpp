@@ -71,6 +71,16 @@ TEST(CReader, TablesInTheirUsualShapes) {
         // one of several arrays, a typedef's element type, padded rows
         {"icons.h", {"--array", "font8x8"}, "font8x8", "18 3c 00 00 00 00 00 00 7e 00 00 00 00 00 00 00"},
         {"icons.h", {"--array", "icons"}, "icons", "01 02 04"},
+        // an array declared inside a function, among its statements
+        {"animation.c", {}, "frame", "00 18 3c 18 3c 7e 7e 3c"},
+        // an image exported as a structure: its array member, with the string's NUL;
+        // the output is named after the structure
+        {"image_export.c",
+         {"--array", "cursor_image.pixel_data"},
+         "cursor_image",
+         "ff 00 00 00 ff 00 00 00 ff ff ff ff 00"},
+        // the rows of a two-dimensional table, pasted without the declaration
+        {"rows.txt", {}, "packed", "00 00 5f 07 00 07 14 7f 14"},
         // a declared size larger than the list: C fills the rest with zeros
         {"boot_header.c",
          {},
@@ -142,6 +152,37 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "3f ff ff 01 00 03 02"},
         {"const int8_t t[] = {(int8_t)200 >> 1};", "e4"},
         {"const uint16_t t[] = {(uint16_t)(-1) >> 4, -1 >> 4};", "ff 0f ff ff"},
+        // comparisons, && and || with C's short-circuit, ?: (the operand not taken is not
+        // evaluated), each giving an int; the usual arithmetic conversions on AVR's types
+        {"const uint8_t t[] = {1 < 2, 2 <= 1, 3 > 2, 3 >= 4, 1 == 1, 1 != 1, 0 && 1 / 0, 1 || 1 / 0, 1 ? 5 : 1 / 0, "
+         "0 ? 1 << 20 : 6, 2 && 3, 0 || 0, 1 ? 0 ? 7 : 8 : 9, 3 > 2 > 1, 1 + 2 == 3 && 4 | 1};",
+         "01 00 01 00 01 00 00 01 05 06 01 00 08 00 01"},
+        {"const long t[] = {-1 < 0u, -1 < 0L, 0 ? 1 : -1u, 1 ? -1 : 0L, 0x8000 > 0 ? 1 : 0};",
+         "00 00 00 00 01 00 00 00 ff ff 00 00 ff ff ff ff 01 00 00 00"},
+        // sizeof of AVR's types, of arrays declared earlier and their parts, of values
+        {"const uint8_t a[3][2] = {1};\ntypedef uint16_t pair[2];\nconst uint8_t t[] = {sizeof(int), sizeof(long), "
+         "sizeof(long long), sizeof(char), sizeof a, sizeof(a[0]), sizeof a / sizeof a[0], sizeof(uint16_t), "
+         "sizeof 1L, sizeof 'a', sizeof(pair), sizeof(unsigned short)};",
+         "02 04 08 01 06 02 03 02 04 02 04 02",
+         {"--array", "t"}},
+        // a cast's own type, before it is promoted, and a value's after
+        {"const uint8_t t[] = {sizeof((char)1), sizeof(+(char)1), sizeof((uint8_t)300), sizeof((bool)2), "
+         "sizeof((long)1), sizeof(1 ? (char)1 : (char)2)};",
+         "01 02 01 01 04 02"},
+        {"const uint8_t t[] = {sizeof(uint8_t[4]), sizeof(uint16_t[2][3]), sizeof(int[sizeof(long)])};", "04 0c 08"},
+        {"const uint16_t w[2] = {1, 2};\nconst uint8_t t[sizeof w + 1] = {sizeof(w)};",
+         "04 00 00 00 00",
+         {"--array", "t"}},
+        // an array member of a structure, by its typedef or its tag; one not given is zeros
+        {"typedef struct { uint16_t w; uint8_t px[2][2]; } img_t;\nconst img_t a = {1, {{1}, {2, 3}}}, b = {2};",
+         "01 00 02 03",
+         {"--array", "a.px"}},
+        {"typedef struct { uint16_t w; uint8_t px[2][2]; } img_t;\nconst img_t a = {1, {{1}, {2, 3}}}, b = {2};",
+         "00 00 00 00",
+         {"--array", "b.px"}},
+        {"struct s { uint8_t n; struct { int x; } inner; uint16_t v[2]; };\nconst struct s x = {1, {2}, {0x1234}};",
+         "34 12 00 00",
+         {"--array", "x.v"}},
         // macros, defined earlier, in values and dimensions; preprocessor lines outside
         {"#define N 3\n#define TWICE (N * 2)\n#define ON 1\nconst uint8_t t[N] = {TWICE, ON};", "06 01 00"},
         {"#if 0\n#error never\n#endif\n#define X 1\n#undef X\n#define X 2\nconst uint8_t t[] = {X};", "02"},
@@ -173,6 +214,9 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"{ 0x3f, 0x40, };", "3f 40"},
         {"// pasted\n1, 2, 'a', B11, (3 + 4)\n", "01 02 61 03 07"},
         {"0x1234, -1", "34 12 ff ff", {"--element-size", "2"}},
+        {"{1, 2}, {3, 4}", "01 02 03 04"},
+        {"{1, 2},\n", "01 02"},
+        {"{0x1234, 1}, {2, 3},", "34 12 01 00 02 00 03 00", {"--element-size", "2"}},
         {"0x1234, 1", "12 34 00 01", {"--element-size", "2", "--big-endian"}},
         {"const uint16_t t[] = {0x1234};", "34 12 00 00", {"--element-size", "4"}},
         {"const _smCharType t[] = {0x1234};", "34 12", {"--element-size", "2"}},
@@ -208,7 +252,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          ":1: array \"names\" holds pointers, not integers",
          {"--array", "names"}},
         {"struct p { int x; };\nconst struct p ps[] = {{1}};",
-         ":2: array \"ps\" holds structures (struct p), not integers",
+         ":2: array \"ps\" is an array of structures, of type \"struct p\", not of integers; --array NAME.MEMBER "
+         "takes a member of one structure",
          {"--array", "ps"}},
         {"const float f[] = {1};", ":1: array \"f\" holds floating values (float), not integers", {"--array", "f"}},
         {"const _smCharType font[] = {1};",
@@ -232,6 +277,87 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          ":5: macro \"V\" is defined twice, differently (the branches of an #if?): " + preprocess},
         {"const uint8_t t[N] = {1};",
          ":1: cannot resolve \"N\": not a macro defined earlier in the file; " + preprocess},
+        // the line counts the lines joined by splices, after a byte order mark too
+        {"\xef\xbb\xbf"
+         "const uint8_t t[] = {1,\\\n 2, \\\r\n\n x};",
+         ":4: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
+        // C's operators and sizeof: where C evaluates, what it leaves undefined is refused
+        {"const uint8_t t[] = {0 || 1 / 0};", ":1: division by zero"},
+        {"const uint8_t t[] = {1 ? 1 << 16 : 0};", ":1: shift by 16 (0x10) is outside 0 to 15 for int"},
+        {"const uint8_t t[] = {1 ? 2};", ":1: expected \":\" after \"?\", found \"}\""},
+        {"const uint8_t t[] = {" +
+             [] {
+                 std::string deep;
+                 for (int i = 0; i < 100'000; ++i) deep += "1 ? ";
+                 return deep;
+             }() +
+             "1};",
+         ":1: expression nested more than 256 deep"},
+        {"const uint8_t t[] = {sizeof(float)};", ":1: sizeof(float): the reader knows the sizes of integer types only"},
+        {"const uint8_t a[] = {1, 2};\nconst uint8_t t[] = {sizeof a};",
+         ":2: sizeof \"a\": its size comes from an initializer that the reader did not read; give the size in its "
+         "declaration",
+         {"--array", "t"}},
+        {"const uint8_t a[2][2] = {1};\nconst uint8_t t[] = {sizeof a[0][0][0]};",
+         ":2: \"a\" has 2 dimensions, not more",
+         {"--array", "t"}},
+        {"const uint8_t a[300][300] = {1};\nconst uint8_t t[] = {sizeof a};",
+         ":2: sizeof gives 90,000 bytes, more than AVR's size_t (unsigned int) holds",
+         {"--array", "t"}},
+        // structures: the member form, and what it does not take
+        {"struct img { unsigned w; uint8_t px[2]; uint8_t alpha[2]; };\nconst struct img logo = {1, {2, 3}};",
+         ":2: \"logo\" is a structure: choose one of its arrays of integers with --array logo.px, --array "
+         "logo.alpha",
+         {"--array", "logo"}},
+        {"struct img { unsigned w; uint8_t px[2]; };\nconst struct img logo = {1, {2, 3}};",
+         ":2: \"logo\" has no member \"pixels\"",
+         {"--array", "logo.pixels"}},
+        {"struct img { unsigned w; uint8_t px[2]; };\nconst struct img logo = {1, {2, 3}};",
+         ":2: member \"logo.w\" is not an array",
+         {"--array", "logo.w"}},
+        {"struct img { uint8_t a[2]; uint8_t px[2]; };\nconst struct img logo = {1, 2, 3};",
+         ":2: the values of member \"a\" of \"logo\" are not in braces: the reader takes each array member's values "
+         "in braces",
+         {"--array", "logo.px"}},
+        {"struct img { unsigned w; uint8_t px[2]; };\nconst struct img logo = {1, {2, 3}};",
+         ": no array of integers with an initializer in the file; its structures hold logo.px: choose one with "
+         "--array NAME.MEMBER"},
+        {"const GFXglyph glyphs[] = {{0, 8, 8}, {8, 8, 8}};",
+         ":1: array \"glyphs\" of \"GFXglyph\" is an array of structures, as its braced elements show, not of "
+         "integers"},
+        {"const GFXglyph glyphs[] = {{0, 8, 8}};",
+         ":1: array \"glyphs\" of \"GFXglyph\" is an array of structures, not one structure; --array NAME.MEMBER "
+         "takes a member of one structure",
+         {"--array", "glyphs.width"}},
+        {"const uint8_t t[] = {1};",
+         ":1: array \"t\" holds integers, not structures: choose it with --array t",
+         {"--array", "t.px"}},
+        // pasted rows of different lengths: the padding is unknown
+        {"{1, 2},\n{3},\n{4, 5}",
+         ":2: row 2 of the list holds 1 value, row 1 holds 2 values: with rows of different lengths the padding "
+         "is unknown; give the declaration with it"},
+        {"{1, 2}, 3", ":1: expected a row \"{\" after the list's rows, found \"3\""},
+        // names are shown escaped and bounded, and listed up to a few dozen
+        {"const uint8_t t\xc3\xa9[] = {1};",
+         ":1: cannot name the array \"t\\xc3\\xa9\": a name is a C identifier (letters, digits and _, not "
+         "starting with a digit); name it with -n NAME"},
+        {"const uint8_t " + std::string(1025, 'n') + "[] = {1};",
+         ":1: the name \"" + std::string(40, 'n') +
+             "...\" has 1025 characters: the reader takes names of at most "
+             "1,024"},
+        {[] {
+             std::string many;
+             for (int i = 0; i < 40; ++i) many += "const uint8_t a" + std::to_string(i) + "[] = {1};\n";
+             return many + "const uint8_t b\x9b[] = {1};\n";
+         }(),
+         [] {
+             std::string names = ": 41 arrays: ";
+             for (int i = 0; i < 32; ++i) names += (i == 0 ? "a" : ", a") + std::to_string(i);
+             return names + " ... and 9 more; choose one with --array NAME";
+         }()},
+        {"const uint8_t a[] = {1};\nconst uint8_t b\x9b[] = {2};",
+         ": no array \"c\\x1b]0\" in the file; it defines a, b\\x9b",
+         {"--array", "c\x1b]0"}},
         // lexical errors
         {"const uint8_t t[] = {1, /* 2,\n3};", ":1: unterminated comment: \"/*\" without \"*/\""},
         {"const char t[] = \"abc;\n", ":1: unterminated string literal: no closing \" on its line"},
@@ -272,7 +398,9 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          {"--element-size", "1"}},
         {"0x100", ":1: value 256 (0x100) does not fit 1-byte elements in \"the list\""},
         {"const uint8_t t[0] = {};", ":1: a dimension of \"t\" is 0: an array holds 1 to 16777216 elements"},
-        {"const uint8_t t[0x1000][0x1000][2] = {1};", ":1: \"t\" declares more than 16777216 elements"},
+        {"const uint8_t t[0x1000][0x1000][2] = {1};",
+         ":1: \"t\" declares 33,554,432 bytes: hexroll takes an array of at most 16 MiB (16,777,216 bytes) from a "
+         "declaration"},
         {"const uint8_t t[2][] = {1};", ":1: \"t\" has an inner dimension without a size"},
         {[] {
              std::string many = "const uint8_t t";
@@ -308,7 +436,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const long t[] = {3 << 15};", ":1: the value of 3 << 15 overflows int"},
         {"const uint8_t t[] = {(float)1};", ":1: cast to float: a value of the table must be an integer"},
         {"const uint8_t t[] = {(char *)1};", ":1: cast to a pointer: a value of the table must be an integer"},
-        {"const uint8_t t[] = {1 < 2};", ":1: expected \",\" or \"}\" after a value of \"t\", found \"<\""},
+        {"const uint8_t t[] = {(uint8_t[2])1};", ":1: cast to an array type: a value of the table must be an integer"},
         {"const uint8_t t[] = {(1};", ":1: expected \")\", found \"}\""},
         {"const uint8_t t[] = {" + std::string(100'000, '(') + "1};", ":1: expression nested more than 256 deep"},
         {"const uint8_t t[] = {" + std::string(100'000, '~') + "1};", ":1: expression nested more than 256 deep"},
@@ -361,6 +489,21 @@ TEST(CReader, NamesTheOutputAfterTheArray) {
         ASSERT_EQ(out.run.status, 0) << shown(out.run);
         EXPECT_NE(out.source.find("char " + c.pointer + "_ [] = {"), std::string::npos) << out.source;
         EXPECT_NE(out.source.find("*" + c.pointer + " = " + c.pointer + "_;"), std::string::npos) << out.source;
+    }
+}
+
+// hexroll's own output read back gives the same file: the array takes the pointer's name.
+TEST(CReader, ReadsItsOwnOutputBack) {
+    TempDir dir;
+    write_text(dir / "in.txt", "0x01, 0x02, 0x03\n");
+    for (const std::vector<std::string>& name : {std::vector<std::string>{}, {"-n", "logo_"}}) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        std::vector<std::string> args = name;
+        args.insert(args.end(), {"in.txt", "first.c"});
+        ASSERT_EQ(run_tool(dir.path, args).status, 0);
+        const Result again = run_tool(dir.path, {"--from", "c", "first.c", "again.c"});
+        ASSERT_EQ(again.status, 0) << shown(again);
+        EXPECT_EQ(read_text(dir / "again.c"), read_text(dir / "first.c"));
     }
 }
 

@@ -241,3 +241,173 @@ TEST(Hostile, SourceLinesAtWriterBlockEnds) {
 }
 
 }  // namespace
+
+namespace {
+
+// C sources whose arrays would grow far beyond the input, or whose text would make
+// the reader hold far more than the input: each refused (or taken) in one line, early,
+// with the old output unchanged, under an address-space limit a little above the
+// smallest that works.
+TEST(Hostile, CSourcesBoundedBeforeTheWork) {
+    TempDir dir;
+    const long base = sanitized || windows_tool() ? 0 : smallest_working_limit(dir);
+    const std::string rows = [] {
+        std::string text = "char a[][16777216] = {\"\"";
+        for (int i = 1; i < 1000; ++i) text += ", \"\"";
+        return text + "};\n";
+    }();
+    const struct {
+        std::string source;
+        std::vector<std::string> args;
+        std::string err;  // after "An exception occured: in.c"; "" when it converts
+        std::string out;
+    } cases[] = {
+        // rows of an unsized first dimension, counted as they come
+        {rows,
+         {},
+         ":1: \"a\" holds more than 16,777,216 bytes: hexroll takes an array of at most 16 MiB "
+         "(16,777,216 bytes) from a declaration",
+         ""},
+        // a declared size, refused before a value is read
+        {"long long a[16777216] = {1};",
+         {},
+         ":1: \"a\" declares 134,217,728 bytes: hexroll takes an array of at "
+         "most 16 MiB (16,777,216 bytes) from a declaration",
+         ""},
+        {"char a[40000] = {1};",
+         {"--memory", "flash"},
+         ":1: \"a\" declares 40,000 bytes: __flash holds at most "
+         "32,768 bytes",
+         ""},
+        {"char a[][8388608] = {{1}, {2}};",
+         {"--memory", "hugeflash"},
+         ":1: \"a\" holds more than 8,388,608 bytes: __hugeflash holds at most 8,388,608 bytes",
+         ""},
+        // exactly 16 MiB is taken (beyond __hugeflash: a warning)
+        {"long long a[2097152] = {1};", {}, "", "Size: 16777216 bytes.\n"},
+        // a declaration that never ends, of NUL bytes
+        {std::string(4 << 20, '\0'),
+         {},
+         ":1: a declaration of more than 65,536 tokens without \";\": not C that "
+         "the reader can follow",
+         ""},
+        // 16 MiB of line splices before a one-byte table
+        {[] {
+             std::string text;
+             for (int i = 0; i < (8 << 20); ++i) text += "\\\n";
+             return text + "const char t[] = {1};";
+         }(),
+         {},
+         "",
+         "Size: 1 bytes.\n"},
+        // many arrays: found in one pass, listed up to a few dozen
+        {[] {
+             std::string text;
+             for (int i = 0; i < 20'000; ++i) text += "const char a" + std::to_string(i) + "[] = {1};\n";
+             return text;
+         }(),
+         {},
+         [] {
+             std::string names = ": 20,000 arrays: a0";
+             for (int i = 1; i < 32; ++i) names += ", a" + std::to_string(i);
+             return names + " ... and 19,968 more; choose one with --array NAME";
+         }(),
+         ""},
+        // names: 1,024 characters are taken, more refused, shown shortened
+        {"const char " + std::string(1024, 'n') + "[] = {1};", {}, "", "Size: 1 bytes.\n"},
+        {"const char " + std::string(1 << 20, 'n') + "[] = {1};",
+         {},
+         ":1: the name \"" + std::string(40, 'n') +
+             "...\" has 1048576 characters: the reader takes names of at "
+             "most 1,024",
+         ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.source.substr(0, 60) + " " + testing::PrintToString(c.args));
+        write_text(dir / "in.c", c.source);
+        write_text(dir / "out.c", "old output\n");
+        std::vector<std::string> args = {"--from", "c"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"in.c", "out.c"});
+        Options options;
+        if (base > 0) options.address_space = base + (64L << 20);
+        const Result r = run_tool(dir.path, args, options);
+        EXPECT_EQ(r.out, lines(c.out));
+        if (c.err.empty()) {
+            EXPECT_EQ(r.status, 0) << shown(r);
+            continue;
+        }
+        EXPECT_EQ(r.status, 255);
+        EXPECT_EQ(r.err, lines("An exception occured: in.c" + c.err + "\n"));
+        EXPECT_EQ(read_text(dir / "out.c"), "old output\n");
+    }
+}
+
+// -n takes names of up to 1,024 characters, as a C file does (20,000 fit a command
+// line on every system).
+TEST(Hostile, LongNamesFromTheCommandLine) {
+    TempDir dir;
+    write_text(dir / "in.txt", "0x01\n");
+    EXPECT_EQ(run_tool(dir.path, {"-n", std::string(1024, 'n'), "in.txt", "out.c"}).status, 0);
+    const Result r = run_tool(dir.path, {"-n", std::string(20'000, 'n'), "in.txt", "out.c"});
+    EXPECT_EQ(r.status, 255);
+    EXPECT_EQ(r.err, lines("hexroll: cannot name the array: a name of 20,000 characters is longer than the 1,024 "
+                           "a name may have\n"));
+}
+
+}  // namespace
+
+namespace {
+
+// A C input that another program truncates while hexroll reads it (mapped): one line
+// and status -1, never SIGBUS. The run is stopped once the input shows among its
+// mappings, the file truncated, and the run let go on; should the reading have ended
+// just before, the conversion of what was read stands.
+TEST(Hostile, CInputTruncatedWhileRead) {
+    if (windows_tool()) GTEST_SKIP() << "a mapped file cannot be truncated on Windows";
+    TempDir dir;
+    write_repeated(dir / "table.c", "const unsigned char t[] = {", "0x3f + 0, ", 4'000'000);  // the slow lane
+    std::ofstream(dir / "table.c", std::ios::app) << "};\n";
+    const std::string input = (fs::canonical(dir.path) / "in.c").string();
+    int truncated = 0;
+    for (int attempt = 0; attempt < 5 && truncated == 0; ++attempt) {
+        fs::copy_file(dir / "table.c", input, fs::copy_options::overwrite_existing);
+        fs::remove(dir / "out.c");
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.path.c_str()) != 0) _exit(126);
+            const int err = open("err.txt", O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            dup2(err, 1);
+            dup2(err, 2);
+            execl(tool_path().c_str(), "hexroll", "--from", "c", "in.c", "out.c", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        const std::string maps = "/proc/" + std::to_string(pid) + "/maps";
+        const auto mapped = [&] { return read_text(maps).find(input) != std::string::npos; };
+        int status = 0;
+        bool stopped = false;
+        while (!stopped && waitpid(pid, &status, WNOHANG) == 0) {
+            if (!mapped()) continue;
+            kill(pid, SIGSTOP);
+            waitpid(pid, &status, WUNTRACED);
+            stopped = true;
+            if (mapped()) {
+                fs::resize_file(input, 0);
+                ++truncated;
+            }
+            kill(pid, SIGCONT);
+        }
+        if (stopped) waitpid(pid, &status, 0);
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by signal " << WTERMSIG(status);
+        const std::string said = read_text(dir / "err.txt");
+        if (WEXITSTATUS(status) == 255) {
+            EXPECT_EQ(said, "An exception occured: input \"in.c\" changed while it was read\n");
+            EXPECT_FALSE(fs::exists(dir / "out.c"));
+        } else {
+            EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+        }
+    }
+    if (truncated == 0) GTEST_SKIP() << "each run ended its reading before it could be stopped";
+}
+
+}  // namespace

@@ -1,6 +1,7 @@
 // Constants and constant expressions, with C's types on AVR.
 #include "constant.hpp"
 
+#include <algorithm>
 #include <limits>
 #include <numeric>
 
@@ -136,10 +137,12 @@ std::string shown_value(const Value& value) {
 }
 
 Value cast(const Value& value, const Scalar& scalar) {
-    if (scalar.is_bool) return int_value(value.bits != 0 ? 1 : 0);
-    const Value converted = make(value.bits, scalar.bytes, !scalar.is_signed);
-    if (scalar.bytes < 2) return int_value(converted.bits);  // a char promotes to int
-    return converted;
+    Value converted = make(value.bits, scalar.bytes, !scalar.is_signed);
+    if (scalar.is_bool) converted.bits = value.bits != 0 ? 1 : 0;
+    if (scalar.bytes >= 2) return converted;
+    Value promoted = int_value(converted.bits);  // a char promotes to int where it is used
+    promoted.narrow = scalar.bytes;
+    return promoted;
 }
 
 Value number_value(const Token& token, const std::string& shown) {
@@ -221,48 +224,85 @@ std::string string_bytes(const Token& token, const std::string& shown) {
     return bytes;
 }
 
+namespace {
+
+// Binary operators by precedence, from || (1) to the multiplicative ones (10); 0: none.
+int precedence_of(const Token& op) {
+    if (op.kind != TokenKind::punctuator) return 0;
+    static constexpr std::pair<const char*, int> table[] = {
+        {"*", 10}, {"/", 10}, {"%", 10}, {"+", 9},  {"-", 9}, {"<<", 8}, {">>", 8}, {"<", 7},  {"<=", 7},
+        {">", 7},  {">=", 7}, {"==", 6}, {"!=", 6}, {"&", 5}, {"^", 4},  {"|", 3},  {"&&", 2}, {"||", 1}};
+    const std::string_view text = op.text();
+    for (const auto& [name, precedence] : table)
+        if (text == name) return precedence;
+    return 0;
+}
+
+bool is_comparison(const Token& op) {
+    return precedence_of(op) == 6 || precedence_of(op) == 7;
+}
+
+// Each nested operand takes a call: a bound keeps a hostile file from the stack's end.
+struct Nesting {
+    int& depth;
+    ~Nesting() { --depth; }
+};
+
+}  // namespace
+
 Value Evaluator::climb(Value left, int lowest) {
     for (;;) {
-        const Token& op = in.peek();
-        int precedence = 0;
-        if (op.kind == TokenKind::punctuator) {
-            const std::string_view text = op.text();
-            if (text == "*" || text == "/" || text == "%")
-                precedence = 10;
-            else if (text == "+" || text == "-")
-                precedence = 9;
-            else if (text == "<<" || text == ">>")
-                precedence = 8;
-            else if (text == "&")
-                precedence = 5;
-            else if (text == "^")
-                precedence = 4;
-            else if (text == "|")
-                precedence = 3;
-        }
+        const int precedence = precedence_of(in.peek());
         if (precedence < lowest || precedence == 0) return left;
         const Token taken = in.take();
+        if (taken.is("&&") || taken.is("||")) {
+            // C's short-circuit: a left operand that decides leaves the right one unevaluated.
+            const bool decided = taken.is("&&") ? left.bits == 0 : left.bits != 0;
+            const Value right = subexpression(!decided, precedence + 1);
+            left = int_value(decided ? (taken.is("||") ? 1 : 0) : (right.bits != 0 ? 1 : 0));
+            continue;
+        }
         const Value right = binary(precedence + 1);
         left = apply(taken, left, right);
     }
 }
 
+// An operand, evaluated or not; `lowest` 0 takes a whole conditional expression.
+Value Evaluator::subexpression(bool evaluated, int lowest) {
+    if (!evaluated) ++unevaluated;
+    const Value value = lowest == 0 ? expression() : binary(lowest);
+    if (!evaluated) --unevaluated;
+    return value;
+}
+
+// "condition ? a : b", with the type both branches convert to.
+Value Evaluator::conditional(const Value& condition) {
+    if (!in.peek().is("?")) return condition;
+    const Token mark = in.take();
+    const Nesting nesting{++depth};
+    if (depth > deepest) fail(mark, "expression nested more than " + std::to_string(deepest) + " deep");
+    const bool first = condition.bits != 0;
+    const Value if_true = subexpression(first, 0);
+    if (!in.peek().is(":")) fail(in.peek(), "expected \":\" after \"?\", found " + quoted(in.peek().text()));
+    in.take();
+    const Value if_false = subexpression(!first, 0);
+    const Value type = common_type(if_true, if_false);
+    return make((first ? if_true : if_false).bits, type.bytes, type.is_unsigned);
+}
+
 Value Evaluator::unary() {
     const Token& next = in.peek();
+    if (next.is_word("sizeof")) return size_of(in.take());
     if (next.kind != TokenKind::punctuator) return primary();
-    // Each "(" and unary operator nests a call: a bound keeps a hostile file from the stack's end.
-    struct Nesting {
-        int& depth;
-        ~Nesting() { --depth; }
-    } nesting{++depth};
+    const Nesting nesting{++depth};
     if (depth > deepest) fail(next, "expression nested more than " + std::to_string(deepest) + " deep");
     if (next.is("-") || next.is("+") || next.is("~") || next.is("!")) {
         const Token op = in.take();
         const Value operand = unary();
-        if (op.is("+")) return operand;
+        if (op.is("+")) return make(operand.bits, operand.bytes, operand.is_unsigned);  // promoted
         if (op.is("!")) return int_value(operand.bits == 0 ? 1 : 0);
         if (op.is("~")) return make(~operand.bits, operand.bytes, operand.is_unsigned);
-        if (!operand.is_unsigned && operand.bits == ~(mask(operand.bytes) >> 1))
+        if (!operand.is_unsigned && operand.bits == ~(mask(operand.bytes) >> 1) && unevaluated == 0)
             fail(op, "the value of -(" + shown_value(operand) + ") overflows " + type_name(operand));
         return make(0 - operand.bits, operand.bytes, operand.is_unsigned);
     }
@@ -270,21 +310,135 @@ Value Evaluator::unary() {
         const Token open = in.take();
         Value inner;
         if (types.starts_type(in.peek())) {
-            std::vector<Token> words;
-            while (in.peek().kind != TokenKind::end && !in.peek().is(")")) words.push_back(in.take());
+            const std::vector<Token> words = type_words();
             const ElementType type = types.element_type(words);
-            if (type.kind != ElementKind::integer || !type.dims.empty())
-                fail(open, "cast to " + (type.kind == ElementKind::pointer ? std::string("a pointer") : type.name) +
+            const bool array =
+                !type.dims.empty() || std::any_of(words.begin(), words.end(), [](const Token& t) { return t.is("["); });
+            if (type.kind != ElementKind::integer || array)
+                fail(open, "cast to " +
+                               (type.kind == ElementKind::pointer ? std::string("a pointer")
+                                : array                           ? std::string("an array type")
+                                                                  : unquoted(type.name)) +
                                ": a value of the table must be an integer");
             if (!in.take().is(")")) fail(open, "\"(\" of a cast without \")\"");
             return cast(unary(), type.scalar);
         }
         inner = binary(1);
+        inner = conditional(inner);
         if (!in.peek().is(")")) fail(in.peek(), "expected \")\", found " + quoted(in.peek().text()));
         in.take();
         return inner;
     }
     return primary();
+}
+
+// A type name's words up to its ")", which stays the next token.
+std::vector<Token> Evaluator::type_words() {
+    std::vector<Token> words;
+    for (int open = 0; in.peek().kind != TokenKind::end && (open > 0 || !in.peek().is(")"));) {
+        if (in.peek().is("(")) ++open;
+        if (in.peek().is(")")) --open;
+        words.push_back(in.take());
+    }
+    return words;
+}
+
+// sizeof of a type, of an array declared earlier (or a part of it: t[0]), or of an
+// expression's type; an unsigned int, AVR's size_t.
+Value Evaluator::size_of(const Token& word) {
+    const Nesting nesting{++depth};
+    if (depth > deepest) fail(word, "expression nested more than " + std::to_string(deepest) + " deep");
+    std::uint64_t bytes = 0;
+    if (in.peek().is("(")) {
+        const Token open = in.take();
+        if (types.starts_type(in.peek())) {
+            std::vector<Token> words = type_words();
+            // An array type, uint8_t[4]: the dimensions after the element type.
+            const auto bracket = std::find_if(words.begin(), words.end(), [](const Token& t) { return t.is("["); });
+            std::vector<Token> dimensions(bracket, words.end());
+            words.erase(bracket, words.end());
+            const ElementType type = types.element_type(words);
+            if (type.kind != ElementKind::integer)
+                fail(word, "sizeof(" +
+                               (type.kind == ElementKind::pointer ? std::string("a pointer") : unquoted(type.name)) +
+                               "): the reader knows the sizes of integer types only");
+            bytes = type.scalar.bytes * elements(type.dims);
+            TokenList source(dimensions, in);
+            while (source.peek().is("[")) {
+                const Token open_bracket = source.take();
+                Evaluator inner(source, types);
+                inner.depth = depth + 8;
+                const Value size = inner.expression();
+                if (!source.take().is("]") || size.negative() || size.bits == 0 || size.bits > 0xffff)
+                    fail(open_bracket, "sizeof of an array type: a dimension of 1 to 65535 in \"[]\"");
+                bytes *= size.bits;
+                if (bytes > 0xffff) break;
+            }
+            if (source.peek().kind != TokenKind::end)
+                fail(word, "unexpected " + quoted(source.peek().text()) + " in the type of sizeof");
+        } else {
+            bytes = object_size(true);
+        }
+        if (!in.peek().is(")")) fail(open, "\"(\" of sizeof without \")\"");
+        in.take();
+    } else {
+        bytes = object_size(false);
+    }
+    if (bytes > 0xffff)
+        fail(word, "sizeof gives " + with_thousands(bytes) + " bytes, more than AVR's size_t (unsigned int) holds");
+    return make(bytes, 2, true);
+}
+
+// The size of sizeof's operand: an array declared earlier, subscripted or not, or any
+// other expression (a unary one unless `parenthesized`), whose type gives the size (a
+// value is at least an int).
+std::uint64_t Evaluator::object_size(bool parenthesized) {
+    const DeclaredArray* array =
+        in.peek().kind == TokenKind::identifier ? types.declared_array(in.peek().text()) : nullptr;
+    if (array == nullptr) {
+        ++unevaluated;
+        const Value value = parenthesized ? expression() : unary();
+        --unevaluated;
+        return value.narrow != 0 ? value.narrow : value.bytes;
+    }
+    const Token array_name = in.take();
+    if (array->type.kind != ElementKind::integer)
+        fail(array_name,
+             "sizeof " + quoted(array_name.text()) + ": the reader knows the sizes of arrays of integers only");
+    std::vector<std::uint64_t> dims;
+    for (const std::vector<Token>& tokens : array->dims) {
+        if (tokens.empty()) {
+            if (array->first == 0)
+                fail(array_name, "sizeof " + quoted(array_name.text()) +
+                                     ": its size comes from an initializer that the reader did not read; give the size "
+                                     "in its declaration");
+            dims.push_back(array->first);
+            continue;
+        }
+        TokenList source(tokens, in);
+        Evaluator inner(source, types);
+        inner.depth = depth + 8;  // an array whose size names itself ends here, not at the stack's end
+        const Value size = inner.expression();
+        if (size.negative() || size.bits == 0 || size.bits > 0xffff)
+            fail(array_name, "sizeof " + quoted(array_name.text()) + ": a dimension is " + shown_value(size));
+        dims.push_back(size.bits);
+    }
+    dims.insert(dims.end(), array->type.dims.begin(), array->type.dims.end());
+    std::size_t subscripts = 0;
+    while (in.peek().is("[")) {
+        const Token open = in.take();
+        subexpression(false, 0);
+        if (!in.peek().is("]")) fail(open, "\"[\" without \"]\" after " + quoted(array_name.text()));
+        in.take();
+        if (++subscripts > dims.size())
+            fail(open, quoted(array_name.text()) + " has " + std::to_string(dims.size()) + " dimensions, not more");
+    }
+    std::uint64_t bytes = array->type.scalar.bytes;
+    for (std::size_t k = subscripts; k < dims.size(); ++k) {
+        bytes *= dims[k];
+        if (bytes > 0xffff) break;  // too large for sizeof, and no further product can overflow
+    }
+    return bytes;
 }
 
 Value Evaluator::primary() {
@@ -331,8 +485,22 @@ Value Evaluator::name(const Token& token) {
 Value Evaluator::apply(const Token& op, const Value& left, const Value& right) const {
     if (op.is("<<") || op.is(">>")) return shift(op, left, right);
     const Value type = common_type(left, right);
+    if (unevaluated > 0) return is_comparison(op) ? int_value(0) : make(0, type.bytes, type.is_unsigned);
     const Value a = make(left.bits, type.bytes, type.is_unsigned);
     const Value b = make(right.bits, type.bytes, type.is_unsigned);
+    if (is_comparison(op)) {
+        const bool less =
+            type.is_unsigned ? a.bits < b.bits : static_cast<std::int64_t>(a.bits) < static_cast<std::int64_t>(b.bits);
+        const bool equal = a.bits == b.bits;
+        const std::string_view text = op.text();
+        const bool result = text == "=="   ? equal
+                            : text == "!=" ? !equal
+                            : text == "<"  ? less
+                            : text == "<=" ? less || equal
+                            : text == ">"  ? !less && !equal
+                                           : !less;
+        return int_value(result ? 1 : 0);
+    }
     const auto overflow = [&] {
         fail(op, "the value of " + shown_value(a) + " " + std::string(op.text()) + " " + shown_value(b) +
                      " overflows " + type_name(type));
@@ -374,6 +542,7 @@ Value Evaluator::apply(const Token& op, const Value& left, const Value& right) c
 // A left shift may move a one into the sign bit, as compilers take it, but no further.
 Value Evaluator::shift(const Token& op, const Value& left, const Value& right) const {
     const unsigned width = 8 * left.bytes;
+    if (unevaluated > 0) return make(0, left.bytes, left.is_unsigned);
     if (right.negative() || right.bits >= width)
         fail(op, "shift by " + shown_value(right) + " is outside 0 to " + std::to_string(width - 1) + " for " +
                      type_name(left));

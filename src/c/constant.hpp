@@ -2,7 +2,7 @@
 // constants and the usual arithmetic conversions with int 16 bits, long 32 and long
 // long 64; a character constant has the value of an unsigned char. What C leaves
 // undefined (overflow of a signed type, division by zero, a shift out of range) is
-// refused rather than given a value.
+// refused rather than given a value, where C evaluates it: "0 && 1 / 0" is 0.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@ struct Value {
     std::uint64_t bits = 0;  // signed types sign-extended to 64 bits
     unsigned bytes = 2;
     bool is_unsigned = false;
+    unsigned narrow = 0;  // a cast's own size where it is less than an int's, as sizeof sees it
     bool negative() const { return !is_unsigned && static_cast<std::int64_t>(bits) < 0; }
 };
 
@@ -43,19 +44,27 @@ class Evaluator {
   public:
     Evaluator(TokenSource& in, const TypeNames& types) : in(in), types(types) {}
     // One constant expression; stops before the first token that cannot go on with it.
-    Value expression() { return binary(1); }
+    Value expression() { return conditional(binary(1)); }
     // The rest of one whose first operand, `first`, has been read.
-    Value expression_after(const Value& first) { return climb(first, 1); }
+    Value expression_after(const Value& first) { return conditional(climb(first, 1)); }
 
   private:
     TokenSource& in;
     const TypeNames& types;
     static constexpr int deepest = 256;
     int depth = 0;
+    // Above 0 inside an operand that C does not evaluate (after 0 && or 1 ||, the
+    // branch of ?: not taken, sizeof's): its type counts, its value cannot fail.
+    int unevaluated = 0;
     Value binary(int lowest) { return climb(unary(), lowest); }
     Value climb(Value left, int lowest);
+    Value conditional(const Value& condition);
+    Value subexpression(bool evaluated, int lowest);
     Value unary();
     Value primary();
+    Value size_of(const Token& word);
+    std::vector<Token> type_words();
+    std::uint64_t object_size(bool parenthesized);
     Value name(const Token& token);
     Value apply(const Token& op, const Value& left, const Value& right) const;
     Value shift(const Token& op, const Value& left, const Value& right) const;

@@ -16,11 +16,17 @@ constexpr std::uint64_t unbounded = ~std::uint64_t{0};
 class Initializer {
   public:
     Initializer(Preprocessor& in, const TypeNames& types, const Layout& layout, ByteList& list)
-        : in(in), evaluator(in, types), layout(layout), list(list), depth(layout.dims.size()) {
+        : in(in),
+          evaluator(in, types),
+          layout(layout),
+          list(list),
+          depth(layout.dims.size()),
+          name(quoted(layout.name)) {
         span.assign(depth + 1, 1);
         for (std::size_t k = depth; k-- > 0;) span[k] = layout.dims[k] == 0 ? unbounded : layout.dims[k] * span[k + 1];
         first_byte = list.bytes.size();
         fast_lane = layout.element.bytes == 1 && !layout.element.is_bool;
+        most_elements = layout.most_bytes / layout.element.bytes;
     }
 
     void read();
@@ -31,12 +37,19 @@ class Initializer {
     const Layout& layout;
     ByteList& list;
     std::size_t depth;                // the number of dimensions
+    const std::string name;           // the array's, as messages show it
+    std::uint64_t most_elements;      // the limit in bytes, in elements
     std::vector<std::uint64_t> span;  // elements in an object at each depth
     std::size_t first_byte = 0;
     std::uint64_t extent = 0;  // elements given or padded so far
     bool fast_lane;            // bytes, for which runs of plain constants skip the tokens
 
     [[noreturn]] void fail(const Token& at, const std::string& what) const { c_error(in.shown(), at.line, what); }
+    // The rows of a [] dimension, past the limit.
+    [[noreturn]] void too_large(std::uint64_t line) const {
+        c_error(in.shown(), line,
+                name + " holds more than " + with_thousands(layout.most_bytes) + " bytes: " + layout.limit);
+    }
     std::uint64_t list_items(std::size_t level, std::uint64_t start, const Token& open);
     std::uint64_t braced_element(std::uint64_t at, const Token& open, int nested = 0);
     std::uint64_t string_items(std::uint64_t at, std::uint64_t room);
@@ -47,13 +60,15 @@ class Initializer {
 };
 
 void Initializer::pad_to(std::uint64_t at) {
+    if (at > most_elements) too_large(in.peek().line);
     const std::size_t bytes = first_byte + static_cast<std::size_t>(at) * layout.element.bytes;
     if (list.bytes.size() < bytes) list.bytes.resize(bytes, 0);
 }
 
 void Initializer::put(std::uint64_t at, const Value& value, const Token& where) {
     if (!fits(value, layout.element))
-        fail(where, "value " + shown_value(value) + " does not fit " + layout.type + " in \"" + layout.name + "\"");
+        fail(where, "value " + shown_value(value) + " does not fit " + layout.type + " in " + name);
+    if (at >= most_elements) too_large(where.line);
     pad_to(at);
     const unsigned size = layout.element.bytes;
     for (unsigned i = 0; i < size; ++i) {
@@ -68,7 +83,8 @@ void Initializer::put(std::uint64_t at, const Value& value, const Token& where) 
 std::uint64_t Initializer::usual_values(std::uint64_t at, std::uint64_t limit) {
     constexpr std::uint64_t block = std::uint64_t{1} << 16;
     for (;;) {
-        const std::uint64_t room = limit - at < block ? limit - at : block;
+        const std::uint64_t end = limit < most_elements ? limit : most_elements;
+        const std::uint64_t room = at >= end ? 0 : end - at < block ? end - at : block;
         const std::size_t before = list.bytes.size();  // the bytes so far end at `at`
         list.bytes.resize(before + static_cast<std::size_t>(room));
         const std::size_t got = in.usual_values(list.bytes.data() + before, static_cast<std::size_t>(room));
@@ -89,7 +105,7 @@ void Initializer::after_item(const Token& open, bool to_end) {
     } else if (!(to_end ? next.kind == TokenKind::end : next.is("}"))) {
         if (next.kind == TokenKind::end)
             fail(next, "unbalanced braces: \"{\" at line " + std::to_string(open.line) + " is never closed");
-        fail(next, "expected \",\" or \"}\" after a value of \"" + layout.name + "\", found " + quoted(next.text()));
+        fail(next, "expected \",\" or \"}\" after a value of " + name + ", found " + quoted(next.text()));
     }
 }
 
@@ -97,14 +113,14 @@ void Initializer::after_item(const Token& open, bool to_end) {
 std::uint64_t Initializer::string_items(std::uint64_t at, std::uint64_t room) {
     const Token first = in.peek();
     if (layout.element.bytes != 1 || layout.element.is_bool)
-        fail(first, "string literal " + quoted(first.text()) + " for \"" + layout.name + "\", whose elements are " +
-                        layout.type + ": a string initializes a char array");
+        fail(first, "string literal " + quoted(first.text()) + " for " + name + ", whose elements are " + layout.type +
+                        ": a string initializes a char array");
     std::string bytes;
     while (in.peek().kind == TokenKind::string) bytes += string_bytes(in.take(), in.shown());
     if (room == unbounded) room = bytes.size() + 1;
     if (bytes.size() > room)
         fail(first, "string of " + std::to_string(bytes.size()) + " characters for " + std::to_string(room) +
-                        " elements of \"" + layout.name + "\"");
+                        " elements of " + name);
     for (std::size_t i = 0; i < bytes.size(); ++i)
         put(at + i, Value{static_cast<unsigned char>(bytes[i]), 2, false}, first);
     if (at + room > extent) extent = at + room;
@@ -114,11 +130,10 @@ std::uint64_t Initializer::string_items(std::uint64_t at, std::uint64_t room) {
 // "{...}" around a single element: one value.
 std::uint64_t Initializer::braced_element(std::uint64_t at, const Token& open, int nested) {
     if (in.peek().is("{")) {
-        if (nested > 64)
-            fail(in.peek(), "braces around an element of \"" + layout.name + "\" nested more than 64 deep");
+        if (nested > 64) fail(in.peek(), "braces around an element of " + name + " nested more than 64 deep");
         braced_element(at, in.take(), nested + 1);
     } else if (in.peek().is("}")) {
-        fail(in.peek(), "empty braces around an element of \"" + layout.name + "\": C takes {} for a row, not a value");
+        fail(in.peek(), "empty braces around an element of " + name + ": C takes {} for a row, not a value");
     } else {
         put(at, evaluator.expression(), in.peek());
     }
@@ -126,7 +141,7 @@ std::uint64_t Initializer::braced_element(std::uint64_t at, const Token& open, i
     if (!in.peek().is("}"))
         fail(in.peek(), in.peek().kind == TokenKind::end
                             ? "unbalanced braces: \"{\" at line " + std::to_string(open.line) + " is never closed"
-                            : "more than one value in the braces around an element of \"" + layout.name + "\"");
+                            : "more than one value in the braces around an element of " + name);
     in.take();
     if (at + 1 > extent) extent = at + 1;
     return at + 1;
@@ -140,14 +155,14 @@ std::uint64_t Initializer::list_items(std::size_t level, std::uint64_t start, co
     const std::uint64_t limit = span[level] == unbounded ? unbounded : start + span[level];
     const auto check_room = [&](std::uint64_t at, const Token& where) {
         if (at >= limit)
-            fail(where, level == 0 ? "more values than the " + std::to_string(layout.dims[0]) + " elements of \"" +
-                                         layout.name + "\""
+            fail(where, level == 0 ? "more values than the " + std::to_string(layout.dims[0]) + " elements of " + name
                                    : "more values than the " + std::to_string(layout.dims[level]) +
-                                         " elements of a row of \"" + layout.name + "\"");
+                                         " elements of a row of " + name);
     };
     std::uint64_t at = start;
     for (;;) {
         const Token& next = in.peek();
+        const std::uint64_t line = next.line;
         if (next.kind == TokenKind::number) {  // the usual value, a constant alone
             check_room(at, next);
             const Token number = in.take();
@@ -161,7 +176,7 @@ std::uint64_t Initializer::list_items(std::size_t level, std::uint64_t start, co
             if (!to_end) in.take();
             return span[level] == unbounded ? at : start + span[level];
         } else if (next.is("[") || next.is(".")) {
-            fail(next, "designated initializer in \"" + layout.name + "\": the reader takes the values in order");
+            fail(next, "designated initializer in " + name + ": the reader takes the values in order");
         } else if (next.is("{")) {
             if (layout.pasted)
                 fail(next,
@@ -177,7 +192,7 @@ std::uint64_t Initializer::list_items(std::size_t level, std::uint64_t start, co
             at = string_items(at, span[level]);
             if (in.peek().is(",")) in.take();
             if (!(to_end ? in.peek().kind == TokenKind::end : in.peek().is("}")))
-                fail(in.peek(), "more values than the string's characters in \"" + layout.name + "\"");
+                fail(in.peek(), "more values than the string's characters in " + name);
             continue;
         } else if (next.kind == TokenKind::string && level + 1 < depth && (at - start) % span[depth - 1] == 0) {
             check_room(at, next);
@@ -187,6 +202,7 @@ std::uint64_t Initializer::list_items(std::size_t level, std::uint64_t start, co
             put(at++, evaluator.expression(), next);
         }
         if (at > extent) extent = at;
+        if (extent > most_elements) too_large(line);
         after_item(open, to_end);
     }
 }
@@ -201,7 +217,7 @@ void Initializer::read() {
     } else if (first.kind == TokenKind::string && depth == 1) {
         string_items(0, span[0]);
     } else {
-        fail(first, "the initializer of \"" + layout.name + "\" is not a braced list: found " + quoted(first.text()));
+        fail(first, "the initializer of " + name + " is not a braced list: found " + quoted(first.text()));
     }
     std::uint64_t size = span[0];
     if (size == unbounded) size = depth == 1 ? extent : (extent + span[1] - 1) / span[1] * span[1];

@@ -16,9 +16,11 @@ struct Layout {
     std::vector<std::uint64_t> dims;  // the dimensions; a first 0 is "[]", sized by the initializer
     Scalar element;                   // with the size that the elements take
     bool big_endian = false;
-    bool pasted = false;  // a list without its declaration: no rows, so no inner braces
-    std::string name;     // the array as messages name it: "font"
-    std::string type;     // its element type as messages name it: "uint8_t"
+    bool pasted = false;                           // a list without its declaration: no rows, so no inner braces
+    std::string name;                              // the array as messages name it: "font"
+    std::string type;                              // its element type as messages name it: "uint8_t"
+    std::uint64_t most_bytes = ~std::uint64_t{0};  // the bytes the array may take
+    std::string limit;                             // that limit, as a refusal ends with it
 };
 
 // Reads the initializer that starts at `in`'s next token: a braced list, or a string

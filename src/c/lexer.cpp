@@ -61,14 +61,17 @@ std::string quoted(std::string_view text) {
     return shown + (text.size() > 40 ? "...\"" : "\"");
 }
 
-std::size_t remove_splices(char* text, std::size_t size, std::vector<std::size_t>& joins) {
+std::size_t remove_splices(char* text, std::size_t size, Joins& joins) {
     const void* found = size == 0 ? nullptr : std::memchr(text, '\\', size);
     if (found == nullptr) return size;
     std::size_t to = static_cast<std::size_t>(static_cast<const char*>(found) - text);
+    std::size_t last_join = 0;
     for (std::size_t from = to; from < size;) {
         const std::size_t crlf = from + 2 < size && text[from + 1] == '\r' && text[from + 2] == '\n' ? 1 : 0;
         if (text[from] == '\\' && from + 1 + crlf < size && text[from + 1 + crlf] == '\n') {
-            joins.push_back(to);
+            for (; to - last_join >= gap; last_join += gap) joins.push_back(gap);
+            joins.push_back(static_cast<std::uint32_t>(to - last_join));
+            last_join = to;
             from += 2 + crlf;
         } else {
             text[to++] = text[from++];
@@ -77,8 +80,7 @@ std::size_t remove_splices(char* text, std::size_t size, std::vector<std::size_t
     return to;
 }
 
-Lexer::Lexer(const char* begin, const char* end, const std::string& shown, std::uint64_t line,
-             const std::vector<std::size_t>* joins)
+Lexer::Lexer(const char* begin, const char* end, const std::string& shown, std::uint64_t line, const Joins* joins)
     : shown(shown), start(begin), p(begin), end(end), line(line), joins(joins) {}
 
 void Lexer::skip_block_comment() {
@@ -114,9 +116,10 @@ void Lexer::skip_space_and_comments() {
 }
 
 void Lexer::count_joins_before(const char* at) {
-    while (next_join < joins->size() && start + (*joins)[next_join] <= at) {
-        ++line;
-        ++next_join;
+    while (next_join < joins->size() && start + join_at + (*joins)[next_join] <= at) {
+        const std::uint32_t distance = (*joins)[next_join++];
+        join_at += distance;
+        if (distance != gap) ++line;
     }
 }
 
@@ -165,6 +168,10 @@ void Lexer::next(Token& token) {
     if (is(c, letter)) {
         while (p < end && is(*p, letter | digit)) ++p;
         const std::string_view word(from, static_cast<std::size_t>(p - from));
+        if (word.size() > longest_name)  // longer than any compiler keeps, and than a message shows
+            c_error(shown, line,
+                    "the name " + quoted(word) + " has " + std::to_string(word.size()) +
+                        " characters: the reader takes names of at most 1,024");
         if (p < end && (*p == '\'' || *p == '"') && (word == "L" || word == "u" || word == "U" || word == "u8"))
             return quoted_token(token, *p == '"' ? TokenKind::string : TokenKind::character, from);
         return set(token, TokenKind::identifier, from, line);

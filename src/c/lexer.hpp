@@ -24,23 +24,37 @@ struct Token {
     bool is_word(const char* word) const { return kind == TokenKind::identifier && text() == std::string_view(word); }
 };
 
+// The longest identifier taken, in characters.
+constexpr std::size_t longest_name = 1024;
+
 // "FILE:LINE: WHAT", the one line of every refusal of the C reader.
 [[noreturn]] void c_error(const std::string& shown, std::uint64_t line, const std::string& what);
 
 // A token's text as a message quotes it: at most 40 characters, unprintable bytes as \xNN.
 std::string quoted(std::string_view text);
+// The same without the quotes, for names in a list: font5x7, t\xc3\xa9.
+inline std::string unquoted(std::string_view text) {
+    const std::string shown = quoted(text);
+    return shown.substr(1, shown.size() - 2);
+}
+
+// Where lines were joined by backslash-newlines: for each removed splice, its offset
+// in the shortened text less the previous one's (the first: from the start), so that
+// a splice takes 4 bytes whatever the file's size; `gap` stands for that distance
+// without a splice, in a file with more than 4 GiB between two.
+using Joins = std::vector<std::uint32_t>;
+constexpr std::uint32_t gap = ~std::uint32_t{0};
 
 // Removes every backslash-newline from the `size` bytes at `text`, in place, and
-// returns the new size; `joins` gets the offsets (in the shortened text) where a line
-// was joined, rising.
-std::size_t remove_splices(char* text, std::size_t size, std::vector<std::size_t>& joins);
+// returns the new size; `joins` gets where lines were joined.
+std::size_t remove_splices(char* text, std::size_t size, Joins& joins);
 
 class Lexer {
   public:
     // Tokens of [begin, end); `shown` names the file in messages, `line` is the first
-    // line's number, `joins` the offsets of removed splices (from begin).
+    // line's number, `joins` where splices were removed (from begin).
     Lexer(const char* begin, const char* end, const std::string& shown, std::uint64_t line = 1,
-          const std::vector<std::size_t>* joins = nullptr);
+          const Joins* joins = nullptr);
     // The next token into `token`, filled in place: the reader's hot path copies none.
     void next(Token& token);
     Token next() {
@@ -62,8 +76,9 @@ class Lexer {
     const char* end;
     std::uint64_t line;
     bool line_start = true;  // only whitespace and comments since the last line end
-    const std::vector<std::size_t>* joins;
+    const Joins* joins;
     std::size_t next_join = 0;
+    std::size_t join_at = 0;  // the offset of the last join passed
 
     void skip_space_and_comments();
     void skip_block_comment();

@@ -1,11 +1,15 @@
 // C source: one array of the file, laid out as a compiler for AVR lays it out.
 //
-// The file is read whole and walked declaration by declaration. Function bodies and
-// structure definitions are skipped; every array of integers that has an initializer
-// is counted, and the chosen one (--array, or the only one) is read. A file that
-// starts with a value or a "{" is a list pasted without its declaration.
+// The file is read whole and walked declaration by declaration, function bodies
+// statement by statement. Every array of integers that has an initializer is
+// counted, and the chosen one (--array, or the only one) is read; --array NAME.MEMBER
+// reads an array member of a structure's initializer. A file that starts with a
+// value or a "{" is a list pasted without its declaration, in rows or not.
 #include <algorithm>
 #include <cstring>
+#include <iterator>
+#include <memory>
+#include <numeric>
 #include <stdexcept>
 
 #include "constant.hpp"
@@ -14,21 +18,58 @@
 #include "hexroll.hpp"
 #include "initializer.hpp"
 
+#ifndef _WIN32
+#include <signal.h>
+#include <unistd.h>
+#endif
+
 namespace {
 
-// The largest declared size taken: more than any AVR's memory, so a typo in a
-// dimension is refused rather than padded to gigabytes.
-constexpr std::uint64_t largest_array = std::uint64_t{1} << 24;
+// The largest dimension taken: more than any AVR's memory, so that the product of the
+// dimensions cannot overflow before it is checked against the limit in bytes.
+constexpr std::uint64_t largest_dimension = std::uint64_t{1} << 24;
+
+// The tokens of one declaration held at most, until its ";".
+constexpr std::size_t most_tokens = 1 << 16;
+
+// A message lists this many names of arrays, then how many more there are.
+constexpr std::size_t names_shown = 32;
 
 struct Found {
     std::string name;
     std::uint64_t line;
 };
 
-std::string names_of(const std::vector<Found>& arrays) {
-    std::string names;
-    for (const Found& array : arrays) names += (names.empty() ? "" : ", ") + array.name;
-    return names;
+// Names found, the first few kept for messages, all counted.
+struct FoundNames {
+    std::vector<Found> first;
+    std::uint64_t count = 0;
+    void add(const std::string& name, std::uint64_t line) {
+        if (++count <= names_shown) first.push_back({name, line});
+    }
+    bool empty() const { return count == 0; }
+    // "a, b, c", escaped, cut after the first few: "..., a31 ... and 159,968 more".
+    std::string text() const {
+        std::string names;
+        for (const Found& found : first) names += (names.empty() ? "" : ", ") + unquoted(found.name);
+        if (count > first.size()) names += " ... and " + with_thousands(count - first.size()) + " more";
+        return names;
+    }
+};
+
+// A member of a structure, as its definition declares it.
+struct Member {
+    Declarator declared;
+    ElementType type;
+};
+using Members = std::vector<Member>;
+using SharedMembers = std::shared_ptr<const Members>;  // one copy for every name of the type
+
+bool is_statement_word(std::string_view word) {
+    static constexpr const char* words[] = {"return", "goto",   "break", "continue", "case", "default",
+                                            "if",     "else",   "while", "do",       "for",  "switch",
+                                            "sizeof", "delete", "throw", "typeid",   "new"};
+    return std::any_of(std::begin(words), std::end(words), [&](const char* known) { return word == known; });
 }
 
 bool starts_value(const Token& token) {
@@ -42,10 +83,36 @@ bool starts_value(const Token& token) {
     return token.is("{") || token.is("-") || token.is("+") || token.is("~") || token.is("(") || token.is("!");
 }
 
+// Counts the "(" and "[" still open at `token`.
+void nest(const Token& token, int& depth) {
+    if (token.is("(") || token.is("[")) ++depth;
+    if ((token.is(")") || token.is("]")) && depth > 0) --depth;
+}
+
+bool is_aggregate(const std::vector<Token>& head) {
+    return std::any_of(head.begin(), head.end(), [](const Token& word) {
+        return word.is_word("struct") || word.is_word("union") || word.is_word("enum") || word.is_word("class");
+    });
+}
+
+// The limit an array's size in bytes is checked against, as a message ends with it.
+std::string limit_words(const Settings& settings, std::uint64_t most) {
+    if (settings.memory.empty())
+        return "hexroll takes an array of at most 16 MiB (" + with_thousands(most) + " bytes) from a declaration";
+    return "__" + settings.memory + " holds at most " + with_thousands(most) + " bytes";
+}
+
+std::uint64_t most_bytes(const Settings& settings) {
+    if (settings.memory == "flash") return flash_most;
+    if (settings.memory == "farflash") return farflash_most;
+    if (settings.memory == "hugeflash") return hugeflash_most;
+    return largest_declared_array;
+}
+
 class CReader {
   public:
     CReader(const Settings& settings, ByteList& list, Origin& origin, Preprocessor& in)
-        : settings(settings), list(list), origin(origin), in(in), shown(in.shown()) {}
+        : settings(settings), list(list), origin(origin), in(in), shown(in.shown()), most(most_bytes(settings)) {}
     void read();
 
   private:
@@ -54,37 +121,92 @@ class CReader {
     Origin& origin;
     Preprocessor& in;
     const std::string& shown;
+    const std::uint64_t most;  // bytes an array may take
     TypeNames types;
-    std::vector<Found> arrays;  // of integers (or of a type to be sized), with initializers
-    std::vector<Found> others;  // of anything else, with initializers
+    FoundNames arrays;   // of integers (or of a type to be sized), with initializers
+    FoundNames others;   // of anything else, with initializers
+    FoundNames members;  // arrays of integers in structures with initializers: "image.pixels"
+    std::map<std::string, SharedMembers, std::less<>> structures;  // by type name: "struct glyph"
     bool taken = false;
+    std::string taken_name;                  // the chosen array as declared
     std::vector<std::uint64_t> open_blocks;  // the lines of extern "C" { and namespace { still open
 
+    void pasted();
     void declaration(std::vector<Token> head);
-    std::vector<Token> declarator(const std::vector<Token>& head, bool initialized);
-    void array(const Declarator& declared, const ElementType& type);
-    void take_array(const Declarator& declared, const ElementType& type, std::vector<std::uint64_t> dims);
+    std::vector<Token> declarator(const std::vector<Token>& head, bool initialized, const SharedMembers& body);
+    void array(const Declarator& declared, const ElementType& type, DeclaredArray* known);
+    void take_array(const Declarator& declared, const ElementType& type, std::vector<std::uint64_t> dims,
+                    bool member = false);
+    void structure(const Declarator& declared, const Members& fields);
+    void take_member(const Declarator& declared, const Members& fields, std::string_view chosen);
     std::vector<std::uint64_t> dimensions(const Declarator& declared, const ElementType& type);
+    Members structure_body();
+    void function_body();
+    void pointer_to_taken(const Declarator& declared);
+    void check_name(const Declarator& declared) const;
+    void push(std::vector<Token>& head, const Token& token) const;
     void skip_initializer();
     void skip_block();
+    [[noreturn]] void never_closed(const Token& open, const Token& at) const {
+        c_error(shown, at.line, "unbalanced braces: \"{\" at line " + std::to_string(open.line) + " is never closed");
+    }
     void finish() const;
 };
 
-void CReader::read() {
-    if (starts_value(in.peek())) {  // a pasted list
-        Layout layout{{0},
-                      {settings.element_size == 0 ? 1 : settings.element_size, false, false},
-                      settings.big_endian,
-                      true,
-                      "the list",
-                      ""};
-        layout.type = std::to_string(layout.element.bytes) + "-byte elements";
+void CReader::pasted() {
+    Layout layout{{0},
+                  {settings.element_size == 0 ? 1 : settings.element_size, false, false},
+                  settings.big_endian,
+                  true,
+                  "the list",
+                  "",
+                  ~std::uint64_t{0},
+                  ""};
+    layout.type = std::to_string(layout.element.bytes) + "-byte elements";
+    if (!in.peek().is("{")) {
         read_initializer(in, types, layout, list);
-        if (in.peek().is(";")) in.take();
-        if (in.peek().kind != TokenKind::end)
-            c_error(shown, in.peek().line, "unexpected " + quoted(in.peek().text()) + " after the list's values");
-        return;
+    } else {
+        // Rows, {1, 2}, {3, 4}: flattened in order when all hold as many values, since
+        // the row's size is then plain. Kept: the first row, the first longest, and the
+        // first that differs from the first, which is the first short one unless the
+        // first row is.
+        struct Row {
+            std::uint64_t number = 0, values = 0, line = 0;
+        };
+        Row first;
+        Row longest;
+        Row other;
+        for (std::uint64_t number = 1;; ++number) {
+            const std::size_t before = list.size();
+            const std::uint64_t line = in.peek().line;
+            read_initializer(in, types, layout, list);
+            const Row row{number, (list.size() - before) / layout.element.bytes, line};
+            if (number == 1) first = row;
+            if (row.values > longest.values || number == 1) longest = row;
+            if (row.values != first.values && other.number == 0) other = row;
+            if (!in.peek().is(",")) break;
+            in.take();
+            if (in.peek().kind == TokenKind::end) break;
+            if (!in.peek().is("{"))
+                c_error(shown, in.peek().line,
+                        "expected a row \"{\" after the list's rows, found " + quoted(in.peek().text()));
+        }
+        if (other.number != 0) {
+            const Row& shorter = first.values < longest.values ? first : other;
+            const auto count = [](std::uint64_t n) { return with_thousands(n) + (n == 1 ? " value" : " values"); };
+            c_error(shown, shorter.line,
+                    "row " + with_thousands(shorter.number) + " of the list holds " + count(shorter.values) + ", row " +
+                        with_thousands(longest.number) + " holds " + count(longest.values) +
+                        ": with rows of different lengths the padding is unknown; give the declaration with it");
+        }
     }
+    if (in.peek().is(";")) in.take();
+    if (in.peek().kind != TokenKind::end)
+        c_error(shown, in.peek().line, "unexpected " + quoted(in.peek().text()) + " after the list's values");
+}
+
+void CReader::read() {
+    if (starts_value(in.peek())) return pasted();
     while (in.peek().kind != TokenKind::end) {
         const Token& next = in.peek();
         if (next.is(";")) {
@@ -114,15 +236,26 @@ void CReader::read() {
     finish();
 }
 
+// A declaration's tokens are held until its ";": a bound keeps text that never ends
+// one (NUL bytes, say) from growing the memory without end.
+void CReader::push(std::vector<Token>& head, const Token& token) const {
+    if (head.size() >= most_tokens)
+        c_error(shown, head.front().line,
+                "a declaration of more than " + with_thousands(most_tokens) +
+                    " tokens without \";\": not C that the reader can follow");
+    head.push_back(token);
+}
+
 // One declaration, from its first word to its ";" (or a function's body).
 void CReader::declaration(std::vector<Token> head) {
-    int depth = 0;  // of "(" and "["
+    int depth = 0;       // of "(" and "["
+    SharedMembers body;  // of a structure defined in the declaration
     for (;;) {
         const Token& next = in.peek();
         if (next.kind == TokenKind::end) return;
         if (depth == 0 && (next.is(";") || next.is(",") || next.is("="))) {
             const Token after = in.take();
-            std::vector<Token> shared = declarator(head, after.is("="));
+            std::vector<Token> shared = declarator(head, after.is("="), body);
             if (after.is(";")) return;
             if (after.is("=")) {  // the initializer was read or skipped up to its "," or ";"
                 if (!in.peek().is(",")) {
@@ -135,87 +268,349 @@ void CReader::declaration(std::vector<Token> head) {
             continue;
         }
         if (depth == 0 && next.is("{")) {
-            skip_block();
-            bool aggregate = false;
-            for (const Token& word : head)
-                aggregate = aggregate || word.is_word("struct") || word.is_word("union") || word.is_word("enum") ||
-                            word.is_word("class");
-            if (!aggregate) return;  // a function's body
-            continue;                // struct NAME {...} with declarators after it
+            if (!is_aggregate(head)) return function_body();
+            body = std::make_shared<const Members>(structure_body());  // struct NAME {...} with declarators after it
+            // Known by its tag for later declarations: struct glyph {...}; struct glyph g = ...
+            for (std::size_t i = 0; i + 1 < head.size(); ++i)
+                if ((head[i].is_word("struct") || head[i].is_word("union")) &&
+                    head[i + 1].kind == TokenKind::identifier)
+                    structures[std::string(head[i].text()) + " " + std::string(head[i + 1].text())] = body;
+            continue;
         }
         if (depth == 0 && next.is("}")) return;
-        if (next.is("(") || next.is("[")) ++depth;
-        if ((next.is(")") || next.is("]")) && depth > 0) --depth;
-        head.push_back(in.take());
+        nest(next, depth);
+        push(head, in.take());
+    }
+}
+
+// The members of a structure, after its "{" up to its "}".
+Members CReader::structure_body() {
+    const Token open = in.take();
+    Members fields;
+    std::vector<Token> head;
+    int depth = 0;
+    for (;;) {
+        const Token& next = in.peek();
+        if (next.kind == TokenKind::end) never_closed(open, next);
+        if (depth == 0 && next.is("}")) {
+            in.take();
+            return fields;
+        }
+        if (depth == 0 && next.is("{")) {  // a structure inside: a member the reader does not read
+            skip_block();
+            continue;
+        }
+        if (depth == 0 && (next.is(";") || next.is(","))) {
+            const bool last = in.take().is(";");
+            Declarator declared = analyse(head);
+            if (!declared.short_name.empty()) {
+                const ElementType type = types.element_type(declared.specifiers);
+                head = last ? std::vector<Token>{} : declared.shared;
+                fields.push_back({std::move(declared), type});
+            } else {
+                head.clear();
+            }
+            continue;
+        }
+        nest(next, depth);
+        push(head, in.take());
+    }
+}
+
+// A function's body, statement by statement: its declarations are the file's like
+// any other (static const char frame[2][8] = {...} in a display routine); its other
+// statements are skipped.
+void CReader::function_body() {
+    const Token open = in.take();
+    int blocks = 1;
+    int depth = 0;  // of "(" and "["
+    std::vector<Token> head;
+    bool cut = false;  // a statement longer than a declaration may be: only its first tokens kept
+    for (;;) {
+        const Token& next = in.peek();
+        if (next.kind == TokenKind::end) never_closed(open, next);
+        if (depth == 0 && next.is("}")) {
+            in.take();
+            if (--blocks == 0) return;
+            head.clear();
+            cut = false;
+        } else if (depth == 0 && next.is("{")) {
+            if (is_aggregate(head)) {
+                declaration(std::move(head));  // a structure defined inside, and its variables
+            } else {
+                in.take();
+                ++blocks;
+            }
+            head.clear();
+            cut = false;
+        } else if (depth == 0 && (next.is(";") || next.is(":"))) {  // a statement's end, or a label
+            in.take();
+            head.clear();
+            cut = false;
+        } else if (depth == 0 && (next.is("=") || next.is(","))) {
+            // A declaration has its type before its name: "static const uint8_t t[]",
+            // not "t[i]" or "p->x[2]" or "return".
+            const Declarator declared = head.empty() ? Declarator{} : analyse(head);
+            bool is_declaration = !cut && !head.empty() && head[0].kind == TokenKind::identifier &&
+                                  !is_statement_word(head[0].text()) && !declared.specifiers.empty();
+            for (const Token& word : declared.specifiers)
+                is_declaration = is_declaration &&
+                                 (word.kind == TokenKind::identifier || word.is("*") || word.is("&") || word.is("::"));
+            if (is_declaration) {
+                declaration(std::move(head));
+            } else {
+                skip_initializer();
+                if (in.peek().is(",") || in.peek().is(";")) in.take();
+            }
+            head.clear();
+            cut = false;
+        } else {
+            nest(next, depth);
+            const Token token = in.take();
+            if (head.size() < most_tokens) {
+                head.push_back(token);
+            } else {
+                cut = true;
+            }
+        }
     }
 }
 
 // One declarator, and its initializer after the "=" if `initialized`. Returns the
-// words that a further declarator of the declaration shares.
-std::vector<Token> CReader::declarator(const std::vector<Token>& head, bool initialized) {
+// words that a further declarator of the declaration shares. `body` holds the members
+// of a structure that the declaration defines.
+std::vector<Token> CReader::declarator(const std::vector<Token>& head, bool initialized, const SharedMembers& body) {
     Declarator declared = analyse(head);
     ElementType type = types.element_type(declared.specifiers);
+    if (type.kind == ElementKind::aggregate && body != nullptr) structures[type.name] = body;
     if (declared.is_typedef && !declared.short_name.empty()) {
         if (declared.is_array) type.dims = dimensions(declared, type);
         types.add_typedef(declared.short_name, type);
     }
+    // Arrays are kept for sizeof, with their dimensions' tokens: unless those are more
+    // than a real dimension has, which would make the memory a multiple of the text.
+    const std::size_t dimension_tokens =
+        std::accumulate(declared.dims.begin(), declared.dims.end(), std::size_t{0},
+                        [](std::size_t count, const std::vector<Token>& tokens) { return count + tokens.size(); });
+    DeclaredArray* known = nullptr;
+    if (declared.is_array && !declared.is_typedef && !declared.short_name.empty() && dimension_tokens <= 256)
+        known = &types.add_array(declared.short_name, type, declared.dims);
     if (initialized) {
+        const auto fields = structures.find(type.name);
         if (declared.is_array && !declared.is_typedef) {
-            array(declared, type);
+            array(declared, type, known);
+        } else if (type.kind == ElementKind::aggregate && fields != structures.end() && !declared.is_typedef &&
+                   !declared.short_name.empty()) {
+            structure(declared, *fields->second);
         } else {
+            pointer_to_taken(declared);
             skip_initializer();
         }
     }
     return std::move(declared.shared);
 }
 
-void CReader::array(const Declarator& declared, const ElementType& type) {
-    const bool named = settings.array == declared.name || settings.array == declared.short_name;
-    const bool wanted = settings.array.empty() || named;
-    if (type.kind != ElementKind::integer && type.kind != ElementKind::unknown) {
-        others.push_back({declared.name, declared.line});
-        if (named)
-            c_error(shown, declared.line,
-                    "array \"" + declared.name + "\" holds " + kind_words(type) + ", not integers");
-        return skip_initializer();
-    }
-    for (const Found& earlier : arrays)
-        if (wanted && earlier.name == declared.name)
-            c_error(shown, declared.line,
-                    "\"" + declared.name + "\" is defined again (first at line " + std::to_string(earlier.line) +
-                        "), as in the branches of an #if: " + preprocess_first);
-    arrays.push_back({declared.name, declared.line});
-    if (!wanted || taken) return skip_initializer();
-    if (type.kind == ElementKind::unknown && settings.element_size == 0)
-        c_error(shown, declared.line,
-                "unknown element type \"" + type.name + "\": give its size with --element-size N");
-    take_array(declared, type, dimensions(declared, type));
+// hexroll's own output, read back: "char __hugeflash *packed = packed_;" names the
+// array, so that a round trip gives the same file.
+void CReader::pointer_to_taken(const Declarator& declared) {
+    if (!taken || !settings.name.empty()) return;
+    bool pointer = false;
+    for (const Token& word : declared.specifiers) pointer = pointer || word.is("*");
+    if (!pointer || !in.peek().is_word(taken_name.c_str())) return;
+    in.take();
+    if (in.peek().is(";") || in.peek().is(",")) origin.array_name = declared.short_name;
 }
 
-void CReader::take_array(const Declarator& declared, const ElementType& type, std::vector<std::uint64_t> dims) {
-    Layout layout{std::move(dims), type.scalar, settings.big_endian, false, declared.name, type.name};
+void CReader::array(const Declarator& declared, const ElementType& type, DeclaredArray* known) {
+    const bool named = settings.array == declared.name || settings.array == declared.short_name;
+    const bool wanted = settings.array.empty() || named;
+    const std::string name = quoted(declared.name);
+    const std::string_view chosen = settings.array;
+    const bool member_named =
+        chosen.rfind('.') != std::string_view::npos && (chosen.substr(0, chosen.rfind('.')) == declared.name ||
+                                                        chosen.substr(0, chosen.rfind('.')) == declared.short_name);
+    if (type.kind != ElementKind::integer && type.kind != ElementKind::unknown) {
+        others.add(declared.name, declared.line);
+        if ((named || member_named) && type.kind == ElementKind::aggregate)
+            c_error(shown, declared.line,
+                    "array " + name + " is an array of structures, of type " + quoted(type.name) +
+                        ", not of integers; --array NAME.MEMBER takes a member of one structure");
+        if (named) c_error(shown, declared.line, "array " + name + " holds " + kind_words(type) + ", not integers");
+        return skip_initializer();
+    }
+    if (wanted && known != nullptr && known->defined_at != 0)
+        c_error(shown, declared.line,
+                name + " is defined again (first at line " + std::to_string(known->defined_at) +
+                    "), as in the branches of an #if: " + preprocess_first);
+    if (known != nullptr && known->defined_at == 0) known->defined_at = declared.line;
+    arrays.add(declared.name, declared.line);
+    if (member_named && type.kind == ElementKind::unknown)
+        c_error(shown, declared.line,
+                "array " + name + " of " + quoted(type.name) +
+                    " is an array of structures, not one structure; --array NAME.MEMBER takes a member of one "
+                    "structure");
+    if (member_named)
+        c_error(shown, declared.line,
+                "array " + name + " holds integers, not structures: choose it with --array " + unquoted(declared.name));
+    if (!wanted || taken) return skip_initializer();
+    if (type.kind == ElementKind::unknown && settings.element_size == 0) {
+        if (declared.dims.size() == 1 && in.peek().is("{")) {
+            in.take();
+            if (in.peek().is("{"))
+                c_error(shown, declared.line,
+                        "array " + name + " of " + quoted(type.name) +
+                            " is an array of structures, as its braced elements show, not of integers");
+        }
+        c_error(shown, declared.line,
+                "unknown element type " + quoted(type.name) + ": give its size with --element-size N");
+    }
+    take_array(declared, type, dimensions(declared, type));
+    if (known != nullptr && !declared.dims.empty() && declared.dims[0].empty()) {  // sized by its values
+        const std::vector<std::uint64_t> dims = dimensions(declared, type);
+        std::uint64_t row = settings.element_size != 0 ? settings.element_size : type.scalar.bytes;
+        for (std::size_t k = 1; k < dims.size(); ++k) row *= dims[k];
+        known->first = list.size() / row;
+    }
+}
+
+void CReader::take_array(const Declarator& declared, const ElementType& type, std::vector<std::uint64_t> dims,
+                         bool member) {
+    Layout layout{std::move(dims), type.scalar, settings.big_endian, false, declared.name, type.name, 0, ""};
     if (settings.element_size != 0) {
         layout.element = {settings.element_size, true, false};
         layout.type = std::to_string(settings.element_size) + "-byte elements";
     }
+    // The size known from the declaration is checked before a value is read; rows
+    // that an unsized first dimension counts are checked as they come.
+    const std::uint64_t bytes = layout.element.bytes * elements(layout.dims);
+    layout.most_bytes = most;
+    layout.limit = limit_words(settings, most);
+    if (bytes > most)
+        c_error(shown, declared.line,
+                quoted(declared.name) + " declares " + with_thousands(bytes) + " bytes: " + layout.limit);
+    check_name(declared);
     in.reading = &declared.name;
     read_initializer(in, types, layout, list);
     in.reading = nullptr;
-    if (!in.peek().is(";") && !in.peek().is(","))
+    if (!in.peek().is(",") && !in.peek().is(member ? "}" : ";"))
         c_error(shown, in.peek().line,
-                "expected \";\" after the initializer of \"" + declared.name + "\", found " + quoted(in.peek().text()));
+                std::string(member ? "expected \",\" or \"}\"" : "expected \";\"") + " after the initializer of " +
+                    quoted(declared.name) + ", found " + quoted(in.peek().text()));
     origin.array_name = declared.short_name;
+    taken_name = declared.name;
     taken = true;
+}
+
+// The output takes the array's name unless -n gives one: a name of other bytes than
+// C's letters, digits and _ (UTF-8, say) is refused here, where it is shown escaped.
+void CReader::check_name(const Declarator& declared) const {
+    if (!settings.name.empty()) return;
+    for (const char c : declared.short_name)
+        if (static_cast<unsigned char>(c) >= 0x80)
+            c_error(shown, declared.line,
+                    "cannot name the array " + quoted(declared.short_name) +
+                        ": a name is a C identifier (letters, digits and _, not starting with a digit); name it "
+                        "with -n NAME");
+}
+
+// A structure with an initializer: --array NAME.MEMBER reads one of its arrays.
+void CReader::structure(const Declarator& declared, const Members& fields) {
+    std::vector<std::string> integer_arrays;
+    for (const Member& field : fields)
+        if (field.declared.is_array &&
+            (field.type.kind == ElementKind::integer || field.type.kind == ElementKind::unknown))
+            integer_arrays.push_back(field.declared.short_name);
+    for (const std::string& member : integer_arrays) members.add(declared.short_name + "." + member, declared.line);
+    const std::string_view chosen = settings.array;
+    const std::size_t dot = chosen.rfind('.');
+    const std::string_view owner = dot == std::string_view::npos ? chosen : chosen.substr(0, dot);
+    const bool named = owner == declared.name || owner == declared.short_name;
+    if (!named || taken) return skip_initializer();
+    if (dot == std::string_view::npos) {
+        std::string listed;
+        for (const std::string& member : integer_arrays)
+            listed +=
+                (listed.empty() ? "" : ", ") + std::string("--array ") + unquoted(declared.short_name + "." + member);
+        c_error(shown, declared.line,
+                quoted(declared.name) + " is a structure: " +
+                    (integer_arrays.empty() ? std::string("it holds no arrays of integers")
+                                            : "choose one of its arrays of integers with " + listed));
+    }
+    take_member(declared, fields, chosen.substr(dot + 1));
+}
+
+// The chosen member's values: the members before it are skipped, one item each.
+void CReader::take_member(const Declarator& declared, const Members& fields, std::string_view chosen) {
+    const std::string whole = declared.name + "." + std::string(chosen);
+    std::size_t index = 0;
+    while (index < fields.size() && fields[index].declared.short_name != chosen) ++index;
+    if (index == fields.size())
+        c_error(shown, declared.line, quoted(declared.name) + " has no member " + quoted(chosen));
+    const Member& field = fields[index];
+    if (!field.declared.is_array) c_error(shown, declared.line, "member " + quoted(whole) + " is not an array");
+    if (field.type.kind != ElementKind::integer && field.type.kind != ElementKind::unknown)
+        c_error(shown, declared.line,
+                "member " + quoted(whole) + " holds " + kind_words(field.type) + ", not integers");
+    if (field.type.kind == ElementKind::unknown && settings.element_size == 0)
+        c_error(shown, declared.line,
+                "unknown element type " + quoted(field.type.name) + ": give its size with --element-size N");
+    Declarator member = field.declared;
+    member.name = whole;
+    member.short_name = declared.short_name;  // the output's name
+    member.line = declared.line;
+    if (!in.peek().is("{"))
+        c_error(
+            shown, in.peek().line,
+            "the initializer of " + quoted(declared.name) + " is not a braced list: found " + quoted(in.peek().text()));
+    const Token open = in.take();
+    for (std::size_t i = 0; i < index; ++i) {
+        const Token& next = in.peek();
+        if (next.is("}")) break;  // the rest of the structure, the chosen member too, is zeros
+        if (next.is("."))
+            c_error(shown, next.line,
+                    "designated initializer in " + quoted(declared.name) + ": the reader takes the values in order");
+        if (fields[i].declared.is_array && !next.is("{") && next.kind != TokenKind::string)
+            c_error(shown, next.line,
+                    "the values of member " + quoted(fields[i].declared.short_name) + " of " + quoted(declared.name) +
+                        " are not in braces: the reader takes each array member's values in braces");
+        skip_initializer();
+        if (in.peek().is(",")) in.take();
+    }
+    if (in.peek().is("}")) {  // not given: zeros, as C fills it
+        const std::vector<std::uint64_t> dims = dimensions(member, field.type);
+        const std::uint64_t bytes =
+            (settings.element_size != 0 ? settings.element_size : field.type.scalar.bytes) * elements(dims);
+        if (bytes > most)
+            c_error(shown, declared.line,
+                    quoted(whole) + " declares " + with_thousands(bytes) + " bytes: " + limit_words(settings, most));
+        list.bytes.resize(list.bytes.size() + bytes, 0);
+        origin.array_name = declared.short_name;
+        taken_name = declared.name;
+        taken = true;
+    } else {
+        if (in.peek().is("."))
+            c_error(shown, in.peek().line,
+                    "designated initializer in " + quoted(declared.name) + ": the reader takes the values in order");
+        take_array(member, field.type, dimensions(member, field.type), true);
+        origin.array_name = declared.short_name;
+        taken_name = declared.name;
+    }
+    // The rest of the structure's values.
+    for (int depth = 1; depth > 0;) {
+        const Token token = in.take();
+        if (token.kind == TokenKind::end) never_closed(open, token);
+        if (token.is("{")) ++depth;
+        if (token.is("}")) --depth;
+    }
 }
 
 // The dimensions: the declarator's, then a typedef's. Only the first may be "[]".
 std::vector<std::uint64_t> CReader::dimensions(const Declarator& declared, const ElementType& type) {
     std::vector<std::uint64_t> dims;
-    std::uint64_t elements = 1;
     for (const std::vector<Token>& tokens : declared.dims) {
         if (tokens.empty()) {
             if (!dims.empty() || declared.is_typedef)
-                c_error(shown, declared.line, "\"" + declared.name + "\" has an inner dimension without a size");
+                c_error(shown, declared.line, quoted(declared.name) + " has an inner dimension without a size");
             dims.push_back(0);
             continue;
         }
@@ -223,21 +618,25 @@ std::vector<std::uint64_t> CReader::dimensions(const Declarator& declared, const
         const Value size = Evaluator(source, types).expression();
         if (source.peek().kind != TokenKind::end)
             c_error(shown, source.peek().line,
-                    "unexpected " + quoted(source.peek().text()) + " in a dimension of \"" + declared.name + "\"");
-        if (size.negative() || size.bits == 0 || size.bits > largest_array)
+                    "unexpected " + quoted(source.peek().text()) + " in a dimension of " + quoted(declared.name));
+        if (size.negative() || size.bits == 0 || size.bits > largest_dimension)
             c_error(shown, declared.line,
-                    "a dimension of \"" + declared.name + "\" is " + shown_value(size) + ": an array holds 1 to " +
-                        std::to_string(largest_array) + " elements");
+                    "a dimension of " + quoted(declared.name) + " is " + shown_value(size) + ": an array holds 1 to " +
+                        std::to_string(largest_dimension) + " elements");
         dims.push_back(size.bits);
     }
     dims.insert(dims.end(), type.dims.begin(), type.dims.end());
     if (dims.size() > 16)  // each one nests the initializer's reading once more
-        c_error(shown, declared.line, "\"" + declared.name + "\" has more than 16 dimensions");
+        c_error(shown, declared.line, quoted(declared.name) + " has more than 16 dimensions");
+    // Each dimension is at most 2^24, so the product, cut off past 2^32, cannot overflow;
+    // the array's size in bytes is checked against the limit where it is read.
+    std::uint64_t count = 1;
     for (const std::uint64_t size : dims) {
-        elements *= size == 0 ? 1 : size;
-        if (elements > largest_array)
-            c_error(shown, declared.line,
-                    "\"" + declared.name + "\" declares more than " + std::to_string(largest_array) + " elements");
+        count *= size == 0 ? 1 : size;
+        if (count > std::uint64_t{1} << 32)
+            c_error(
+                shown, declared.line,
+                quoted(declared.name) + " declares more than 4,294,967,296 elements: " + limit_words(settings, most));
     }
     return dims;
 }
@@ -253,8 +652,7 @@ void CReader::skip_initializer() {
             skip_block();
             continue;
         }
-        if (next.is("(") || next.is("[")) ++depth;
-        if ((next.is(")") || next.is("]")) && depth > 0) --depth;
+        nest(next, depth);
         in.take();
     }
 }
@@ -263,29 +661,73 @@ void CReader::skip_block() {
     const Token open = in.take();
     for (int depth = 1; depth > 0;) {
         const Token token = in.take();
-        if (token.kind == TokenKind::end)
-            c_error(shown, token.line,
-                    "unbalanced braces: \"{\" at line " + std::to_string(open.line) + " is never closed");
+        if (token.kind == TokenKind::end) never_closed(open, token);
         if (token.is("{")) ++depth;
         if (token.is("}")) --depth;
     }
 }
 
 void CReader::finish() const {
+    const std::string members_note =
+        members.empty() ? "" : "; its structures hold " + members.text() + ": choose one with --array NAME.MEMBER";
     if (!settings.array.empty() && !taken)
         throw std::invalid_argument(
-            shown + ": no array \"" + settings.array + "\" in the file; " +
-            (arrays.empty() ? "it defines no arrays of integers" : "it defines " + names_of(arrays)));
-    if (arrays.empty())
+            shown + ": no array " + quoted(settings.array) + " in the file; " +
+            (arrays.empty() ? "it defines no arrays of integers" + members_note : "it defines " + arrays.text()));
+    if (arrays.empty() && !taken)
         throw std::invalid_argument(shown + ": no array of integers with an initializer in the file" +
-                                    (others.empty() ? "" : " (" + names_of(others) + " hold other elements)"));
-    if (arrays.size() > 1 && settings.array.empty())
-        throw std::invalid_argument(shown + ": " + std::to_string(arrays.size()) + " arrays: " + names_of(arrays) +
+                                    (others.empty() ? "" : " (" + others.text() + " hold other elements)") +
+                                    members_note);
+    if (arrays.count > 1 && settings.array.empty())
+        throw std::invalid_argument(shown + ": " + with_thousands(arrays.count) + " arrays: " + arrays.text() +
                                     "; choose one with --array NAME");
 }
 
-// The whole input: a regular file is mapped where the system allows, else read.
-// Spliced lines are removed, in a copy.
+// A mapped input that another program truncates while it is read would end the run
+// with SIGBUS at the next byte read: while the mapping is read, that signal instead
+// ends it with one line and status -1. Nothing is written before the input is read
+// whole, so there is nothing else to undo; the handler only writes and exits.
+#ifndef _WIN32
+char truncated_line[256];
+std::size_t truncated_size = 0;
+
+extern "C" void on_truncated_input(int /*signal*/) {
+    (void)!::write(file_io::standard_error, truncated_line, truncated_size);
+    ::_exit(255);
+}
+
+class TruncationGuard {
+  public:
+    explicit TruncationGuard(const std::string& shown) {
+        const std::string line = "An exception occured: input " + quoted(shown) + " changed while it was read\n";
+        truncated_size = line.copy(truncated_line, sizeof truncated_line);
+        struct sigaction action {};
+        action.sa_handler = on_truncated_input;
+        sigemptyset(&action.sa_mask);
+        installed = ::sigaction(SIGBUS, &action, &previous) == 0;
+    }
+    ~TruncationGuard() {
+        if (installed) ::sigaction(SIGBUS, &previous, nullptr);
+    }
+    TruncationGuard(const TruncationGuard&) = delete;
+    TruncationGuard& operator=(const TruncationGuard&) = delete;
+
+  private:
+    struct sigaction previous {};
+    bool installed = false;
+};
+#else
+struct TruncationGuard {  // a mapped file cannot be truncated on Windows
+    explicit TruncationGuard(const std::string& /*shown*/) {}
+};
+#endif
+
+bool starts_with_mark(const char* text, std::size_t size) {  // a UTF-8 byte order mark
+    return size >= 3 && text[0] == '\xef' && text[1] == '\xbb' && text[2] == '\xbf';
+}
+
+// The whole input: a regular file is mapped where the system allows (faster than
+// reading it), else read. Spliced lines are removed, in a copy.
 class InputText {
   public:
     explicit InputText(const InputFile& in) {
@@ -294,17 +736,22 @@ class InputText {
             mapped_size = static_cast<std::size_t>(in.size);
         }
         if (mapped != nullptr && std::memchr(mapped, '\\', mapped_size) == nullptr) {
-            begin = mapped;
-            size = mapped_size;
+            const std::size_t mark = starts_with_mark(mapped, mapped_size) ? 3 : 0;
+            begin = mapped + mark;
+            size = mapped_size - mark;
             return;
         }
         if (mapped != nullptr) {
             copy.assign(mapped, mapped + mapped_size);
+            file_io::unmap_input(mapped, mapped_size);  // the copy is read from here on
+            mapped = nullptr;
         } else {
             read_whole(in);
         }
-        size = remove_splices(copy.data(), copy.size(), joins);
-        begin = copy.data();
+        // A UTF-8 byte order mark goes before the splices are counted from the start.
+        const std::size_t mark = starts_with_mark(copy.data(), copy.size()) ? 3 : 0;
+        size = remove_splices(copy.data() + mark, copy.size() - mark, joins);
+        begin = copy.data() + mark;
     }
     ~InputText() {
         if (mapped != nullptr) file_io::unmap_input(mapped, mapped_size);
@@ -314,7 +761,7 @@ class InputText {
 
     const char* begin = nullptr;
     std::size_t size = 0;
-    std::vector<std::size_t> joins;  // where lines were spliced
+    Joins joins;  // where lines were spliced
 
   private:
     const char* mapped = nullptr;
@@ -339,18 +786,15 @@ class InputText {
 
 void read_c(const Settings& settings, ByteList& list, Origin& origin) {
     const InputFile in(settings.input);
-    InputText text(in);
+    const TruncationGuard guard(in.name);  // cppcheck-suppress unreadVariable
+    const InputText text(in);
     const char* begin = text.begin;
     const std::size_t size = text.size;
     if (size >= 2 && ((begin[0] == '\xff' && begin[1] == '\xfe') || (begin[0] == '\xfe' && begin[1] == '\xff')))
         c_error(in.name, 1, "the file is UTF-16 text: save it as plain text (ASCII or UTF-8)");
-    if (size >= 3 && begin[0] == '\xef' && begin[1] == '\xbb' && begin[2] == '\xbf') {  // a UTF-8 byte order mark
-        begin += 3;
-        std::transform(text.joins.begin(), text.joins.end(), text.joins.begin(), [](std::size_t at) { return at - 3; });
-    }
     // A value takes at least two characters, a digit and a comma.
     list.reserve(size / 2 + 1);
-    Lexer lexer(begin, text.begin + size, in.name, 1, &text.joins);
+    Lexer lexer(begin, begin + size, in.name, 1, &text.joins);
     Preprocessor tokens(lexer);
     CReader(settings, list, origin, tokens).read();
 }

@@ -78,15 +78,16 @@ ElementType from_words(const std::map<std::string_view, int>& count, std::string
 }  // namespace
 
 std::string kind_words(const ElementType& type) {
+    const std::string name = unquoted(type.name);
     switch (type.kind) {
         case ElementKind::floating:
-            return "floating values (" + type.name + ")";
+            return "floating values (" + name + ")";
         case ElementKind::pointer:
             return "pointers";
         case ElementKind::aggregate:
-            return "structures (" + type.name + ")";
+            return "structures (" + name + ")";
         case ElementKind::none:
-            return type.name.empty() ? "elements of no type" : "elements of type " + type.name;
+            return type.name.empty() ? "elements of no type" : "elements of type " + name;
         default:
             return "integers";
     }

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <map>
+#include <numeric>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,20 @@ struct ElementType {
     std::vector<std::uint64_t> dims;  // of a typedef that names an array type
 };
 
+// An array declared earlier in the file, for sizeof: its elements and its dimensions.
+struct DeclaredArray {
+    ElementType type;
+    std::vector<std::vector<Token>> dims;  // each dimension's tokens, empty for []
+    std::uint64_t first = 0;               // the size of a [] dimension, once its initializer was read
+    std::uint64_t defined_at = 0;          // the line of its definition (with an initializer); 0: none yet
+};
+
+// The elements that these dimensions hold, a first 0 ("[]") counted as 1.
+inline std::uint64_t elements(const std::vector<std::uint64_t>& dims) {
+    return std::accumulate(dims.begin(), dims.end(), std::uint64_t{1},
+                           [](std::uint64_t count, std::uint64_t size) { return count * (size == 0 ? 1 : size); });
+}
+
 // What an array of these elements holds, for messages: "pointers", "floating values".
 std::string kind_words(const ElementType& type);
 
@@ -38,8 +53,21 @@ class TypeNames {
     // `pointer` when a "*" is among them.
     ElementType element_type(const std::vector<Token>& specifiers) const;
     void add_typedef(const std::string& name, const ElementType& type) { typedefs[name] = type; }
+    // An array declared again (extern first, say) keeps where it was defined.
+    DeclaredArray& add_array(const std::string& name, const ElementType& type,
+                             const std::vector<std::vector<Token>>& dims) {
+        DeclaredArray& array = arrays[name];
+        array.type = type;
+        array.dims = dims;
+        return array;
+    }
+    const DeclaredArray* declared_array(std::string_view name) const {
+        const auto found = arrays.find(name);
+        return found == arrays.end() ? nullptr : &found->second;
+    }
 
   private:
     std::map<std::string, ElementType, std::less<>> typedefs;
+    std::map<std::string, DeclaredArray, std::less<>> arrays;
     const ElementType* named(std::string_view name) const;
 };

@@ -1,5 +1,5 @@
 // libFuzzer target over --from c: each input's first byte picks the options
-// (--element-size, --big-endian, --array), the rest is the C file. Invariants: no
+// (--element-size, --big-endian, --array t or t.px), the rest is the C file. Invariants: no
 // crash and no sanitizer report; a refusal is one line that names the file; a
 // success gives values that the written source holds exactly, under a name that the
 // source can declare, so that it compiles.
@@ -38,6 +38,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.element_size = sizes[data[0] % 5];
     settings.big_endian = (data[0] & 8) != 0;
     if ((data[0] & 16) != 0) settings.array = "t";
+    if ((data[0] & 32) != 0) settings.array = "t.px";  // an array member of a structure
     const std::string source(reinterpret_cast<const char*>(data + 1), size - 1);
     write_all(settings.input, source);
     const auto output = work_dir / "out.c";
