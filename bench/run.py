@@ -134,6 +134,13 @@ def main():
                 out.write(b"const unsigned char packed[] = {\n")
                 shutil.copyfileobj(listing, out)
                 out.write(b"};\n")
+        if not os.path.exists(f("table-macros.c")):  # the same with a macro for every value
+            with open(f("table-macros.c"), "wb") as out, open(f("listing.hex"), "rb") as listing:
+                out.write(b"#define V(x) x\nconst unsigned char packed[] = {\n")
+                for line in listing:
+                    out.write(b" ".join(b"V(" + value[:-1] + b")," if value.endswith(b",") else value
+                                        for value in line.split()) + b"\n")
+                out.write(b"};\n")
         commands = {
             "hexroll": ([hexroll, f("listing.hex"), f("hexroll.c")], f("hexroll.stdout"), f("hexroll.c")),
             "cat": (["cat", f("listing.hex")], f("cat.out"), f("cat.out")),
@@ -144,6 +151,7 @@ def main():
                           lambda: shutil.copyfile(f("expected.c"), f("unchanged.c"))),
             "-b": ([hexroll, "-b", f("data.bin"), f("binary.c")], f("binary.stdout"), f("binary.c")),
             "--from c": ([hexroll, "--from", "c", f("table.c"), f("from-c.c")], f("from-c.stdout"), f("from-c.c")),
+            "macros": ([hexroll, "--from", "c", f("table-macros.c"), f("macros.c")], f("macros.stdout"), f("macros.c")),
         }
         if not os.path.exists(f("plain.txt")):
             write_plain(f("data.bin"), f("plain.txt"))
@@ -168,7 +176,9 @@ def main():
         argv, _, output = commands["hexroll"]
         peak = peak_kib(argv, output) * 1024
         match = all(filecmp.cmp(f(out), f("expected.c"), shallow=False)
-                    for out in ["hexroll.c", "replace.c", "unchanged.c", "binary.c", "ihex.c", "from-c.c", "plain.c"] if os.path.exists(f(out))) \
+                    for out in ["hexroll.c", "replace.c", "unchanged.c", "binary.c", "ihex.c", "from-c.c", "macros.c",
+                                "plain.c"]
+                    if os.path.exists(f(out))) \
             and filecmp.cmp(f("hexroll.c"), f("expected.c"), shallow=False)
         ok = ok and match
         listing = os.path.getsize(f("listing.hex"))
@@ -178,7 +188,7 @@ def main():
     print(f"machine: {machine()}")
     peers = [n for n in ["cat", "xxd -i", "srec_cat"] if n in names]
     header = ["N", "listing MB", "hexroll ms"] + [f"{n} ms" for n in peers] + [
-        "x cat", "x xxd -i", "replace ms", "unchanged ms", "-b ms", "-b x xxd -i", "ihex ms", "ihex x -b", "--from c ms", "c x hexroll", "plain ms", "plain x hexroll", "peak MiB", "x listing", "output"]
+        "x cat", "x xxd -i", "replace ms", "unchanged ms", "-b ms", "-b x xxd -i", "ihex ms", "ihex x -b", "--from c ms", "c x hexroll", "macros ms", "macros x hexroll", "plain ms", "plain x hexroll", "peak MiB", "x listing", "output"]
     header += ["true ms", "x true"]
     print("| " + " | ".join(header) + " |")
     print("|" + "---|" * len(header))
@@ -192,9 +202,10 @@ def main():
                       f"{median['-b'] / median['xxd -i']:.2f}"]
             cells += [ms(median["ihex"]), f"{median['ihex'] / median['-b']:.2f}"] if "ihex" in median else ["-", "-"]
             cells += [ms(median["--from c"]), f"{median['--from c'] / median['hexroll']:.2f}"]
+            cells += [ms(median["macros"]), f"{median['macros'] / median['hexroll']:.2f}"]
             cells += [ms(median["--from plain"]), f"{median['--from plain'] / median['hexroll']:.2f}"]
         else:
-            cells += ["-"] * (len(peers) + 13)
+            cells += ["-"] * (len(peers) + 15)
         cells += [f"{peak / 2**20:.1f}", f"{peak / max(listing, 1):.2f}", "matches" if match else "DIFFERS"]
         cells += [ms(median["true"]), f"{median['hexroll'] / median['true']:.2f}"] if median else ["-", "-"]
         print("| " + " | ".join(cells) + " |")

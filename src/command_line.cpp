@@ -79,8 +79,47 @@ std::string take_compiler(Settings& settings, const std::string& value) {
     return {};
 }
 
+bool identifier_start(char c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+bool identifier_char(char c) {
+    return identifier_start(c) || (c >= '0' && c <= '9');
+}
+
+// The length of the C identifier that `text` starts with at `at`.
+std::size_t identifier_end(const std::string& text, std::size_t at) {
+    if (at >= text.size() || !identifier_start(text[at])) return at;
+    while (at < text.size() && identifier_char(text[at])) ++at;
+    return at;
+}
+
+// -D NAME, NAME=VALUE or NAME(PARAMETERS)=VALUE, as a compiler takes it.
+std::string take_define(Settings& settings, const std::string& value) {
+    std::size_t at = identifier_end(value, 0);
+    bool good = at > 0;
+    if (good && at < value.size() && value[at] == '(') {
+        const std::size_t close = value.find(')', at);
+        good = close != std::string::npos;
+        for (std::size_t i = at + 1; good && i < close; ++i)
+            good = identifier_char(value[i]) || value[i] == ',' || value[i] == ' ' || value[i] == '.';
+        at = good ? close + 1 : at;
+    }
+    if (!good || (at < value.size() && value[at] != '='))
+        return "hexroll: -D takes NAME, NAME=VALUE or NAME(PARAMETERS)=VALUE, not \"" + value + "\"";
+    settings.macros.emplace_back(true, value);
+    return {};
+}
+
+std::string take_undefine(Settings& settings, const std::string& value) {
+    if (value.empty() || identifier_end(value, 0) != value.size())
+        return "hexroll: -U takes a macro's NAME, not \"" + value + "\"";
+    settings.macros.emplace_back(false, value);
+    return {};
+}
+
 // clang-format off
-const std::array<Option, 13> options = {{
+const std::array<Option, 15> options = {{
     {'n', "name", "NAME", "name the pointer NAME and the array NAME_ (default: the C\n"
                           "array's name, else packed)",
      [](Settings& s, const std::string& v) { s.name = v; return std::string(); }},
@@ -101,6 +140,12 @@ const std::array<Option, 13> options = {{
     {0, "big-endian", nullptr, "with --from c: wide elements high byte first (default: low\n"
                                "byte first, as on AVR)",
      [](Settings& s, const std::string&) { s.big_endian = true; return std::string(); }},
+    {'D', "define", "NAME", "with --from c: define macro NAME before the first line,\n"
+                           "as a compiler's -D does: NAME, NAME=VALUE, F(a,b)=...",
+     take_define},
+    {'U', "undefine", "NAME", "with --from c: read NAME as undefined where the file\n"
+                              "decides by it without defining it",
+     take_undefine},
     {0, "fill", "BYTE", "with --from ihex or srec: the gaps' value (default 0xff)",
      take_fill},
     {0, "memory", "MEMORY", "flash, farflash or hugeflash (default), checked against its\n"
@@ -268,7 +313,7 @@ struct Parser {
     // another, they would be silently ignored.
     std::string mismatch() const {
         const Format format = result.settings.format;
-        const std::array<const char*, 3> c_only = {"array", "element-size", "big-endian"};
+        const std::array<const char*, 5> c_only = {"array", "element-size", "big-endian", "define", "undefine"};
         const auto* const stray =
             std::find_if(c_only.begin(), c_only.end(), [&](const char* word) { return was_given(word); });
         if (stray != c_only.end() && format != Format::c)

@@ -3,7 +3,7 @@
 //   listing_reader.cpp  a hex listing -> byte list, with its warnings
 //   binary_reader.cpp   raw bytes -> byte list
 //   c/                  one array of a C file -> byte list, as a compiler lays it out
-//                       (lexer, preprocessor, types, constants, declarations, initializer;
+//                       (lexer, preprocessor, macros, types, constants, declarations, initializer;
 //                       read_c in c/reader.cpp is all the rest of the tool sees)
 //   ihex_reader.cpp     an Intel HEX image -> byte list
 //   srec_reader.cpp     an S-record image -> byte list
@@ -93,6 +93,8 @@ struct Settings {
     bool big_endian = false;    // --big-endian: wide elements high byte first
     unsigned char fill = 0xff;  // --fill: gaps in a firmware image
     std::string memory;         // --memory: flash, farflash or hugeflash; empty: not given
+    // -D (true) and -U (false) with --from c, each with its text ("N=4"), in the order given.
+    std::vector<std::pair<bool, std::string>> macros;
     Compiler compiler = Compiler::iar;
 };
 
@@ -123,8 +125,8 @@ struct Form {
 
 // Inputs that convert but hold what their author is unlikely to have meant; printed
 // one line per kind, in this order.
-enum class Oddity { more_digits, no_prefix, sign, letter_after, no_values, no_end_record, memory_size };
-constexpr std::size_t oddity_count = 7;
+enum class Oddity { more_digits, no_prefix, sign, letter_after, no_values, no_end_record, memory_size, redefined };
+constexpr std::size_t oddity_count = 8;
 
 struct Warnings {
     struct Seen {
@@ -170,7 +172,7 @@ struct InputFile {
 void read_listing(const Settings& settings, ByteList& list, Warnings& warnings);
 void read_binary(const std::string& name, ByteList& list);
 void read_plain(const std::string& name, ByteList& list);
-void read_c(const Settings& settings, ByteList& list, Origin& origin);
+void read_c(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
 void read_ihex(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
 void read_srec(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
 // The reader that `settings.format` names.

@@ -18,7 +18,7 @@ void read_input(const Settings& settings, ByteList& list, Warnings& warnings, Or
         case Format::binary:
             return read_binary(settings.input, list);
         case Format::c:
-            return read_c(settings, list, origin);
+            return read_c(settings, list, warnings, origin);
         case Format::ihex:
             return read_ihex(settings, list, warnings, origin);
         case Format::srec:

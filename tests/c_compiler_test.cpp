@@ -360,17 +360,241 @@ void agree_with(const Compiler& compiler, unsigned seed, int cases) {
     EXPECT_GT(compared, cases / 2) << compared << " of " << cases << " judged";
 }
 
-TEST(CCompiler, AgreesByteForByte) {
-    const std::vector<Compiler> found = compilers();
-    if (found.empty()) GTEST_SKIP() << "no C compiler with objcopy found";
+// Files that the preprocessor decides: conditionals (nested, #elif, defined) around
+// and inside the initializer, the element type and the macros the values use;
+// function-like macros with ##, variadic arguments, nesting and rescanning; and a set
+// of -D and -U that leaves some names undefined now and then. A compiler reads an
+// undefined name as 0; hexroll refuses where one decides the array, and otherwise
+// gives the compiler's bytes. Conditionals on names that decide nothing (an extern
+// "C" block, a memory qualifier, another struct) never stop it.
+class MacroTableWriter {
+  public:
+    MacroTableWriter(std::mt19937& rng, bool avr) : rng(rng), avr(avr) {}
+
+    struct Case {
+        std::string text;
+        std::vector<std::string> defines;  // -DNAME=1, -UNAME: for the compiler and hexroll alike
+        std::vector<std::string> omitted;  // names neither defined nor undefined
+        bool must_refuse = false;          // an omitted name decides the array for certain
+    };
+
+    Case make() {
+        Case made;
+        for (const char* name : {"CFG_A", "CFG_B", "CFG_C"}) {
+            const int way = pick(0, 99);
+            if (way < 40) {
+                made.defines.push_back("-D" + std::string(name) + "=" + std::to_string(pick(0, 3)));
+            } else if (way < 60) {
+                made.defines.push_back("-D" + std::string(name));
+            } else if (way < 85) {
+                made.defines.push_back("-U" + std::string(name));
+            } else {
+                made.omitted.emplace_back(name);
+            }
+        }
+        if (chance(30)) made.defines.emplace_back("-DCOUNT=32");
+        current = &made;
+        std::string& text = made.text;
+        text = "#include <stdint.h>\n";
+        if (chance(50)) text += "#ifdef __cplusplus\nextern \"C\" {\n#endif\n";
+        if (chance(50)) text += "#ifdef NOISE_AVR\n#include <noise/pgmspace.h>\n#else\n#define PROGMEM\n#endif\n";
+        if (chance(40))
+            text += "#if NOISE_VERSION > 2\nstruct glyph { int w; };\n#else\nstruct glyph { long w; };\n#endif\n";
+        text +=
+            "#define ADD(a, b) ((a) + (b))\n#define CAT(a, b) a ## b\n#define XCAT(a, b) CAT(a, b)\n"
+            "#define HEX(d) XCAT(0x, d)\n#define FIRST(a, ...) a\n#define REST(a, ...) __VA_ARGS__\n"
+            "#define TWICE(x) ADD(x, x)\n#define TABLE(name, n) name[n]\n"
+            "#ifndef COUNT\n#define COUNT 40\n#endif\n";
+        has_base = chance(50);
+        std::string base_test;
+        if (has_base) {  // which decides the array where a value read uses BASE
+            base_test = condition();
+            text += "#if " + base_test + "\n#define BASE 0x10\n#elif " + condition() +
+                    "\n#define BASE 0x20\n#else\n"
+                    "#define BASE 3\n#endif\n";
+        }
+        std::string type = pick_type();
+        if (chance(40)) {
+            consulted_first("CFG_C");
+            text += "#ifdef CFG_C\ntypedef uint16_t cell;\n#else\ntypedef uint8_t cell;\n#endif\n";
+            type = "cell";
+        }
+        const bool qualified = text.find("PROGMEM") != std::string::npos;
+        text += "const " + type + (qualified && chance(50) ? " PROGMEM" : "") +
+                (chance(50) ? " TABLE(table0, COUNT)" : " table0[]") + " = {\n";
+        bool first_conditional = true;
+        for (int chunk = pick(1, 4); chunk > 0; --chunk) {
+            if (chance(50)) {
+                const std::string test = chance(30) ? "def CFG_B" : " " + condition();
+                if (first_conditional) consulted_first(test);
+                first_conditional = false;
+                text += "#if" + test + "\n" + values() + "\n";
+                if (chance(50)) {
+                    text += "#elif " + condition() + "\n";
+                    if (chance(40)) text += "#ifndef CFG_A\n" + values() + "\n#endif\n";
+                    text += values() + "\n";
+                }
+                if (chance(60)) text += "#else\n" + values() + "\n";
+                text += "#endif\n";
+            } else {
+                const std::string plain = values();  // read whatever the conditionals say
+                if (plain.find("BASE") != std::string::npos) consulted_first(base_test);
+                text += plain + "\n";
+            }
+        }
+        text += "};\n";
+        if (text.find("extern \"C\"") != std::string::npos) text += "#ifdef __cplusplus\n}\n#endif\n";
+        return made;
+    }
+
+  private:
+    std::mt19937& rng;
+    bool avr;
+    bool has_base = false;
+    Case* current = nullptr;
+
+    int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
+    bool chance(int percent) { return pick(0, 99) < percent; }
+
+    // The names of the first line of a conditional that always decides the array.
+    void consulted_first(const std::string& line) {
+        for (const std::string& name : current->omitted)
+            if (line.find(name) != std::string::npos) current->must_refuse = true;
+    }
+
+    std::string pick_type() {
+        static const char* everywhere[] = {"uint8_t", "uint16_t", "int16_t", "unsigned char"};
+        static const char* on_avr[] = {"int", "unsigned", "short"};
+        if (avr && chance(40)) return on_avr[pick(0, 2)];
+        return everywhere[pick(0, 3)];
+    }
+
+    std::string condition() {
+        switch (pick(0, 6)) {
+            case 0:
+                return "CFG_A > 1";
+            case 1:
+                return "defined(CFG_B) || CFG_C == 2";
+            case 2:
+                return "!defined CFG_A";
+            case 3:
+                return "(CFG_B + 1) * 2 > 3 && 1";
+            case 4:
+                return "ADD(CFG_A, 1) == 3";
+            case 5:
+                return "CFG_C ? CFG_A % 2 : CFG_B << 1";
+            default:
+                return "defined CFG_C && !(CFG_B | 0)";
+        }
+    }
+
+    std::string value() {
+        switch (pick(0, 8)) {
+            case 0:
+                return "ADD(" + std::to_string(pick(0, 99)) + ", " + std::to_string(pick(0, 99)) + ")";
+            case 1: {
+                static const char digits[] = "0123456789abcdef";
+                return std::string("HEX(") + digits[pick(0, 15)] + digits[pick(0, 15)] + ")";
+            }
+            case 2:
+                return "CAT(" + std::to_string(pick(1, 9)) + ", " + std::to_string(pick(0, 9)) + ")";
+            case 3:
+                return "FIRST(" + std::to_string(pick(0, 99)) + ", 1, 2)";
+            case 4:
+                return "REST(0, " + std::to_string(pick(0, 99)) + ", " + std::to_string(pick(0, 99)) + ")";
+            case 5:
+                return "TWICE(ADD(1, " + std::to_string(pick(0, 50)) + "))";
+            case 6:
+                return has_base ? "BASE" : "7";
+            default:
+                return std::to_string(pick(0, 255));
+        }
+    }
+
+    std::string values() {
+        std::string text;
+        for (int i = pick(1, 4); i > 0; --i) text += value() + ", ";
+        return text;
+    }
+};
+
+void preprocesses_like(const Compiler& compiler, unsigned seed, int cases) {
+    std::mt19937 rng(seed);
+    TempDir dir;
+    MacroTableWriter writer(rng, compiler.avr);
+    std::vector<std::string> outputs = {compiler.cc,
+                                        "-c",
+                                        "-std=gnu99",
+                                        "-funsigned-char",
+                                        "-fdata-sections",
+                                        "-O0",
+                                        "-D__hugeflash=",
+                                        "-Wno-unknown-pragmas",
+                                        "-fno-zero-initialized-in-bss"};
+    if (compiler.avr) outputs.insert(outputs.begin() + 1, "-mmcu=atmega128");
+    const std::size_t flag_count = outputs.size();
+    std::vector<std::pair<int, std::string>> converted;  // (case, its file)
+    int refused = 0;
+    for (int i = 0; i < cases; ++i) {
+        const MacroTableWriter::Case made = writer.make();
+        const std::string source = "case" + std::to_string(i) + ".c";
+        write_text(dir / source, made.text);
+        std::vector<std::string> compile(outputs.begin(), outputs.begin() + static_cast<std::ptrdiff_t>(flag_count));
+        compile.insert(compile.end(), made.defines.begin(), made.defines.end());
+        compile.push_back(source);
+        const Result compiled = run_process(dir.path, compile);
+        std::vector<std::string> args = {"--from", "c"};
+        args.insert(args.end(), made.defines.begin(), made.defines.end());
+        args.insert(args.end(), {source, "out" + std::to_string(i) + ".c"});
+        const Result r = run_tool(dir.path, args);
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(i) + ":\n" + made.text + shown(r));
+        ASSERT_EQ(compiled.status, 0) << compiled.err;
+        if (r.status != 0) {
+            // Only an undefined name that the file decides the array by may stop it.
+            bool named = false;
+            for (const std::string& name : made.omitted)
+                named = named ||
+                        r.err.find(": \"" + name + "\" decides which values \"table0\" holds") != std::string::npos;
+            EXPECT_TRUE(named) << r.err;
+            ++refused;
+            continue;
+        }
+        EXPECT_FALSE(made.must_refuse) << "an undefined name decides the array, and hexroll read it";
+        converted.emplace_back(i, made.text);
+        outputs.push_back("out" + std::to_string(i) + ".c");
+    }
+    const Result compiled_outputs = run_process(dir.path, outputs);
+    ASSERT_EQ(compiled_outputs.status, 0) << compiled_outputs.err;
+    for (const auto& [i, text] : converted) {
+        SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(i) + ":\n" + text);
+        const std::string expected = section_bytes(dir, compiler, "case" + std::to_string(i) + ".o", "table0");
+        const std::string got = section_bytes(dir, compiler, "out" + std::to_string(i) + ".o", "table0_");
+        EXPECT_EQ(got, expected);
+    }
+    EXPECT_GT(converted.size(), static_cast<std::size_t>(cases / 3)) << refused << " of " << cases << " refused";
+}
+
+// Runs `compare` with each compiler found: the seed and the count of cases from
+// HEXROLL_SEED and HEXROLL_CASES, else the defaults (fewer under Wine, which is slow).
+void with_each_compiler(void (*compare)(const Compiler&, unsigned, int), unsigned seed, int cases, int under_wine) {
     const char* seed_text = std::getenv("HEXROLL_SEED");
     const char* cases_text = std::getenv("HEXROLL_CASES");
-    const unsigned seed = seed_text != nullptr ? static_cast<unsigned>(std::stoul(seed_text)) : 11;
-    const int cases = cases_text != nullptr ? std::stoi(cases_text) : windows_tool() ? 40 : 250;
-    for (const Compiler& compiler : found) {
+    if (seed_text != nullptr) seed = static_cast<unsigned>(std::stoul(seed_text));
+    cases = cases_text != nullptr ? std::stoi(cases_text) : windows_tool() ? under_wine : cases;
+    for (const Compiler& compiler : compilers()) {
         SCOPED_TRACE(compiler.cc);
-        agree_with(compiler, seed, cases);
+        compare(compiler, seed, cases);
     }
+}
+
+TEST(CCompiler, PreprocessesAlike) {
+    if (compilers().empty()) GTEST_SKIP() << "no C compiler with objcopy found";
+    with_each_compiler(preprocesses_like, 23, 120, 20);
+}
+
+TEST(CCompiler, AgreesByteForByte) {
+    if (compilers().empty()) GTEST_SKIP() << "no C compiler with objcopy found";
+    with_each_compiler(agree_with, 11, 250, 40);
 #if !defined(HEXROLL_AVR_CC)
     GTEST_SKIP()
         << "avr-gcc not found (Debian: gcc-avr): int, long and expressions were not checked against AVR's types";

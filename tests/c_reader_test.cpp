@@ -8,6 +8,9 @@
 
 namespace {
 
+constexpr const char* preprocess_first_text =
+    "preprocess it first, e.g. gcc -E -P, or the compiler's preprocess-to-file option";
+
 fs::path tables_dir() {
     return fs::path(HEXROLL_SOURCE_DIR) / "tests" / "c_tables";
 }
@@ -43,6 +46,47 @@ Converted convert(const std::string& source, const std::vector<std::string>& arg
         converted.bytes = hex_bytes(decode_values(converted.source));
     }
     return converted;
+}
+
+// Each source read with its arguments gives its bytes, with nothing on standard error.
+struct ReadCase {
+    std::string source;
+    std::string bytes;
+    std::vector<std::string> args;
+};
+
+void expect_reads(const std::vector<ReadCase>& cases) {
+    for (const ReadCase& c : cases) {
+        SCOPED_TRACE(c.source);
+        const Converted out = convert(c.source, c.args);
+        ASSERT_EQ(out.run.status, 0) << shown(out.run);
+        EXPECT_EQ(out.run.err, "");
+        EXPECT_EQ(out.bytes, c.bytes);
+    }
+}
+
+// Each source refused in one line, status -1, the old output kept.
+struct RefusedCase {
+    std::string source;
+    std::string error;  // after "An exception occured: in.c"
+    std::vector<std::string> args;
+};
+
+void expect_refusals(const std::vector<RefusedCase>& cases) {
+    for (const RefusedCase& c : cases) {
+        SCOPED_TRACE(c.source.substr(0, 200));
+        TempDir dir;
+        write_text(dir / "in.c", c.source);
+        write_text(dir / "out.c", "old output\n");
+        std::vector<std::string> args = {"--from", "c"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"in.c", "out.c"});
+        const Result r = run_tool(dir.path, args);
+        EXPECT_EQ(r.status, failed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, lines("An exception occured: in.c" + c.error + "\n"));
+        EXPECT_EQ(read_text(dir / "out.c"), "old output\n");
+    }
 }
 
 TEST(CReader, TablesInTheirUsualShapes) {
@@ -106,11 +150,7 @@ TEST(CReader, TablesInTheirUsualShapes) {
 
 // The C rules, one construct at a time. Each source defines one array.
 TEST(CReader, ReadsWhatACompilerForAvrReads) {
-    const struct {
-        std::string source;
-        std::string bytes;
-        std::vector<std::string> args;
-    } cases[] = {
+    expect_reads({
         // declarations
         {"static const uint8_t ICACHE_RODATA_ATTR logo[] = {1, 2};", "01 02"},
         {"__flash const unsigned char t[2] = {3};", "03 00"},
@@ -185,7 +225,9 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          {"--array", "x.v"}},
         // macros, defined earlier, in values and dimensions; preprocessor lines outside
         {"#define N 3\n#define TWICE (N * 2)\n#define ON 1\nconst uint8_t t[N] = {TWICE, ON};", "06 01 00"},
-        {"#if 0\n#error never\n#endif\n#define X 1\n#undef X\n#define X 2\nconst uint8_t t[] = {X};", "02"},
+        {"#if 0\nit's skipped, \"as is\n#error never\n#else\n#endif\n#define X 1\n#undef X\n#define X 2\nconst uint8_t "
+         "t[] = {X};",
+         "02"},
         {"#define SAME 1\n#ifdef BIG\n#define SAME 1\n#endif\nconst uint8_t t[] = {SAME};", "01"},
         // comments, splices, line ends
         {"const uint8_t t[] = { 1 /* one */ , // two\n 2, /* three\n */ 3 };", "01 02 03"},
@@ -224,23 +266,12 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[] = {0x1, 0x12, 9, 10, 255, 0x12u, 012, 0x12 + 1, 0x1 , 7};",
          "01 12 09 0a ff 12 0a 13 01 07"},
         {"const uint8_t t[2][2] = {{0x1, 0x2}, {0x3, 0x4}};", "01 02 03 04"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.source);
-        const Converted out = convert(c.source, c.args);
-        ASSERT_EQ(out.run.status, 0) << shown(out.run);
-        EXPECT_EQ(out.run.err, "");
-        EXPECT_EQ(out.bytes, c.bytes);
-    }
+    });
 }
 
 TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
-    const std::string preprocess = "preprocess it first, e.g. gcc -E -P, or the compiler's preprocess-to-file option";
-    const struct {
-        std::string source;
-        std::string error;  // after "An exception occured: in.c"
-        std::vector<std::string> args;
-    } cases[] = {
+    const std::string preprocess = preprocess_first_text;
+    expect_refusals({
         // what the file holds, or does not
         {"int f(void) { return 0; }", ": no array of integers with an initializer in the file"},
         {"const char *const names[] = {\"a\"};",
@@ -258,23 +289,26 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const float f[] = {1};", ":1: array \"f\" holds floating values (float), not integers", {"--array", "f"}},
         {"const _smCharType font[] = {1};",
          ":1: unknown element type \"_smCharType\": give its size with --element-size N"},
-        {"#ifdef BIG\nconst uint8_t t[] = {1};\n#else\nconst uint8_t t[] = {2};\n#endif",
-         ":4: \"t\" is defined again (first at line 2), as in the branches of an #if: " + preprocess},
+        {"const uint8_t t[] = {1};\nconst uint8_t t[] = {2};",
+         ":2: \"t\" is defined again (first at line 1), as in the branches of an #if: " + preprocess},
         // the preprocessor inside the initializer
-        {"const uint8_t t[] = {\n1,\n#ifdef BIG\n2,\n#endif\n};",
-         ":3: #ifdef inside the initializer of \"t\": its values depend on what "
-         "the compiler is given; " +
-             preprocess},
         {"const uint8_t t[] = {\n#include \"rest.inc\"\n};",
          ":2: #include inside the initializer of \"t\": its values depend on "
          "what the compiler is given; " +
              preprocess},
-        {"#define F(x) (x)\nconst uint8_t t[] = {F(1)};",
-         ":2: function-like macro \"F\" among the values: " + preprocess},
+        {"#define F(x) (x)\nconst uint8_t t[] = {F};",
+         ":2: function-like macro \"F\" without its arguments among the values"},
         {"const uint8_t t[] = {1, UNKNOWN};",
          ":1: cannot resolve \"UNKNOWN\": not a macro defined earlier in the file; " + preprocess},
-        {"#define V 1\n#ifdef BIG\n#define V 2\n#endif\nconst uint8_t t[] = {V};",
-         ":5: macro \"V\" is defined twice, differently (the branches of an #if?): " + preprocess},
+        {"const uint8_t t[] = {G(1)};",
+         ":1: function-like macro \"G\" is defined nowhere in the file: give -D 'G(x)=...', or " + preprocess},
+        {"const uint8_t FLASH(shiftTable8)[] = {1};",
+         ":1: function-like macro \"FLASH\" is defined nowhere in the file: give -D 'FLASH(x)=...', or " + preprocess},
+        {"FLASH_STORAGE(uint8_t t[]) = {1};\nconst uint8_t u[] = {2};",
+         ":1: function-like macro \"FLASH_STORAGE\" is defined nowhere in the file: give -D "
+         "'FLASH_STORAGE(x)=...', or " +
+             preprocess,
+         {"--array", "t"}},
         {"const uint8_t t[N] = {1};",
          ":1: cannot resolve \"N\": not a macro defined earlier in the file; " + preprocess},
         // the line counts the lines joined by splices, after a byte order mark too
@@ -443,21 +477,166 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {" + std::string(100'000, '{') + "1};",
          ":1: braces around an element of \"t\" nested more than 64 deep"},
         {"const char t[][2] = {'a', \"b\"};", ":1: string literal \"\\\"b\\\"\" where a value is expected"},
+    });
+}
+
+// The preprocessor as a compiler runs it: conditionals evaluated, function-like
+// macros expanded, -D and -U before the first line, and the shapes real files have.
+TEST(CReader, PreprocessesAsACompilerDoes) {
+    expect_reads({
+        // conditionals, in and around declarations and the initializer
+        {"#ifdef NARROW\ntypedef uint8_t px;\n#else\ntypedef uint16_t px;\n#endif\nconst px t[] = {1, 2};",
+         "01 02",
+         {"-D", "NARROW"}},
+        {"#ifdef NARROW\ntypedef uint8_t px;\n#else\ntypedef uint16_t px;\n#endif\nconst px t[] = {1, 2};",
+         "01 00 02 00",
+         {"-U", "NARROW"}},
+        {"const uint8_t t[] = {\n1,\n#ifdef BIG\n2,\n#endif\n3};", "01 02 03", {"-DBIG"}},
+        {"1,\n#ifdef BIG\n0x02,\n#endif\n3", "01 03", {"-U", "BIG"}},
+        {"#define L 2\nconst uint8_t t[] = {\n#if L == 1\n1\n#elif L == 2\n2\n#else\n3\n#endif\n};", "02"},
+        {"const uint8_t t[] = {\n#if 0\n1,\n#if 1\n2,\n#endif\n#elif defined L || !defined(M) && 1\n3,\n#endif\n4};",
+         "03 04",
+         {"-U", "L", "-UM"}},
+        {"#define A 1\nconst uint8_t t[] = {\n#ifdef B\n1\n#elifdef A\n2\n#endif\n};", "02", {"-U", "B"}},
+        {"#define A 1\nconst uint8_t t[] = {\n#ifndef A\n1\n#elifndef B\n2\n#endif\n};", "02", {"-U", "B"}},
+        // #if in intmax_t and uintmax_t, short-circuit, ?:, character constants
+        {"const uint8_t t[] = {\n#if 0x7fffffffffffffff > 0 && -1 > 0u && (0 && 1 / 0) == 0 && 'A' == "
+         "65\n1\n#endif\n};",
+         "01"},
+        {"const uint8_t t[] = {\n#if (2 > 1 ? 3 : 1 / 0) == 3 && (1 || 1 % 0) && ~0 == -1 && (-8 >> 1) == "
+         "-4\n1\n#endif\n};",
+         "01"},
+        // names the file defines anywhere: an include guard, a default under #ifndef
+        {"#ifndef FONT_H\n#define FONT_H\n#ifndef GLYPHS\n#define GLYPHS 3\n#endif\nconst uint8_t t[GLYPHS] = "
+         "{1};\n#endif",
+         "01 00 00"},
+        {"#ifndef GLYPHS\n#define GLYPHS 3\n#endif\nconst uint8_t t[GLYPHS] = {1};", "01 00", {"-DGLYPHS=2"}},
+        // conditionals that decide nothing about the array
+        {"#ifdef __cplusplus\nextern \"C\" {\n#endif\nconst uint8_t t[] = {1};\n#ifdef __cplusplus\n}\n#endif", "01"},
+        {"#ifdef __AVR__\n#include <avr/pgmspace.h>\n#else\n#define PROGMEM\n#endif\n"
+         "const uint8_t PROGMEM t[] = {1};\nconst uint8_t u[] PROGMEM = {2};",
+         "01",
+         {"--array", "t"}},
+        {"#if LV_VERSION_CHECK(8, 0, 0)\nstatic const lv_font_dsc_t dsc = {\n#else\nstatic lv_font_dsc_t dsc = "
+         "{\n#endif\n"
+         "  .bitmap = t,\n};\nstatic const uint8_t t[] = {5};",
+         "05"},
+        // -D and -U as a compiler takes them
+        {"const uint8_t t[] = {N, F(1, 2)};", "04 03", {"-DN=4", "-D", "F(a,b)=a+b"}},
+        {"const uint8_t t[] = {N};", "01", {"-D", "N"}},
+        {"const uint8_t t[] = {\n#ifdef N\n1,\n#endif\n2};", "02", {"-D", "N", "-U", "N"}},
+        // function-like macros: around declarators and types, among the values
+        {"#define FLASH(x) x\nconst uint8_t FLASH(shiftTable8)[] = {1};", "01"},
+        {"const uint8_t FLASH(shiftTable8)[] = {1};", "01", {"-D", "FLASH(x)=x"}},
+        {"FLASH_STORAGE(uint8_t t[]) = {1};\nconst uint8_t u[] = {2};", "02", {"--array", "u"}},
+        {"#define CONSTTABLE_STORAGE(t) const t\nCONSTTABLE_STORAGE(int8_t) x[] = {-1};", "ff"},
+        {"#define SEGMENT_VARIABLE(name, vartype, seg) vartype seg name\n#define U8 unsigned char\n"
+         "SEGMENT_VARIABLE(font[][2], U8, SEG_CODE) = {{1, 2}};",
+         "01 02"},
+        {"#define bits2bytes(a, b, c, d, e, f, g, h) ((a << 7) | (b << 6) | (c << 5) | (d << 4) | (e << 3) | (f << 2) "
+         "| "
+         "(g << 1) | h)\nconst uint8_t t[] = {bits2bytes(1, 0, 1, 0, 0, 0, 0, 1)};",
+         "a1"},
+        // #, ##, __VA_ARGS__, __VA_OPT__, rescanning, no expansion inside itself
+        {"#define S(x) #x\nconst char t[] = S( a  \"b\" );", "61 20 22 62 22 00"},
+        {"#define CAT(a, b) a ## b\n#define HEX(d) CAT(0x, d)\nconst uint8_t t[] = {HEX(1f), CAT(, 7), CAT(8, )};",
+         "1f 07 08"},
+        {"#define L(a, ...) a __VA_OPT__(,) __VA_ARGS__\nconst uint8_t t[] = {L(1), L(2, 3, 4)};", "01 02 03 04"},
+        {"#define f(x) x + 1\n#define g f\n#define h(x) g(x)\nconst uint8_t t[] = {h(h(2))};", "04"},
+        {"#define AB 5\n#define J(a, b) a ## b\nconst uint8_t t[] = {J(A, B), J(0x, 12)};", "05 12"},
+    });
+    // A file that defines again what -D defined holds from there on, as with compilers,
+    // with a warning naming both; --strict refuses it.
+    const std::string redefined = "#define N 5\nconst uint8_t t[] = {N};";
+    const Converted warned = convert(redefined, {"-D", "N=4"});
+    EXPECT_EQ(warned.bytes, "05");
+    EXPECT_EQ(warned.run.err, lines("in.c:1: warning: macro \"N\" of -D \"N=4\" is defined again by the file; the "
+                                    "file's definition holds from here on\n"));
+    EXPECT_EQ(convert(redefined, {"-DN=4", "--strict"}).run.status, failed);
+}
+
+// What the file depends on and does not say, and what C itself refuses: one line,
+// the old output kept.
+TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
+    const auto decides = [](const std::string& name, const std::string& array) {
+        return "\"" + name + "\" decides which values \"" + array +
+               "\" holds, but the file does not define it: give -D " + name + "[=VALUE], or -U " + name +
+               " to read it as undefined (or preprocess it first, e.g. gcc -E -P)";
     };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.source);
-        TempDir dir;
-        write_text(dir / "in.c", c.source);
-        write_text(dir / "out.c", "old output\n");
-        std::vector<std::string> args = {"--from", "c"};
-        args.insert(args.end(), c.args.begin(), c.args.end());
-        args.insert(args.end(), {"in.c", "out.c"});
-        const Result r = run_tool(dir.path, args);
-        EXPECT_EQ(r.status, failed);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, lines("An exception occured: in.c" + c.error + "\n"));
-        EXPECT_EQ(read_text(dir / "out.c"), "old output\n");
-    }
+    std::string doubling = "#define A0 1\n";
+    for (int k = 1; k <= 40; ++k)
+        doubling +=
+            "#define A" + std::to_string(k) + " A" + std::to_string(k - 1) + ",A" + std::to_string(k - 1) + "\n";
+    doubling += "const char a[] = {A40};";
+    const auto repeated = [](const std::string& text, int times) {
+        std::string all;
+        for (int i = 0; i < times; ++i) all += text;
+        return all;
+    };
+    // Each use within bounds, all of them together not: linear in the file's size.
+    std::string many_uses =
+        doubling.substr(0, doubling.find("#define A18")) + "const char a[] = {A1};\nconst char b[] = {";
+    for (int i = 0; i < 10000; ++i) many_uses += "A17,";
+    many_uses += "};";
+    expect_refusals({
+        // an undefined name decides the values, the type, a dimension, the list
+        {"#ifdef BIG\nconst uint8_t t[] = {1};\n#else\nconst uint8_t t[] = {2};\n#endif", ":1: " + decides("BIG", "t")},
+        {"const uint8_t t[] = {\n1,\n#ifdef BIG\n2,\n#endif\n};", ":3: " + decides("BIG", "t")},
+        {"const uint8_t t[] = {\n#if LEVEL > 2\n1,\n#endif\n2};", ":2: " + decides("LEVEL", "t")},
+        {"#ifdef BIG\n#define N 4\n#endif\nconst unsigned char t[] = {1, 2, N};", ":1: " + decides("BIG", "t")},
+        {"#define V 1\n#ifdef BIG\n#define V 2\n#endif\nconst uint8_t t[] = {V};", ":2: " + decides("BIG", "t")},
+        {"#ifdef BIG\n#define N 4\n#else\n#define N 2\n#endif\nconst uint8_t t[N] = {1};",
+         ":1: " + decides("BIG", "t")},
+        {"#ifdef NARROW\ntypedef uint8_t px;\n#else\ntypedef uint16_t px;\n#endif\nconst px img[] = {1, 2};",
+         ":1: " + decides("NARROW", "img")},
+        {"#ifdef WIDE\n#define T short\n#else\n#define T\n#endif\nconst unsigned T t[] = {1};",
+         ":1: " + decides("WIDE", "t")},
+        {"const uint8_t t[4\n#ifdef BIG\n+ 1\n#endif\n] = {1};", ":2: " + decides("BIG", "t")},
+        {"#if defined(BIG)\n#define N 3\n#endif\n#if N > 2\n#define M 1\n#endif\nconst uint8_t t[] = {M};",
+         ":1: " + decides("BIG", "t")},
+        {"1,\n#ifdef BIG\n0x02,\n#endif\n3", ":2: " + decides("BIG", "the list")},
+        {"#ifdef BIG\n1,\n#endif\n3", ":1: " + decides("BIG", "the list")},
+        // #error in a taken branch, unbalanced conditionals
+        {"#if 1\n#error no table here\n#endif\nconst uint8_t t[] = {1};", ":2: #error \"no table here\""},
+        {"#ifdef BIG\n#error give -DBIG\n#endif\nconst uint8_t t[] = {1};", ":2: #error \"give -DBIG\"", {"-DBIG"}},
+        {"const uint8_t t[] = {1};\n#endif", ":2: #endif without #if"},
+        {"#ifdef X\nconst uint8_t t[] = {1};\n", ":1: #ifdef without #endif"},
+        {"#if 1\n#else\n#else\n#endif", ":3: #else after #else (of the #if at line 1)"},
+        {"#elif 1\n", ":1: #elif without #if"},
+        {"#if\n#endif", ":1: #if or #elif without an expression"},
+        {"#if 1 +\n#endif", ":1: #if ends where a value is expected"},
+        {"#if 1 / 0\n#endif", ":1: division by zero in #if"},
+        {"#if 0x7fffffffffffffff + 1\n#endif", ":1: the value of 9223372036854775807 + 1 overflows intmax_t in #if"},
+        // macros C refuses, and runaway ones
+        {"#define F(a, b) a\nconst uint8_t t[] = {F(1)};", ":2: macro \"F\" takes 2 arguments, given 1"},
+        {"#define F(a) a\nconst uint8_t t[] = {F(1, 2};",
+         ":2: the arguments of macro \"F\" are never closed: no \")\""},
+        {"#define P(a, b) a ## b\nconst uint8_t t[] = {P(1, +)};",
+         ":2: pasting \"1\" and \"+\" does not give a valid token"},
+        {"#define P(a) ## a\n", ":1: #define \"P\": \"##\" cannot stand at either end of its replacement"},
+        {"#define S(a) #b\n", ":1: #define \"S\": \"#\" without a parameter"},
+        {"#define x (4 + y)\n#define y (2 * x)\nconst uint8_t t[] = {x};",
+         ":3: macro \"x\" refers to itself: " + std::string(preprocess_first_text)},
+        {doubling, ":42: macro \"A40\" expands to more than 1048576 tokens"},
+        {many_uses, ":20: the file's macros expand to more than 4840176 tokens, at macro \"A17\""},
+        {"#define F(x) x\nconst uint8_t t[] = {" +
+             [] {
+                 std::string nested;
+                 for (int i = 0; i < 200; ++i) nested += "F(";
+                 return nested + "1" + std::string(200, ')');
+             }() +
+             "};",
+         ":2: macro arguments nested more than 128 deep"},
+        {"#define P(a) a ## a\n#define Q(a) P(a)\nconst char t[] = {" + repeated("Q(", 60) + "1" +
+             std::string(60, ')') + "};",
+         ":3: macro \"Q\" makes tokens of more than 16777216 bytes in all"},
+        {"#if " + repeated("1 ? ", 1000) + "1" + repeated(" : 1", 1000) + "\n#endif",
+         ":1: expression nested more than 256 deep in #if"},
+        {"#define F(...) __VA_OPT__(__VA_OPT__())\n", ":1: #define \"F\": __VA_OPT__ inside __VA_OPT__"},
+        // found by fuzzing: a CR in a #if line, a declaration whose words pile up
+        {"#if\rndef T_H\n#endif", ":1: unexpected \"T_H\" in #if"},
+        {repeated("A ", 300) + "t;", ":1: a declaration with more than 256 words before its first name"},
+    });
 }
 
 TEST(CReader, NamesTheOutputAfterTheArray) {

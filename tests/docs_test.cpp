@@ -66,6 +66,7 @@ TEST(Docs, QuotedMessagesAreTheToolsLines) {
                      4),
          convert, true, false},
         {"0x01\n", {"in.txt", "gen/font.c"}, true, true},
+        {"const uint8_t font[] = {\n1,\n#ifdef BIG\n2,\n#endif\n};", {"--from", "c", "in.txt", "out.c"}, true, false},
         // a file of another format, as in.txt and under the shipped example's own name
         {read_text(fs::path(HEXROLL_SOURCE_DIR) / "examples" / "boot.hex"), convert, false, true},
         {read_text(fs::path(HEXROLL_SOURCE_DIR) / "examples" / "boot.hex"),

@@ -473,12 +473,10 @@ Value Evaluator::name(const Token& token) {
     const std::string named = quoted(word);
     if (const Macro* macro = in.macro(word)) {
         if (macro->function_like)
-            fail(token, "function-like macro " + named + " among the values: " + preprocess_first);
-        if (macro->conflicting)
-            fail(token,
-                 "macro " + named + " is defined twice, differently (the branches of an #if?): " + preprocess_first);
+            fail(token, "function-like macro " + named + " without its arguments among the values");
         fail(token, "macro " + named + " refers to itself: " + preprocess_first);
     }
+    if (in.peek().is("(")) fail(token, undefined_macro(word));
     fail(token, "cannot resolve " + named + ": not a macro defined earlier in the file; " + preprocess_first);
 }
 

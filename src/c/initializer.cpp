@@ -82,6 +82,7 @@ void Initializer::put(std::uint64_t at, const Value& value, const Token& where) 
 // the run ends.
 std::uint64_t Initializer::usual_values(std::uint64_t at, std::uint64_t limit) {
     constexpr std::uint64_t block = std::uint64_t{1} << 16;
+    if (!in.usual_values_may_follow()) return at;  // values from a macro, say: no room to make
     for (;;) {
         const std::uint64_t end = limit < most_elements ? limit : most_elements;
         const std::uint64_t room = at >= end ? 0 : end - at < block ? end - at : block;

@@ -47,10 +47,10 @@ void c_error(const std::string& shown, std::uint64_t line, const std::string& wh
     throw std::invalid_argument(shown + ":" + std::to_string(line) + ": " + what);
 }
 
-std::string quoted(std::string_view text) {
+std::string quoted(std::string_view text, std::size_t limit) {
     static constexpr char digits[] = "0123456789abcdef";
     std::string shown = "\"";
-    for (std::size_t i = 0; i < text.size() && i < 40; ++i) {
+    for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
         const auto c = static_cast<unsigned char>(text[i]);
         if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
             shown += static_cast<char>(c);
@@ -58,7 +58,7 @@ std::string quoted(std::string_view text) {
             shown += c == '"' ? "\\\"" : c == '\\' ? "\\\\" : std::string("\\x") + digits[c >> 4] + digits[c & 15];
         }
     }
-    return shown + (text.size() > 40 ? "...\"" : "\"");
+    return shown + (text.size() > limit ? "...\"" : "\"");
 }
 
 std::size_t remove_splices(char* text, std::size_t size, Joins& joins) {
@@ -132,6 +132,10 @@ void Lexer::quoted_token(Token& token, TokenKind kind, const char* from) {
             ++p;
             return set(token, kind, from, line);
         }
+    }
+    if (lenient) {
+        p = from + 1;
+        return set(token, TokenKind::punctuator, from, line);
     }
     c_error(shown, line,
             kind == TokenKind::string ? "unterminated string literal: no closing \" on its line"

@@ -17,6 +17,9 @@ struct Token {
     std::uint64_t line = 0;
     std::uint32_t size = 0;
     TokenKind kind = TokenKind::end;
+    bool painted = false;  // a macro's name that C no longer expands here
+    // Which undecided conditional (see Preprocessor) this token depends on; 0: none.
+    std::uint16_t taint = 0;
     std::string_view text() const { return {begin, size}; }
     bool is(const char* punctuator) const {
         return kind == TokenKind::punctuator && text() == std::string_view(punctuator);
@@ -30,8 +33,8 @@ constexpr std::size_t longest_name = 1024;
 // "FILE:LINE: WHAT", the one line of every refusal of the C reader.
 [[noreturn]] void c_error(const std::string& shown, std::uint64_t line, const std::string& what);
 
-// A token's text as a message quotes it: at most 40 characters, unprintable bytes as \xNN.
-std::string quoted(std::string_view text);
+// A token's text as a message quotes it: at most `limit` characters, unprintable bytes as \xNN.
+std::string quoted(std::string_view text, std::size_t limit = 40);
 // The same without the quotes, for names in a list: font5x7, t\xc3\xa9.
 inline std::string unquoted(std::string_view text) {
     const std::string shown = quoted(text);
@@ -68,7 +71,12 @@ class Lexer {
     // shape (a comment, a suffix, a closing brace), which the tokens then read, as
     // they do the last few values of the text and text with spliced lines.
     std::size_t usual_values(unsigned char* out, std::size_t room);
+    const char* position() const { return p; }
+    const char* text_end() const { return end; }
     const std::string& shown;
+    // In a group that a conditional skips: an unclosed quote is only a character, as
+    // compilers take it there.
+    bool lenient = false;
 
   private:
     const char* start;

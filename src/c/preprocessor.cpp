@@ -1,5 +1,11 @@
-// Macros and preprocessor lines for the C reader.
+// Conditionals, macro definitions and preprocessor lines for the C reader.
 #include "preprocessor.hpp"
+
+#include <algorithm>
+#include <iterator>
+#include <limits>
+
+#include "constant.hpp"
 
 namespace {
 
@@ -15,75 +21,569 @@ bool is_conditional(std::string_view name) {
            name == "elifdef" || name == "elifndef";
 }
 
+struct BinaryLevel {
+    const char* text;
+    // cppcheck-suppress unusedStructMember ; read through find_if's result
+    int level;  // higher binds tighter
+};
+constexpr BinaryLevel binary_levels[] = {{"||", 1}, {"&&", 2}, {"|", 3}, {"^", 4},  {"&", 5},  {"==", 6},
+                                         {"!=", 6}, {"<", 7},  {">", 7}, {"<=", 7}, {">=", 7}, {"<<", 8},
+                                         {">>", 8}, {"+", 9},  {"-", 9}, {"*", 10}, {"/", 10}, {"%", 10}};
+
+// The words whose parenthesized group is an attribute of a declaration, not a macro's.
+bool is_attribute(std::string_view word) {
+    static constexpr const char* attributes[] = {"__attribute__", "__attribute", "__declspec", "alignas", "_Alignas",
+                                                 "asm",           "__asm",       "__asm__",    "_Pragma", "__pragma"};
+    return std::any_of(std::begin(attributes), std::end(attributes), [&](const char* a) { return word == a; });
+}
+
+// A #if expression over its expanded tokens, in intmax_t and uintmax_t as C says.
+class Condition {
+  public:
+    // `word` is the directive's: "if" or "elif".
+    Condition(const std::vector<Token>& tokens, const TokenSource& from, const Token& line, std::string_view word)
+        : tokens(tokens), from(from), line(line), directive("#" + std::string(word)) {}
+    bool holds() {
+        const Number result = conditional(true);
+        if (at < tokens.size()) fail("unexpected " + quoted(tokens[at].text()) + " in " + directive);
+        return result.bits != 0;
+    }
+
+  private:
+    struct Number {
+        std::uint64_t bits = 0;
+        bool is_unsigned = false;
+        std::int64_t as_signed() const { return static_cast<std::int64_t>(bits); }
+    };
+    const std::vector<Token>& tokens;
+    const TokenSource& from;
+    const Token& line;
+    const std::string directive;  // "#if", for messages
+    std::size_t at = 0;
+    int depth = 0;
+
+    [[noreturn]] void fail(const std::string& what) const { c_error(from.shown(), line.line, what); }
+    bool at_op(const char* op) const { return at < tokens.size() && tokens[at].is(op); }
+
+    Number conditional(bool live) {
+        const Number test = binary(1, live);
+        if (!at_op("?")) return test;
+        struct Nesting {
+            int& depth;
+            ~Nesting() { --depth; }
+        } nesting{++depth};
+        if (depth > 256) fail("expression nested more than 256 deep in " + directive);
+        ++at;
+        const Number yes = conditional(live && test.bits != 0);
+        if (!at_op(":")) fail("\"?\" without \":\" in " + directive);
+        ++at;
+        const Number no = conditional(live && test.bits == 0);
+        Number chosen = test.bits != 0 ? yes : no;
+        chosen.is_unsigned = yes.is_unsigned || no.is_unsigned;
+        return chosen;
+    }
+
+    static int precedence(const Token& op) {
+        if (op.kind != TokenKind::punctuator) return 0;
+        const auto* const found = std::find_if(std::begin(binary_levels), std::end(binary_levels),
+                                               [&](const BinaryLevel& entry) { return op.text() == entry.text; });
+        return found == std::end(binary_levels) ? 0 : found->level;
+    }
+
+    Number binary(int lowest, bool live) {
+        Number left = unary(live);
+        for (;;) {
+            if (at >= tokens.size()) return left;
+            const Token& op = tokens[at];
+            const int level = precedence(op);
+            if (level == 0 || level < lowest) return left;
+            ++at;
+            const bool right_live = live && !(op.is("&&") && left.bits == 0) && !(op.is("||") && left.bits != 0);
+            const Number right = binary(level + 1, right_live);
+            left = apply(op, left, right, live && right_live);
+        }
+    }
+
+    Number apply(const Token& op, Number a, Number b, bool live) const {
+        const std::string_view o = op.text();
+        if (o == "&&") return {a.bits != 0 && b.bits != 0 ? 1U : 0U, false};
+        if (o == "||") return {a.bits != 0 || b.bits != 0 ? 1U : 0U, false};
+        if (o == "<<" || o == ">>") {
+            if (live && (b.is_unsigned ? b.bits > 63 : (b.as_signed() < 0 || b.as_signed() > 63)))
+                fail("shift by " + std::to_string(b.as_signed()) + " is outside 0 to 63 in " + directive);
+            const unsigned n = static_cast<unsigned>(b.bits & 63);
+            if (o == ">>") return {a.is_unsigned || a.as_signed() >= 0 ? a.bits >> n : ~(~a.bits >> n), a.is_unsigned};
+            if (live && !a.is_unsigned && n > 0 &&
+                (a.as_signed() < 0 || a.bits > (std::uint64_t{std::numeric_limits<std::int64_t>::max()} >> n)))
+                fail("the value of " + std::to_string(a.as_signed()) + " << " + std::to_string(n) +
+                     " overflows intmax_t in " + directive);
+            return {a.bits << n, a.is_unsigned};
+        }
+        const bool is_unsigned = a.is_unsigned || b.is_unsigned;
+        const auto truth = [](bool value) { return Number{value ? 1U : 0U, false}; };
+        if (o == "==") return truth(a.bits == b.bits);
+        if (o == "!=") return truth(a.bits != b.bits);
+        if (o == "<" || o == ">" || o == "<=" || o == ">=") {
+            const bool less = is_unsigned ? a.bits < b.bits : a.as_signed() < b.as_signed();
+            const bool greater = is_unsigned ? a.bits > b.bits : a.as_signed() > b.as_signed();
+            return truth(o == "<" ? less : o == ">" ? greater : o == "<=" ? !greater : !less);
+        }
+        if (o == "&") return {a.bits & b.bits, is_unsigned};
+        if (o == "|") return {a.bits | b.bits, is_unsigned};
+        if (o == "^") return {a.bits ^ b.bits, is_unsigned};
+        const std::string shown_op = std::string(o);
+        if ((o == "/" || o == "%") && b.bits == 0) {
+            if (live) fail("division by zero in " + directive);
+            return {0, is_unsigned};
+        }
+        if (is_unsigned) {
+            const std::uint64_t x = a.bits;
+            const std::uint64_t y = b.bits;
+            const std::uint64_t r = o == "+" ? x + y : o == "-" ? x - y : o == "*" ? x * y : o == "/" ? x / y : x % y;
+            return {r, true};
+        }
+        constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+        constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+        const std::int64_t x = a.as_signed();
+        const std::int64_t y = b.as_signed();
+        // A product by magnitudes, so that the test itself cannot overflow.
+        const std::uint64_t mx = x < 0 ? 0 - a.bits : a.bits;
+        const std::uint64_t my = y < 0 ? 0 - b.bits : b.bits;
+        const std::uint64_t product_limit = static_cast<std::uint64_t>(most) + ((x < 0) != (y < 0) ? 1 : 0);
+        const bool overflow = (o == "+" && ((y > 0 && x > most - y) || (y < 0 && x < least - y))) ||
+                              (o == "-" && ((y < 0 && x > most + y) || (y > 0 && x < least + y))) ||
+                              (o == "*" && mx != 0 && my > product_limit / mx) ||
+                              ((o == "/" || o == "%") && x == least && y == -1);
+        if (overflow) {
+            if (live)
+                fail("the value of " + std::to_string(x) + " " + shown_op + " " + std::to_string(y) +
+                     " overflows intmax_t in " + directive);
+            return {0, false};
+        }
+        const std::uint64_t ux = a.bits;
+        const std::uint64_t uy = b.bits;
+        if (o == "+") return {ux + uy, false};
+        if (o == "-") return {ux - uy, false};
+        if (o == "*") return {ux * uy, false};
+        return {static_cast<std::uint64_t>(o == "/" ? x / y : x % y), false};
+    }
+
+    Number unary(bool live) {
+        if (at >= tokens.size()) fail(directive + " ends where a value is expected");
+        struct Nesting {
+            int& depth;
+            ~Nesting() { --depth; }
+        } nesting{++depth};
+        if (depth > 256) fail("expression nested more than 256 deep in " + directive);
+        const Token& token = tokens[at];
+        if (token.is("-") || token.is("+") || token.is("~") || token.is("!")) {
+            ++at;
+            Number operand = unary(live);
+            if (token.is("!")) return {operand.bits == 0 ? 1U : 0U, false};
+            if (token.is("~")) return {~operand.bits, operand.is_unsigned};
+            if (token.is("-")) {
+                if (live && !operand.is_unsigned && operand.as_signed() == std::numeric_limits<std::int64_t>::min())
+                    fail("the value of -(" + std::to_string(operand.as_signed()) + ") overflows intmax_t in " +
+                         directive);
+                operand.bits = 0 - operand.bits;
+            }
+            return operand;
+        }
+        if (token.is("(")) {
+            ++at;
+            const Number inner = conditional(live);
+            if (!at_op(")")) fail("expected \")\" in " + directive);
+            ++at;
+            return inner;
+        }
+        ++at;
+        if (token.kind == TokenKind::number) {
+            const Value value = number_value(token, from.shown());
+            return {value.bits, value.is_unsigned};
+        }
+        if (token.kind == TokenKind::character) {
+            const std::vector<Token> alone{token};
+            TokenList list(alone, from);
+            const TypeNames types;
+            const Value value = Evaluator(list, types).expression();
+            return {value.bits, value.is_unsigned};
+        }
+        if (token.kind == TokenKind::identifier) {
+            // A name left after expansion is 0; a call of a function-like macro that
+            // nothing defines is 0 with its arguments.
+            if (at_op("(")) {
+                for (int open = 0; at < tokens.size(); ++at) {
+                    open += tokens[at].is("(") ? 1 : tokens[at].is(")") ? -1 : 0;
+                    if (open == 0) break;
+                }
+                if (at == tokens.size()) fail("\"(\" without \")\" in " + directive);
+                ++at;
+            }
+            return {0, false};
+        }
+        fail("expected a value in " + directive + ", found " + quoted(token.text()));
+    }
+};
+
 }  // namespace
 
-Preprocessor::Preprocessor(Lexer& lexer) : lexer(lexer) {
+Preprocessor::Preprocessor(Lexer& lexer, const MacroOptions& options) : Expander(store, lexer.shown, 0), lexer(lexer) {
+    // More than any real file's use: a macro for every value, each a few tokens long.
+    table.most_in_all = (std::uint64_t{1} << 22) + 16 * static_cast<std::uint64_t>(lexer.text_end() - lexer.position());
+    for (const auto& [define_it, text] : options) {
+        std::size_t end = 0;
+        while (end < text.size() && text[end] != '=' && text[end] != '(') ++end;
+        const std::string_view name = table.keep(text.substr(0, end));
+        if (!define_it) {
+            undefine(name, false);
+            undefined.insert(name);
+            continue;
+        }
+        undefined.erase(name);
+        if (end < text.size() && text[end] == '(') end = text.find(')', end) + 1;  // checked on the command line
+        std::string line = text.substr(0, end) + " " + (end < text.size() ? text.substr(end + 1) : "1");
+        const std::string_view kept = table.keep(std::move(line));
+        option_shown = "-D " + quoted(text);
+        option_text = table.keep(text);
+        Lexer rest(kept.data(), kept.data() + kept.size(), option_shown, 1);
+        const Token defined = rest.next();
+        define(rest, defined, kept.size() > defined.size && kept[defined.size] == '(', 0, option_shown);
+    }
     fetch();
 }
 
 const Macro* Preprocessor::macro(std::string_view name) const {
-    const auto found = macros.find(name);
-    return found == macros.end() ? nullptr : &found->second;
+    const auto found = table.macros.find(name);
+    return found == table.macros.end() ? nullptr : &found->second;
 }
 
-void Preprocessor::fetch() {
-    Token& token = current;
+void Preprocessor::start_reading(const std::string& name, std::uint64_t events_before, std::uint16_t deciding) {
+    reading = &name;
+    if (deciding != 0) refuse(deciding);
+    if (events > events_before) refuse(last_event);
+    if (current.taint != 0) refuse(current.taint);
+}
+
+void Preprocessor::refuse(std::uint16_t taint) const {
+    const Undecided& by = undecided[taint & ~weak_taint];
+    const std::string name = quoted(by.name);
+    const std::string bare = name.substr(1, name.size() - 2);
+    c_error(lexer.shown, by.line,
+            name + " decides which values \"" + *reading + "\" holds, but the file does not define it: give -D " +
+                bare + "[=VALUE], or -U " + bare + " to read it as undefined (or preprocess it first, e.g. gcc -E -P)");
+}
+
+void Preprocessor::source(Token& token) {
     for (;;) {
-        if (!expansions.empty()) {
-            Expansion& top = expansions.back();
-            if (top.next == top.macro->body.size()) {
-                top.macro->expanding = false;
-                expansions.pop_back();
-                continue;
-            }
-            token = top.macro->body[top.next++];
-            token.line = top.line;
-        } else {
-            lexer.next(token);
-            if (token.kind == TokenKind::directive) {
-                directive(Token(token));
-                continue;
-            }
+        lexer.next(token);
+        if (token.kind == TokenKind::directive) {
+            directive(token);
+            continue;
         }
-        if (token.kind != TokenKind::identifier || macros.empty()) return;
-        const auto found = macros.find(token.text());
-        if (found == macros.end()) return;
-        Macro& named = found->second;
-        // What C would not expand, or what the reader cannot, stays a name: where a
-        // value is wanted, the evaluator says why it is not one.
-        if (named.function_like || named.conflicting || named.expanding) return;
-        named.expanding = true;
-        expansions.push_back({&named, 0, token.line});
+        if (token.kind == TokenKind::end) {
+            if (!groups.empty())
+                c_error(lexer.shown, groups.back().line, "#" + std::string(groups.back().word) + " without #endif");
+            return;
+        }
+        if (!groups.empty() && !groups.back().active) continue;
+        token.taint = governing;
+        return;
     }
 }
 
 void Preprocessor::directive(const Token& line) {
+    const bool skipping = !groups.empty() && !groups.back().active;
     Lexer rest(line.begin, line.begin + line.size, lexer.shown, line.line);
+    rest.lenient = skipping;
     const Token name = rest.next();
     if (name.kind != TokenKind::identifier) return;  // "#" alone, or a line marker "# 12"
     const std::string_view word = name.text();
-    if (reading != nullptr && (is_conditional(word) || word == "include"))
-        c_error(lexer.shown, line.line,
-                "#" + std::string(word) + " inside the initializer of \"" + *reading +
-                    "\": its values depend on what the compiler is given; " + preprocess_first);
+    if (is_conditional(word)) return conditional(word, rest, line);
+    if (skipping) {
+        if (word == "define") define_skipped(rest);
+        if (word == "undef" && governing != 0) undefine(rest.next().text(), true);
+        return;
+    }
     if (word == "define") {
         const Token defined = rest.next();
         if (defined.kind != TokenKind::identifier) c_error(lexer.shown, line.line, "#define without a name");
         const char* after = defined.begin + defined.size;
-        define(rest, defined, after < line.begin + line.size && *after == '(');
+        define(rest, defined, after < line.begin + line.size && *after == '(', governing, lexer.shown);
     } else if (word == "undef") {
-        const Token undefined = rest.next();
-        macros.erase(undefined.text());
+        undefine(rest.next().text(), false);
+    } else if (word == "error") {
+        const std::string_view text = std::string_view(line.text()).substr(name.begin + name.size - line.begin);
+        const std::size_t start = text.find_first_not_of(" \t");
+        c_error(lexer.shown, line.line,
+                "#error " + (start == std::string_view::npos ? std::string("\"\"") : quoted(text.substr(start), 200)));
+    } else if (word == "include" && reading != nullptr) {
+        c_error(lexer.shown, line.line,
+                "#include inside the initializer of \"" + *reading +
+                    "\": its values depend on what the compiler is given; " + preprocess_first);
     }
 }
 
-void Preprocessor::define(Lexer& rest, const Token& name, bool function_like) {
+void Preprocessor::conditional(std::string_view word, Lexer& rest, const Token& line) {
+    const auto fail = [&](const std::string& what) { c_error(lexer.shown, line.line, what); };
+    if (word == "if" || word == "ifdef" || word == "ifndef") {
+        Group group{word, line.line, groups.empty() || groups.back().active, false, false, false, 0, governing};
+        if (group.outer_active) group.active = group.taken = decide(word, rest, line, group.taint);
+        groups.push_back(group);
+    } else {
+        if (groups.empty()) fail("#" + std::string(word) + " without #if");
+        Group& group = groups.back();
+        if (word != "endif" && group.after_else)
+            fail("#" + std::string(word) + " after #else (of the #" + std::string(group.word) + " at line " +
+                 std::to_string(group.line) + ")");
+        if (word == "else") {
+            group.after_else = true;
+            group.active = group.outer_active && !group.taken;
+            group.taken = true;
+        } else if (word != "endif") {
+            group.active = false;
+            if (group.outer_active && !group.taken) {
+                std::uint16_t taint = 0;
+                group.active = group.taken = decide(word, rest, line, taint);
+                if (group.taint == 0) group.taint = taint;
+            }
+        }
+    }
+    const Group& group = groups.back();
+    if (group.taint != 0) {
+        ++events;
+        last_event = group.taint;
+        if (reading != nullptr) refuse(group.taint);
+    }
+    if (word == "endif") groups.pop_back();
+    governing = groups.empty() ? 0 : groups.back().taint != 0 ? groups.back().taint : groups.back().outer_governing;
+    lexer.lenient = !groups.empty() && !groups.back().active;
+}
+
+bool Preprocessor::decide(std::string_view word, Lexer& rest, const Token& line, std::uint16_t& taint) {
+    if (word == "if" || word == "elif") return evaluate(word, rest, line, taint);
+    const Token name = rest.next();
+    if (name.kind != TokenKind::identifier)
+        c_error(lexer.shown, line.line, "#" + std::string(word) + " without a name");
+    const bool defined = is_defined(name, taint);
+    return word == "ifdef" || word == "elifdef" ? defined : !defined;
+}
+
+bool Preprocessor::is_defined(const Token& name, std::uint16_t& taint) {
+    const std::string_view text = name.text();
+    const auto set = [&](std::uint16_t by) {
+        if (taint == 0) taint = by;
+    };
+    if (const Macro* found = table.find(text)) {
+        set(found->taint);
+        return true;
+    }
+    if (const auto found = table.uncertain.find(text); found != table.uncertain.end()) set(found->second.taint);
+    if (undefined.count(text) == 0 && !defined_somewhere(text)) set(undecided_name(text, name.line));
+    return false;
+}
+
+std::uint16_t Preprocessor::undecided_name(std::string_view name, std::uint64_t line) {
+    if (undecided.size() <= 0x7fff) undecided.push_back({std::string(name), line});
+    return static_cast<std::uint16_t>(undecided.size() - 1);
+}
+
+// Whether a #define of `name` stands anywhere in the file: behind, or ahead, where one
+// scan, going on as far as each question needs, finds them.
+bool Preprocessor::defined_somewhere(std::string_view name) {
+    if (ever_defined.count(name) != 0 || later_defined.count(name) != 0) return true;
+    if (!scan) {
+        scan.emplace(lexer.position(), lexer.text_end(), lexer.shown, 0);
+        scan->lenient = true;
+    }
+    try {
+        while (!scan_done) {
+            const Token token = scan->next();
+            if (token.kind == TokenKind::end) break;
+            if (token.kind != TokenKind::directive) continue;
+            Lexer line(token.begin, token.begin + token.size, lexer.shown, 0);
+            line.lenient = true;
+            if (!line.next().is_word("define")) continue;
+            const Token defined = line.next();
+            if (defined.kind != TokenKind::identifier) continue;
+            later_defined.insert(defined.text());
+            if (defined.text() == name) return true;
+        }
+    } catch (const std::invalid_argument&) {  // an unclosed comment, which the reading itself refuses
+    }
+    scan_done = true;
+    return false;
+}
+
+bool Preprocessor::evaluate(std::string_view word, Lexer& rest, const Token& line, std::uint16_t& taint) {
+    static constexpr char digits[] = "01";
+    std::vector<Token> tokens;
+    for (Token token = rest.next(); token.kind != TokenKind::end; token = rest.next()) {
+        if (token.is_word("defined")) {
+            Token name = rest.next();
+            const bool parenthesized = name.is("(");
+            if (parenthesized) name = rest.next();
+            if (name.kind != TokenKind::identifier || (parenthesized && !rest.next().is(")")))
+                c_error(lexer.shown, line.line, "\"defined\" without a name in #if");
+            token.kind = TokenKind::number;
+            token.begin = digits + (is_defined(name, taint) ? 1 : 0);
+            token.size = 1;
+        }
+        tokens.push_back(token);
+    }
+    if (tokens.empty()) c_error(lexer.shown, line.line, "#if or #elif without an expression");
+    ListExpander expander(table, lexer.shown, 0, tokens);
+    std::vector<Token> expanded;
+    for (Token token; expander.next(token), token.kind != TokenKind::end;) {
+        if (token.taint != 0 && taint == 0) taint = token.taint & ~weak_taint;
+        if (token.kind == TokenKind::identifier && table.find(token.text()) == nullptr &&
+            undefined.count(token.text()) == 0 && !defined_somewhere(token.text()) && taint == 0)
+            taint = undecided_name(token.text(), line.line);
+        expanded.push_back(token);
+    }
+    return Condition(expanded, *this, line, word).holds();
+}
+
+void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, std::uint16_t taint,
+                          const std::string& shown) {
+    const auto fail = [&](const std::string& what) {
+        c_error(shown, name.line, "#define " + quoted(name.text()) + ": " + what);
+    };
     Macro defined;
     defined.function_like = function_like;
-    for (Token token = rest.next(); token.kind != TokenKind::end; token = rest.next()) defined.body.push_back(token);
-    const auto [found, added] = macros.try_emplace(name.text(), defined);
-    if (!added && (found->second.function_like != function_like || !same_tokens(found->second.body, defined.body)))
-        found->second.conflicting = true;
+    if (function_like) {
+        rest.next();  // "("
+        for (Token token = rest.next(); !token.is(")"); token = rest.next()) {
+            if (token.is(".")) {
+                if (!rest.next().is(".") || !rest.next().is(".") || !rest.next().is(")"))
+                    fail("\"...\" must end the parameters");
+                defined.variadic = true;
+                defined.params.emplace_back("__VA_ARGS__");
+                break;
+            }
+            if (token.kind != TokenKind::identifier) fail("its parameters are not a list of names");
+            defined.params.push_back(token.text());
+            const Token after = rest.next();
+            if (after.is(")")) break;
+            if (!after.is(",")) fail("its parameters are not a list of names");
+        }
+    }
+    for (Token token = rest.next(); token.kind != TokenKind::end; token = rest.next()) {
+        token.taint = taint;
+        defined.body.push_back(token);
+    }
+    const std::vector<Token>& body = defined.body;
+    defined.role.assign(body.size(), plain);
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        const Token& token = body[i];
+        if (token.is("##")) {
+            if (i == 0 || i + 1 == body.size()) fail("\"##\" cannot stand at either end of its replacement");
+            defined.role[i] = paste;
+        } else if (token.is("#") && function_like) {
+            if (i + 1 == body.size() || body[i + 1].kind != TokenKind::identifier) fail("\"#\" without a parameter");
+            defined.role[i] = stringize;
+        } else if (token.is_word("__VA_OPT__") && defined.variadic) {
+            if (i + 1 == body.size() || !body[i + 1].is("(")) fail("__VA_OPT__ without \"(\"");
+            for (std::size_t j = i + 2, open = 1; j < body.size() && open > 0; ++j) {
+                open += body[j].is("(") ? 1 : body[j].is(")") ? -1 : 0;
+                if (body[j].is_word("__VA_OPT__")) fail("__VA_OPT__ inside __VA_OPT__");
+            }
+            defined.role[i] = va_opt;
+        } else if (token.kind == TokenKind::identifier) {
+            for (std::size_t p = 0; p < defined.params.size(); ++p)
+                if (token.text() == defined.params[p]) defined.role[i] = static_cast<std::int32_t>(p);
+        }
+        if (defined.role[i] != plain) defined.substitutes = true;
+    }
+    for (std::size_t i = 0; i + 1 < body.size(); ++i)
+        if (defined.role[i] == stringize && defined.role[i + 1] < 0) fail("\"#\" without a parameter");
+    defined.substitutes = defined.substitutes || function_like;
+    ever_defined.insert(name.text());
+    Macro* existing = table.find(name.text());
+    if (existing != nullptr && existing->function_like == function_like && existing->params == defined.params &&
+        same_tokens(existing->body, defined.body))
+        return;  // the same again: nothing changes
+    if (existing != nullptr && !existing->option.empty() && &shown == &lexer.shown)
+        redefined.emplace_back(name.line,
+                               "macro " + quoted(name.text()) + " of -D " + quoted(existing->option) +
+                                   " is defined again by the file; the file's definition holds from here on");
+    if (&shown != &lexer.shown) defined.option = option_text;
+    defined.taint = taint;
+    if (taint != 0)
+        defined.may_name_a_type = names_a_type(body) || (existing != nullptr && names_a_type(existing->body));
+    if (const auto found = table.uncertain.find(name.text()); found != table.uncertain.end()) {
+        if (defined.taint == 0) defined.taint = found->second.taint;
+        defined.may_name_a_type = defined.may_name_a_type || found->second.may_name_a_type;
+        table.uncertain.erase(found);
+    }
+    table.macros.insert_or_assign(name.text(), std::move(defined));
+    ++table.generation;
+}
+
+// A #define in a group that is skipped: if an undecided conditional skips it, the name
+// may or may not be that macro.
+void Preprocessor::define_skipped(Lexer& rest) {
+    const Token name = rest.next();
+    if (name.kind != TokenKind::identifier) return;
+    ever_defined.insert(name.text());
+    if (governing == 0) return;
+    std::vector<Token> body;
+    for (Token token = rest.next(); token.kind != TokenKind::end; token = rest.next()) body.push_back(token);
+    if (Macro* existing = table.find(name.text())) {
+        if (same_tokens(existing->body, body) && !existing->function_like) return;
+        if (existing->taint == 0) existing->taint = governing;
+        existing->may_name_a_type = existing->may_name_a_type || names_a_type(body);
+        ++table.generation;
+    } else {
+        Uncertain& entry = table.uncertain[name.text()];
+        if (entry.taint == 0) entry.taint = governing;
+        entry.may_name_a_type = entry.may_name_a_type || names_a_type(body);
+    }
+}
+
+void Preprocessor::undefine(std::string_view name, bool skipped) {
+    Macro* existing = table.find(name);
+    if (existing == nullptr) return;
+    ++table.generation;
+    if (skipped) {  // under an undecided conditional: it may stay
+        if (existing->taint == 0) existing->taint = governing;
+        return;
+    }
+    if (governing != 0) table.uncertain[name] = {governing, names_a_type(existing->body)};
+    table.macros.erase(name);
+}
+
+std::string undefined_macro(std::string_view name) {
+    const std::string named = quoted(name);
+    return "function-like macro " + named + " is defined nowhere in the file: give -D '" +
+           named.substr(1, named.size() - 2) + "(x)=...', or " + preprocess_first;
+}
+
+const Token* undefined_call(const std::vector<Token>& head, const TokenSource& macros) {
+    int depth = 0;  // of "[": a dimension's words are values
+    for (std::size_t i = 0; i + 1 < head.size(); ++i) {
+        depth += head[i].is("[") ? 1 : head[i].is("]") ? -1 : 0;
+        const std::string_view word = head[i].text();
+        if (depth != 0 || head[i].kind != TokenKind::identifier || !head[i + 1].is("(")) continue;
+        if (!is_attribute(word)) {
+            if (macros.macro(word) == nullptr) return &head[i];
+            continue;
+        }
+        for (int open = 0; ++i < head.size();) {  // past the attribute's words
+            open += head[i].is("(") ? 1 : head[i].is(")") ? -1 : 0;
+            if (open == 0) break;
+        }
+    }
+    return nullptr;
+}
+
+std::uint16_t deciding_taint(const std::vector<Token>& head) {
+    int depth = 0;
+    for (const Token& token : head) {
+        if (token.is("[")) ++depth;
+        if (token.taint != 0 && ((token.taint & weak_taint) == 0 || depth > 0)) return token.taint & ~weak_taint;
+        if (token.is("]")) --depth;
+    }
+    return 0;
 }
 
 TokenList::TokenList(const std::vector<Token>& tokens, const TokenSource& from) : tokens(tokens), from(from) {

@@ -1,25 +1,28 @@
-// What the C reader does of the preprocessor: object-like #define macros are recorded
-// and expanded, every other preprocessor line is skipped, except inside the
-// initializer being read, where a conditional or an #include would make the values
-// depend on what the reader cannot know.
+// The preprocessor as the C reader runs it: conditionals evaluated, macros defined
+// (in the file and with -D/-U) and expanded, #error refused, every other
+// preprocessor line skipped (an #include inside the initializer being read is refused).
+//
+// A conditional decided by a name that neither the file nor the command line defines
+// (nor -U names) is evaluated as C does, with the name undefined, but every token it
+// governs, and every macro defined under it, carries a taint naming it. Reading the
+// chosen array refuses at the first tainted token, and at any such conditional met
+// inside its declaration or initializer: there, the file depends on what hexroll
+// cannot see. Elsewhere (an extern "C" block, another struct) the taint changes nothing.
 #pragma once
 
+#include <optional>
+#include <string>
 #include <string_view>
-#include <unordered_map>
+#include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "lexer.hpp"
+#include "macros.hpp"
 
 // Where the C reader says that it cannot go on.
 constexpr const char* preprocess_first =
     "preprocess it first, e.g. gcc -E -P, or the compiler's preprocess-to-file option";
-
-struct Macro {
-    bool function_like = false;
-    bool conflicting = false;  // defined again with another replacement, as in two #if branches
-    bool expanding = false;    // inside its own replacement, where C does not expand it again
-    std::vector<Token> body;
-};
 
 // Tokens one at a time with one of lookahead.
 class TokenSource {
@@ -32,9 +35,24 @@ class TokenSource {
     virtual const std::string& shown() const = 0;
 };
 
-class Preprocessor final : public TokenSource {
+// Why a call of a function-like macro that nothing defines cannot be read.
+std::string undefined_macro(std::string_view name);
+
+// The first call in a declaration's words of a function-like macro that nothing
+// defines (not an attribute), or nullptr.
+const Token* undefined_call(const std::vector<Token>& head, const TokenSource& macros);
+
+// -D (true) and -U (false) with their text, in the order given.
+using MacroOptions = std::vector<std::pair<bool, std::string>>;
+
+// The macros, made before the Expander that uses them.
+struct MacroStore {
+    MacroTable store;
+};
+
+class Preprocessor final : public TokenSource, private MacroStore, private Expander {
   public:
-    explicit Preprocessor(Lexer& lexer);
+    Preprocessor(Lexer& lexer, const MacroOptions& options);
     const Token& peek() const override { return current; }
     Token take() override {
         Token taken = current;
@@ -46,26 +64,72 @@ class Preprocessor final : public TokenSource {
     // After a comma: the values of a run of the usual shape that follows it (see
     // Lexer::usual_values); the comma stays the next token.
     std::size_t usual_values(unsigned char* out, std::size_t room) {
-        return current.is(",") && expansions.empty() ? lexer.usual_values(out, room) : 0;
+        return usual_values_may_follow() ? lexer.usual_values(out, room) : 0;
     }
-    // Set while the chosen array's initializer is read: the array's name, for messages.
-    const std::string* reading = nullptr;
+    bool usual_values_may_follow() const { return current.is(",") && idle() && governing == 0; }
+    // Undecided conditionals met so far, to tell whether one stood in a declaration.
+    std::uint64_t undecided_events() const { return events; }
+    // From here on the tokens are the chosen array's initializer (`name` names it):
+    // refuses if `deciding` (a taint of its declaration), an undecided conditional
+    // since `events_before`, or any token from here on depends on an undefined name.
+    void start_reading(const std::string& name, std::uint64_t events_before, std::uint16_t deciding);
+    void stop_reading() { reading = nullptr; }
+    // Where the file defines again, differently, a macro that -D defined: (line, what).
+    const std::vector<std::pair<std::uint64_t, std::string>>& redefinitions() const { return redefined; }
 
   private:
+    struct Group {  // an #if and its branches
+        std::string_view word;
+        std::uint64_t line;
+        bool outer_active;
+        bool taken;  // a branch was chosen
+        bool active;
+        bool after_else;
+        std::uint16_t taint;  // undecided: the name that decides it
+        std::uint16_t outer_governing;
+    };
+    struct Undecided {
+        std::string name;
+        std::uint64_t line;
+    };
     Lexer& lexer;
     Token current;
-    std::unordered_map<std::string_view, Macro> macros;
-    struct Expansion {
-        Macro* macro;
-        std::size_t next;
-        std::uint64_t line;  // of the name that was replaced
-    };
-    std::vector<Expansion> expansions;
+    const std::string* reading = nullptr;
+    std::vector<Group> groups;
+    std::uint16_t governing = 0;  // the taint of the tokens read now
+    std::vector<Undecided> undecided{{"", 0}};
+    std::uint64_t events = 0;
+    std::uint16_t last_event = 0;
+    std::unordered_set<std::string_view> undefined;      // by -U
+    std::unordered_set<std::string_view> ever_defined;   // by #define lines read so far, taken or not
+    std::unordered_set<std::string_view> later_defined;  // by #define lines ahead, found by `scan`
+    std::optional<Lexer> scan;
+    bool scan_done = false;
+    std::string option_shown;
+    std::string_view option_text;  // the -D being read
+    std::vector<std::pair<std::uint64_t, std::string>> redefined;
 
-    void fetch();  // the next token into `current`
+    void fetch() {
+        next(current);
+        if (reading != nullptr && current.taint != 0) refuse(current.taint);
+    }
+    void source(Token& token) override;
     void directive(const Token& line);
-    void define(Lexer& rest, const Token& name, bool function_like);
+    void conditional(std::string_view word, Lexer& rest, const Token& line);
+    bool decide(std::string_view word, Lexer& rest, const Token& line, std::uint16_t& taint);
+    bool is_defined(const Token& name, std::uint16_t& taint);
+    bool defined_somewhere(std::string_view name);
+    std::uint16_t undecided_name(std::string_view name, std::uint64_t line);
+    bool evaluate(std::string_view word, Lexer& rest, const Token& line, std::uint16_t& taint);
+    void define(Lexer& rest, const Token& name, bool function_like, std::uint16_t taint, const std::string& shown);
+    void define_skipped(Lexer& rest);
+    void undefine(std::string_view name, bool skipped);
+    [[noreturn]] void refuse(std::uint16_t taint) const;
 };
+
+// The taint that decides a declaration's bytes among its tokens: any but a weak one
+// among the specifiers and the name (a qualifier macro that expanded to nothing).
+std::uint16_t deciding_taint(const std::vector<Token>& head);
 
 // Tokens collected earlier (a dimension, say), ending with an end token.
 class TokenList : public TokenSource {

@@ -10,6 +10,7 @@
 #include <iterator>
 #include <memory>
 #include <numeric>
+#include <optional>
 #include <stdexcept>
 
 #include "constant.hpp"
@@ -130,6 +131,8 @@ class CReader {
     bool taken = false;
     std::string taken_name;                  // the chosen array as declared
     std::vector<std::uint64_t> open_blocks;  // the lines of extern "C" { and namespace { still open
+    std::uint64_t events_before = 0;         // the preprocessor's undecided conditionals before this declaration
+    std::uint16_t head_taint = 0;            // the undecided conditional this declarator depends on
 
     void pasted();
     void declaration(std::vector<Token> head);
@@ -163,6 +166,7 @@ void CReader::pasted() {
                   ~std::uint64_t{0},
                   ""};
     layout.type = std::to_string(layout.element.bytes) + "-byte elements";
+    in.start_reading(layout.name, 0, 0);
     if (!in.peek().is("{")) {
         read_initializer(in, types, layout, list);
     } else {
@@ -248,14 +252,21 @@ void CReader::push(std::vector<Token>& head, const Token& token) const {
 
 // One declaration, from its first word to its ";" (or a function's body).
 void CReader::declaration(std::vector<Token> head) {
+    events_before = in.undecided_events();
     int depth = 0;       // of "(" and "["
     SharedMembers body;  // of a structure defined in the declaration
+    // The words that the first declarator's type takes, which every further one shares
+    // (a few in C: more would make each declarator cost the whole list again).
+    std::optional<std::vector<Token>> shared;
     for (;;) {
         const Token& next = in.peek();
         if (next.kind == TokenKind::end) return;
         if (depth == 0 && (next.is(";") || next.is(",") || next.is("="))) {
             const Token after = in.take();
-            std::vector<Token> shared = declarator(head, after.is("="), body);
+            std::vector<Token> words = declarator(head, after.is("="), body);
+            if (!shared) shared = std::move(words);
+            if (shared->size() > 256)
+                c_error(shown, after.line, "a declaration with more than 256 words before its first name");
             if (after.is(";")) return;
             if (after.is("=")) {  // the initializer was read or skipped up to its "," or ";"
                 if (!in.peek().is(",")) {
@@ -264,7 +275,7 @@ void CReader::declaration(std::vector<Token> head) {
                 }
                 in.take();
             }
-            head = std::move(shared);
+            head = *shared;
             continue;
         }
         if (depth == 0 && next.is("{")) {
@@ -380,10 +391,21 @@ void CReader::function_body() {
 // words that a further declarator of the declaration shares. `body` holds the members
 // of a structure that the declaration defines.
 std::vector<Token> CReader::declarator(const std::vector<Token>& head, bool initialized, const SharedMembers& body) {
+    head_taint = deciding_taint(head);
+    // A table wrapped in a macro that nothing defines, FLASH(table)[] = {...}: its
+    // declaration is that macro's.
+    if (initialized && std::any_of(head.begin(), head.end(), [](const Token& t) { return t.is("["); })) {
+        const Token* call = undefined_call(head, in);
+        const std::string_view chosen = std::string_view(settings.array).substr(0, settings.array.find('.'));
+        const bool may_be_chosen =
+            chosen.empty() || std::any_of(head.begin(), head.end(), [&](const Token& t) { return t.text() == chosen; });
+        if (call != nullptr && may_be_chosen) c_error(shown, call->line, undefined_macro(call->text()));
+    }
     Declarator declared = analyse(head);
     ElementType type = types.element_type(declared.specifiers);
     if (type.kind == ElementKind::aggregate && body != nullptr) structures[type.name] = body;
     if (declared.is_typedef && !declared.short_name.empty()) {
+        if (head_taint != 0) type.taint = head_taint;
         if (declared.is_array) type.dims = dimensions(declared, type);
         types.add_typedef(declared.short_name, type);
     }
@@ -489,9 +511,9 @@ void CReader::take_array(const Declarator& declared, const ElementType& type, st
         c_error(shown, declared.line,
                 quoted(declared.name) + " declares " + with_thousands(bytes) + " bytes: " + layout.limit);
     check_name(declared);
-    in.reading = &declared.name;
+    in.start_reading(declared.name, events_before, head_taint != 0 ? head_taint : type.taint);
     read_initializer(in, types, layout, list);
-    in.reading = nullptr;
+    in.stop_reading();
     if (!in.peek().is(",") && !in.peek().is(member ? "}" : ";"))
         c_error(shown, in.peek().line,
                 std::string(member ? "expected \",\" or \"}\"" : "expected \";\"") + " after the initializer of " +
@@ -542,6 +564,8 @@ void CReader::structure(const Declarator& declared, const Members& fields) {
 // The chosen member's values: the members before it are skipped, one item each.
 void CReader::take_member(const Declarator& declared, const Members& fields, std::string_view chosen) {
     const std::string whole = declared.name + "." + std::string(chosen);
+    // The members before it decide where its values stand.
+    in.start_reading(whole, events_before, head_taint);
     std::size_t index = 0;
     while (index < fields.size() && fields[index].declared.short_name != chosen) ++index;
     if (index == fields.size())
@@ -584,6 +608,7 @@ void CReader::take_member(const Declarator& declared, const Members& fields, std
             c_error(shown, declared.line,
                     quoted(whole) + " declares " + with_thousands(bytes) + " bytes: " + limit_words(settings, most));
         list.bytes.resize(list.bytes.size() + bytes, 0);
+        in.stop_reading();
         origin.array_name = declared.short_name;
         taken_name = declared.name;
         taken = true;
@@ -784,7 +809,7 @@ class InputText {
 
 }  // namespace
 
-void read_c(const Settings& settings, ByteList& list, Origin& origin) {
+void read_c(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin) {
     const InputFile in(settings.input);
     const TruncationGuard guard(in.name);  // cppcheck-suppress unreadVariable
     const InputText text(in);
@@ -795,6 +820,8 @@ void read_c(const Settings& settings, ByteList& list, Origin& origin) {
     // A value takes at least two characters, a digit and a comma.
     list.reserve(size / 2 + 1);
     Lexer lexer(begin, begin + size, in.name, 1, &text.joins);
-    Preprocessor tokens(lexer);
+    Preprocessor tokens(lexer, settings.macros);
     CReader(settings, list, origin, tokens).read();
+    for (const auto& [line, what] : tokens.redefinitions())
+        note_oddity(warnings, Oddity::redefined, in.name, line, what, settings.strict);
 }

@@ -26,6 +26,7 @@ struct ElementType {
     Scalar scalar;
     std::string name;                 // as written ("unsigned char", "_smCharType")
     std::vector<std::uint64_t> dims;  // of a typedef that names an array type
+    std::uint16_t taint = 0;          // of a typedef that an undecided conditional governs
 };
 
 // An array declared earlier in the file, for sizeof: its elements and its dimensions.

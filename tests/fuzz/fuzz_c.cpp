@@ -1,5 +1,5 @@
 // libFuzzer target over --from c: each input's first byte picks the options
-// (--element-size, --big-endian, --array t or t.px), the rest is the C file. Invariants: no
+// (--element-size, --big-endian, --array t or t.px, a few -D and -U), the rest is the C file. Invariants: no
 // crash and no sanitizer report; a refusal is one line that names the file; a
 // success gives values that the written source holds exactly, under a name that the
 // source can declare, so that it compiles.
@@ -39,14 +39,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     settings.big_endian = (data[0] & 8) != 0;
     if ((data[0] & 16) != 0) settings.array = "t";
     if ((data[0] & 32) != 0) settings.array = "t.px";  // an array member of a structure
+    if ((data[0] & 64) != 0)
+        settings.macros = {{true, "BIG=2"}, {true, "F(a,...)=a __VA_OPT__(+) __VA_ARGS__"}, {false, "SMALL"}};
     const std::string source(reinterpret_cast<const char*>(data + 1), size - 1);
     write_all(settings.input, source);
     const auto output = work_dir / "out.c";
 
     ByteList bytes;
     Origin origin;
+    Warnings warnings;
     try {
-        read_c(settings, bytes, origin);
+        read_c(settings, bytes, warnings, origin);
     } catch (const std::exception& e) {
         const std::string error = e.what();
         if (error.rfind(settings.input + ":", 0) != 0) broken("a refusal that does not name the file", source, error);
