@@ -6,6 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <optional>
+
+#include "crc.hpp"
 
 const char* const usage_line = "Syntax: hexroll [infile] [outfile]";
 const char* const help_hint = "Try 'hexroll --help' for more.";
@@ -49,20 +53,68 @@ std::string take_element_size(Settings& settings, const std::string& value) {
     return "hexroll: --element-size takes 1, 2, 4 or 8, not \"" + value + "\"";
 }
 
-// A byte in C notation: decimal, 0x hexadecimal or 0 octal, 0 to 255.
-std::string take_fill(Settings& settings, const std::string& value) {
+// A number in C notation: decimal, 0x hexadecimal or 0 octal, up to `most`.
+bool c_number(const std::string& value, std::uint64_t most, std::uint64_t& number) {
     const bool hex = value.size() > 2 && value[0] == '0' && (value[1] == 'x' || value[1] == 'X');
     const int base = hex ? 16 : value.size() > 1 && value[0] == '0' ? 8 : 10;
     const std::string digits = hex ? value.substr(2) : value;
-    unsigned number = 0;
-    bool good = !digits.empty() && digits.size() <= 8;
+    number = 0;
+    bool good = !digits.empty() && digits.size() <= 12;  // no overflow before the check against `most`
     for (const char c : digits) {
         const int digit = digit_value(c);
         good = good && digit < base;
         number = number * static_cast<unsigned>(base) + static_cast<unsigned>(digit);
     }
-    if (!good || number > 255) return "hexroll: --fill takes a byte, 0 to 255 (0xff, 0377), not \"" + value + "\"";
+    return good && number <= most;
+}
+
+// A byte: 0 to 255 (0xff, 0377).
+std::string take_fill(Settings& settings, const std::string& value) {
+    std::uint64_t number = 0;
+    if (!c_number(value, 255, number))
+        return "hexroll: --fill takes a byte, 0 to 255 (0xff, 0377), not \"" + value + "\"";
     settings.fill = static_cast<unsigned char>(number);
+    return {};
+}
+
+// START:END, START: or :END. An address or offset is below 2^32, END up to it.
+std::string take_range(Settings& settings, const std::string& value) {
+    const auto colon = value.find(':');
+    const std::string start = value.substr(0, colon);
+    const std::string end = colon == std::string::npos ? std::string() : value.substr(colon + 1);
+    std::uint64_t start_value = 0;
+    std::uint64_t end_value = 0;
+    if (colon == std::string::npos || (start.empty() && end.empty()) ||
+        (!start.empty() && !c_number(start, 0xffffffff, start_value)) ||
+        (!end.empty() && !c_number(end, 0x100000000, end_value)))
+        return "hexroll: --range takes START:END, START: or :END, addresses or offsets in C notation below 2^32 "
+               "(0x1F800:0x20000), not \"" +
+               value + "\"";
+    if (!start.empty() && !end.empty() && start_value >= end_value)
+        return "hexroll: --range " + value + " keeps nothing: START must be below END, which it does not include";
+    settings.range_start = start.empty() ? std::nullopt : std::optional<std::uint64_t>(start_value);
+    settings.range_end = end.empty() ? std::nullopt : std::optional<std::uint64_t>(end_value);
+    settings.range_text = value;
+    return {};
+}
+
+std::string take_pad_to(Settings& settings, const std::string& value) {
+    std::uint64_t number = 0;
+    if (!c_number(value, 0x10000, number) || number == 0 || (number & (number - 1)) != 0)
+        return "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"" + value + "\"";
+    settings.pad_to = static_cast<std::uint32_t>(number);
+    return {};
+}
+
+std::string take_crc(Settings& settings, const std::string& value) {
+    settings.crc = find_crc(value);
+    if (settings.crc == nullptr) return "hexroll: unknown CRC \"" + value + "\" for --crc: choose " + crc_names();
+    return {};
+}
+
+std::string take_crc_append(Settings& settings, const std::string& value) {
+    if (value != "le" && value != "be") return "hexroll: --crc-append takes le or be, not \"" + value + "\"";
+    settings.crc_append = value == "le" ? Settings::CrcAppend::little : Settings::CrcAppend::big;
     return {};
 }
 
@@ -119,7 +171,7 @@ std::string take_undefine(Settings& settings, const std::string& value) {
 }
 
 // clang-format off
-const std::array<Option, 15> options = {{
+const std::array<Option, 19> options = {{
     {'n', "name", "NAME", "name the pointer NAME and the array NAME_ (default: the C\n"
                           "array's name, else packed)",
      [](Settings& s, const std::string& v) { s.name = v; return std::string(); }},
@@ -146,8 +198,22 @@ const std::array<Option, 15> options = {{
     {'U', "undefine", "NAME", "with --from c: read NAME as undefined where the file\n"
                               "decides by it without defining it",
      take_undefine},
-    {0, "fill", "BYTE", "with --from ihex or srec: the gaps' value (default 0xff)",
+    {0, "fill", "BYTE", "with --from ihex or srec, or --pad-to: the value of\n"
+                        "the gaps and the padding (default 0xff)",
      take_fill},
+    {0, "range", "START:END", "keep START up to END, not included (START: or :END):\n"
+                              "addresses of a firmware image, else offsets",
+     take_range},
+    {0, "pad-to", "N", "pad the array with the fill to a multiple of N bytes\n"
+                       "(a power of two up to 65536)",
+     take_pad_to},
+    {0, "crc", "ALGORITHM", "also define NAME_CRC, the array's CRC: crc32, crc32c,\n"
+                            "crc16-xmodem, crc16-ibm-3740, crc16-kermit,\n"
+                            "crc16-modbus, crc16-arc, crc8-smbus or crc8-maxim",
+     take_crc},
+    {0, "crc-append", "ORDER", "also append the CRC to the array: le low byte first, be\n"
+                               "high byte first",
+     take_crc_append},
     {0, "memory", "MEMORY", "flash, farflash or hugeflash (default), checked against its\n"
                             "size limit",
      take_memory},
@@ -318,8 +384,9 @@ struct Parser {
             std::find_if(c_only.begin(), c_only.end(), [&](const char* word) { return was_given(word); });
         if (stray != c_only.end() && format != Format::c)
             return std::string("hexroll: --") + *stray + " goes with --from c";
-        if (was_given("fill") && format != Format::ihex && format != Format::srec)
-            return "hexroll: --fill goes with --from ihex or --from srec";
+        if (was_given("fill") && format != Format::ihex && format != Format::srec && !was_given("pad-to"))
+            return "hexroll: --fill goes with --from ihex or --from srec, or with --pad-to";
+        if (was_given("crc-append") && !was_given("crc")) return "hexroll: --crc-append goes with --crc";
         if (was_given("memory") && result.settings.compiler == Compiler::gcc)
             return "hexroll: --memory goes with --compiler iar: avr-gcc has no memory attributes";
         return {};

@@ -12,13 +12,6 @@ namespace {
 
 constexpr std::uint64_t largest_image = std::uint64_t{16} << 20;
 
-std::string hex(std::uint64_t value, int digits) {
-    static constexpr char digit[] = "0123456789abcdef";
-    std::string text = "0x";
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text += digit[(value >> shift) & 15];
-    return text;
-}
-
 }  // namespace
 
 void refuse(const std::string& shown, std::uint64_t line, const std::string& what) {
@@ -26,17 +19,17 @@ void refuse(const std::string& shown, std::uint64_t line, const std::string& wha
 }
 
 std::string address_text(std::uint64_t address) {
-    return hex(address, address > 0xffffffff ? 9 : 8);
+    return hex_text(address, 8, false);
 }
 
 std::string byte_text(unsigned value) {
-    return hex(value, 2);
+    return hex_text(value, 2, false);
 }
 
 std::string shown_char(char c) {
     const auto byte = static_cast<unsigned char>(c);
     if (byte >= 0x20 && byte < 0x7f) return std::string(1, c);
-    return "\\x" + hex(byte, 2).substr(2);
+    return "\\x" + hex_text(byte, 2, false).substr(2);
 }
 
 void refuse_digit(const char* record, const char* from, const char* end, const std::string& shown, std::uint64_t line) {
@@ -46,11 +39,12 @@ void refuse_digit(const char* record, const char* from, const char* end, const s
            "\"" + shown_char(*bad) + "\" at column " + std::to_string(bad - record + 1) + " is not a hex digit");
 }
 
-void refuse_length(std::size_t has, std::size_t needs, unsigned count, const std::string& shown, std::uint64_t line) {
+void refuse_length(std::size_t has, bool more, std::size_t needs, unsigned count, const std::string& shown,
+                   std::uint64_t line) {
     refuse(shown, line,
            std::string("the record is ") + (has < needs ? "shorter" : "longer") +
                " than its byte count says: a count of " + byte_text(count) + " needs " + std::to_string(needs) +
-               " characters, the record has " + std::to_string(has));
+               " characters, the record has " + (more ? "more than " + with_thousands(has) : std::to_string(has)));
 }
 
 void Image::reserve(unsigned long long input_size, unsigned chars_per_byte) {
@@ -64,15 +58,16 @@ void Image::start_piece(std::uint64_t address, std::size_t count, std::uint64_t 
                "the record runs past the last address, 0xffffffff, to " + address_text(address + count - 1));
     if (!pieces.empty() && address < pieces.back().end()) rising = false;
     pieces.push_back({static_cast<std::uint32_t>(address), static_cast<std::uint32_t>(count), line,
-                      static_cast<std::uint32_t>(count)});
+                      static_cast<std::uint32_t>(count), static_cast<std::uint32_t>(address)});
 }
 
 void Image::grow(std::size_t count) {
     list.bytes.resize(used + std::max<std::size_t>(count, std::size_t{1} << 16));
 }
 
-void Image::lay_out(unsigned char fill, Origin& origin) {
+void Image::lay_out(const Settings& settings, Warnings& warnings, Origin& origin) {
     list.bytes.resize(used);
+    if (settings.has_range()) keep(settings);
     if (pieces.empty()) return;
     const Piece* lowest = pieces.data();
     const Piece* highest = pieces.data();  // the piece that reaches furthest
@@ -80,38 +75,94 @@ void Image::lay_out(unsigned char fill, Origin& origin) {
         if (piece.address < lowest->address) lowest = &piece;
         if (piece.end() > highest->end()) highest = &piece;
     }
-    const std::uint64_t span = highest->end() - lowest->address;
+    // With a range, the array is what a programmer sees of the flash there.
+    const std::uint64_t base = settings.range_start.value_or(lowest->address);
+    const std::uint64_t span = settings.range_end.value_or(highest->end()) - base;
+    if (span > largest_image && settings.has_range())
+        refuse(shown, 0,
+               "--range " + settings.range_text + " keeps more than 16 MiB: from " + address_text(base) + " to " +
+                   address_text(base + span - 1));
     if (span > largest_image)
         refuse(shown, highest->line_of(highest->end() - 1),
                "the image would span more than 16 MiB once its gaps are filled: its lowest address is " +
                    address_text(lowest->address) + " (line " + std::to_string(lowest->line) + "), its highest " +
                    address_text(highest->end() - 1) + " (line " + std::to_string(highest->line_of(highest->end() - 1)) +
                    ")");
-    origin.address = lowest->address;
-    if (!rising) return lay_out_any_order(fill, lowest->address, span);
+    origin.address = static_cast<std::uint32_t>(base);
+    const Gaps gaps = rising ? lay_out_rising(settings.fill, base, span) : lay_out_any_order(settings.fill, base, span);
+    note_fill(settings, warnings, gaps, lowest->address, highest->end(), span);
+}
 
-    // In rising order every piece moves up by the gaps before it: from the last piece
-    // to the first, each is moved to its place and the gap below it filled.
+void Image::keep(const Settings& settings) {
+    const std::uint64_t from = settings.range_start.value_or(0);
+    const std::uint64_t to = settings.range_end.value_or(std::uint64_t{1} << 32);
+    std::uint64_t lowest = std::uint64_t{1} << 32;
+    std::uint64_t highest = 0;
+    unsigned char* const data = list.bytes.data() + start;
+    std::size_t at = 0;    // where the current piece's bytes are
+    std::size_t kept = 0;  // the bytes kept so far, moved to the front
+    std::size_t pieces_kept = 0;
+    for (std::size_t i = 0; i < pieces.size(); ++i) {
+        const Piece piece = pieces[i];  // a copy: pieces[pieces_kept] may be this one
+        lowest = std::min<std::uint64_t>(lowest, piece.address);
+        highest = std::max(highest, piece.end());
+        const std::uint64_t begin = std::max<std::uint64_t>(piece.address, from);
+        const std::uint64_t end = std::min(piece.end(), to);
+        if (begin < end) {
+            const auto count = static_cast<std::size_t>(end - begin);
+            std::memmove(data + kept, data + at + (begin - piece.address), count);
+            pieces[pieces_kept] = piece;
+            pieces[pieces_kept].address = static_cast<std::uint32_t>(begin);
+            pieces[pieces_kept].count = static_cast<std::uint32_t>(count);
+            ++pieces_kept;
+            kept += count;
+        }
+        at += piece.count;
+    }
+    if (pieces_kept == 0)
+        refuse(shown, 0,
+               "--range " + settings.range_text + " keeps no byte of the image, which " +
+                   (pieces.empty() ? std::string("holds no data")
+                                   : "spans " + address_text(lowest) + " to " + address_text(highest - 1)));
+    pieces.resize(pieces_kept);
+    used = start + kept;
+    list.bytes.resize(used);
+    rising = true;
+    for (std::size_t i = 1; i < pieces.size(); ++i) rising = rising && pieces[i].address >= pieces[i - 1].end();
+}
+
+// In rising order every piece moves up by the gaps before it: from the last piece to
+// the first, each is moved to its place and the gap below it filled.
+Image::Gaps Image::lay_out_rising(unsigned char fill, std::uint64_t base, std::uint64_t span) {
     const std::size_t data_size = list.size() - start;
     list.reserve(static_cast<std::size_t>(span) - data_size);
     list.bytes.resize(start + static_cast<std::size_t>(span));
     unsigned char* const image = list.bytes.data() + start;
+    const auto top = static_cast<std::size_t>(pieces.back().end() - base);
+    std::memset(image + top, fill, static_cast<std::size_t>(span) - top);  // above all the data
+    Gaps gaps;
     std::size_t at = data_size;  // where the current piece's bytes are now
     for (std::size_t i = pieces.size(); i-- > 0;) {
         const Piece& piece = pieces[i];
         at -= piece.count;
-        const std::size_t place = piece.address - lowest->address;
+        const std::size_t place = piece.address - base;
         if (place != at) std::memmove(image + place, image + at, piece.count);
-        const std::size_t below = i > 0 ? static_cast<std::size_t>(pieces[i - 1].end() - lowest->address) : 0;
+        const std::size_t below = i > 0 ? static_cast<std::size_t>(pieces[i - 1].end() - base) : 0;
         std::memset(image + below, fill, place - below);
+        if (i > 0 && place != below) {
+            gaps.filled += place - below;
+            gaps.first = base + below;
+            if (gaps.last == 0) gaps.last = piece.address;
+        }
     }
+    return gaps;
 }
 
 // Records out of order, or over each other: sorted by address (stably, so that the
 // file's order stays among records for one address) and laid out afresh. In address
 // order, everything from a piece's start up to `covered` was written by the pieces
 // before it: there it must find its own values.
-void Image::lay_out_any_order(unsigned char fill, std::uint64_t lowest, std::uint64_t span) {
+Image::Gaps Image::lay_out_any_order(unsigned char fill, std::uint64_t base, std::uint64_t span) {
     struct Placed {
         Piece piece;
         std::size_t at;  // where its bytes are in `data`
@@ -132,10 +183,16 @@ void Image::lay_out_any_order(unsigned char fill, std::uint64_t lowest, std::uin
     list.bytes.resize(start + static_cast<std::size_t>(span));
     unsigned char* const image = list.bytes.data() + start;
     std::memset(image, fill, static_cast<std::size_t>(span));
-    std::uint64_t covered = lowest;
+    Gaps gaps;
+    std::uint64_t covered = placed[0].piece.address;
     for (std::size_t i = 0; i < placed.size(); ++i) {
         const Piece& piece = placed[i].piece;
-        unsigned char* const to = image + (piece.address - lowest);
+        if (piece.address > covered) {
+            gaps.filled += piece.address - covered;
+            if (gaps.first == 0) gaps.first = covered;
+            gaps.last = piece.address;
+        }
+        unsigned char* const to = image + (piece.address - base);
         const unsigned char* const from = data.data() + placed[i].at;
         if (piece.address < covered) {
             const auto overlap =
@@ -155,6 +212,27 @@ void Image::lay_out_any_order(unsigned char fill, std::uint64_t lowest, std::uin
         std::memcpy(to, from, piece.count);
         covered = std::max(covered, piece.end());
     }
+    return gaps;
+}
+
+// Most of the array fill is most often a record far from the rest (a boot loader, a
+// fuse or signature record): the warning names the gaps and the range that keeps the
+// larger end alone.
+void Image::note_fill(const Settings& settings, Warnings& warnings, const Gaps& gaps, std::uint64_t lowest,
+                      std::uint64_t highest_end, std::uint64_t span) const {
+    if (gaps.filled * 2 <= span) return;
+    // Both addresses as wide as the larger: 0x00002 and 0x1FC00.
+    const auto digits = static_cast<int>(hex_text(std::max(gaps.first, gaps.last), 1, true).size() - 2);
+    const auto shown_address = [&](std::uint64_t address) { return hex_text(address, digits, true); };
+    const std::uint64_t tenths = gaps.filled * 1000 / span;
+    const bool above = highest_end - gaps.last >= gaps.first - lowest;
+    note_oddity(warnings, Oddity::mostly_fill, shown, 0,
+                with_thousands(gaps.filled) + " of " + with_thousands(span) + " bytes (" + std::to_string(tenths / 10) +
+                    "." + std::to_string(tenths % 10) + " %) are fill (" + byte_text(settings.fill) +
+                    ") in gaps between " + shown_address(gaps.first) + " and " + shown_address(gaps.last) +
+                    (above ? ": --range " + shown_address(gaps.last) + ": keeps the data above them alone"
+                           : ": --range :" + shown_address(gaps.first) + " keeps the data below them alone"),
+                settings.strict);
 }
 
 // Two records write `value` and `other_value` to `address`: names both lines, the

@@ -49,8 +49,8 @@ std::string byte_text(unsigned value);
 std::string shown_char(char c);
 
 // Hands every line of the input to `take`, without its line end (`read_slack` bytes
-// after it can be read), and returns the number of the last line. A line longer than any record is cut: `take` gets its
-// start, and the rest must be whitespace.
+// after it can be read), and returns the number of the last line. A line longer than
+// any record may be cut: `take` gets its start and `cut`, and the rest must be whitespace.
 // `take` is called for every line, so it is a template parameter rather than a
 // std::function: the compiler can put the reader's work inline.
 constexpr std::size_t block_size = std::size_t{1} << 16;
@@ -101,7 +101,7 @@ std::uint64_t for_each_line(const InputFile& in, LineTaker take) {
             if (cut) {
                 check_rest(p, newline);
             } else {
-                take(p, newline, line);
+                take(p, newline, line, false);
             }
             cut = false;
         }
@@ -109,7 +109,7 @@ std::uint64_t for_each_line(const InputFile& in, LineTaker take) {
             if (cut) {
                 check_rest(p, end);
             } else if (p != end) {
-                take(p, end, line);
+                take(p, end, line, false);
             }
             return p != end || cut ? line : line - 1;
         }
@@ -117,7 +117,7 @@ std::uint64_t for_each_line(const InputFile& in, LineTaker take) {
             check_rest(p, end);
             kept = 0;
         } else if (static_cast<std::size_t>(end - p) > longest_line) {
-            take(p, p + longest_line, line);
+            take(p, p + longest_line, line, true);
             check_rest(p + longest_line, end);
             cut = true;
             kept = 0;
@@ -274,8 +274,9 @@ inline unsigned decode(const char* record, const char* from, const char* end, un
     return sum + static_cast<unsigned>((sums & 0xffff) + (sums >> 16 & 0xffff) + (sums >> 32 & 0xffff) + (sums >> 48));
 }
 
-// "the record is shorter (or longer) than its byte count says: ...".
-[[noreturn]] void refuse_length(std::size_t has, std::size_t needs, unsigned count, const std::string& shown,
+// "the record is shorter (or longer) than its byte count says: ...". `more`: the line
+// was cut after `has` characters.
+[[noreturn]] void refuse_length(std::size_t has, bool more, std::size_t needs, unsigned count, const std::string& shown,
                                 std::uint64_t line);
 
 // The data records, collected in any address order, then laid out with the gaps
@@ -290,10 +291,12 @@ struct Image {
     void reserve(unsigned long long input_size, unsigned chars_per_byte);
     // The `count` bytes from `data` on at `address`, as the record on `line` writes them.
     void add(std::uint64_t address, const unsigned char* data, std::size_t count, std::uint64_t line);
-    // Lays the image out from its lowest address to its highest, gaps as `fill`, and
-    // sets origin.address to the lowest. Refuses two records that write different
-    // values to one address, and an image of more than 16 MiB.
-    void lay_out(unsigned char fill, Origin& origin);
+    // Lays the image out from its lowest address to its highest, or over the range
+    // asked for (records outside it dropped first), gaps as the fill, and sets
+    // origin.address to where it starts. Refuses two records that write different
+    // values to one address, and an image of more than 16 MiB; warns when most of it
+    // is fill.
+    void lay_out(const Settings& settings, Warnings& warnings, Origin& origin);
 
   private:
     // A run of records, each `step` bytes long (the last may be shorter), that follow
@@ -304,8 +307,16 @@ struct Image {
         std::uint32_t count;
         std::uint64_t line;  // its first record's
         std::uint32_t step;
-        std::uint64_t line_of(std::uint64_t at) const { return line + (at - address) / step; }
+        std::uint32_t first;  // its first record's address (a range may cut the piece's start off)
+        std::uint64_t line_of(std::uint64_t at) const { return line + (at - first) / step; }
         std::uint64_t end() const { return std::uint64_t{address} + count; }
+    };
+    // Where the data has gaps, in address order: `filled` bytes of them between the
+    // end of the first run of data and the start of the last.
+    struct Gaps {
+        std::uint64_t filled = 0;
+        std::uint64_t first = 0;  // the first gap's start
+        std::uint64_t last = 0;   // the last gap's end
     };
     ByteList& list;
     std::size_t start;            // where the image begins in the list
@@ -318,7 +329,12 @@ struct Image {
     void start_piece(std::uint64_t address, std::size_t count, std::uint64_t line);
     // Room for `count` more bytes after `used`.
     void grow(std::size_t count);
-    void lay_out_any_order(unsigned char fill, std::uint64_t lowest, std::uint64_t span);
+    // Drops what lies outside the range of every piece, or refuses a range that keeps nothing.
+    void keep(const Settings& settings);
+    Gaps lay_out_rising(unsigned char fill, std::uint64_t base, std::uint64_t span);
+    Gaps lay_out_any_order(unsigned char fill, std::uint64_t base, std::uint64_t span);
+    void note_fill(const Settings& settings, Warnings& warnings, const Gaps& gaps, std::uint64_t lowest,
+                   std::uint64_t highest_end, std::uint64_t span) const;
     [[noreturn]] void refuse_conflict(std::uint64_t line, unsigned value, std::uint64_t other_line,
                                       unsigned other_value, std::uint64_t address) const;
 };

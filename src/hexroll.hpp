@@ -9,6 +9,8 @@
 //   srec_reader.cpp     an S-record image -> byte list
 //   plain_reader.cpp    plain hex digits (xxd -p) -> byte list
 //   firmware_image.cpp  what those two share: lines, record checks, the image laid out
+//   image_options.cpp   what every input gets after reading: --range, --pad-to, --crc
+//   crc.cpp             the CRC algorithms, table-driven
 //   source_writer.cpp   byte list -> the C source, and the header
 //   output_file.cpp     replaces an output file whole, or leaves it alone
 //   file_io.cpp         the system's file calls, by UTF-8 name on every platform
@@ -91,8 +93,17 @@ struct Settings {
     std::string array;          // --array: which array of a C file; empty: its only one
     unsigned element_size = 0;  // --element-size: 1, 2, 4 or 8; 0: as declared (1 for a bare list)
     bool big_endian = false;    // --big-endian: wide elements high byte first
-    unsigned char fill = 0xff;  // --fill: gaps in a firmware image
+    unsigned char fill = 0xff;  // --fill: gaps in a firmware image, and --pad-to's padding
     std::string memory;         // --memory: flash, farflash or hugeflash; empty: not given
+    // --range START:END, END not included: addresses of a firmware image, offsets into
+    // the bytes of other inputs; range_text is the range as given, for messages.
+    std::optional<std::uint64_t> range_start;
+    std::optional<std::uint64_t> range_end;
+    std::string range_text;
+    std::uint32_t pad_to = 0;                                                 // --pad-to: a power of two; 0: no padding
+    const struct CrcAlgorithm* crc = nullptr;                                 // --crc; nullptr: none
+    enum class CrcAppend { none, little, big } crc_append = CrcAppend::none;  // --crc-append
+    bool has_range() const { return range_start || range_end; }
     // -D (true) and -U (false) with --from c, each with its text ("N=4"), in the order given.
     std::vector<std::pair<bool, std::string>> macros;
     Compiler compiler = Compiler::iar;
@@ -115,18 +126,37 @@ struct Origin {
     std::optional<std::uint32_t> address;  // a firmware image's lowest address
 };
 
+// A CRC over the array, as the header defines it and the source notes it.
+struct Checksum {
+    const struct CrcAlgorithm* algorithm;
+    std::uint32_t value;
+    std::size_t covered;  // the bytes it covers, from the first
+    Settings::CrcAppend appended;
+};
+
 // How the source and the header declare the values.
 struct Form {
     std::string name = "packed";           // the pointer; the array is name + "_"
     std::string memory = "__hugeflash";    // the memory attribute (IAR's form only)
     std::optional<std::uint32_t> address;  // a firmware image's lowest address, for the header
+    std::optional<Checksum> crc;           // --crc
     Compiler compiler = Compiler::iar;
 };
 
 // Inputs that convert but hold what their author is unlikely to have meant; printed
 // one line per kind, in this order.
-enum class Oddity { more_digits, no_prefix, sign, letter_after, no_values, no_end_record, memory_size, redefined };
-constexpr std::size_t oddity_count = 8;
+enum class Oddity {
+    more_digits,
+    no_prefix,
+    sign,
+    letter_after,
+    no_values,
+    no_end_record,
+    mostly_fill,
+    memory_size,
+    redefined
+};
+constexpr std::size_t oddity_count = 9;
 
 struct Warnings {
     struct Seen {
@@ -148,6 +178,8 @@ std::vector<std::string> warning_lines(const std::string& shown_name, const Warn
 
 // 40000 as "40,000".
 std::string with_thousands(std::uint64_t number);
+// "0x" and `value` in at least `digits` hex digits, capitals for C constants (0x1F800UL).
+std::string hex_text(std::uint64_t value, int digits, bool capitals);
 
 // The input's name as messages show it ("<stdin>" for "-").
 std::string shown_name(const std::string& name);
@@ -178,6 +210,10 @@ void read_srec(const Settings& settings, ByteList& list, Warnings& warnings, Ori
 // The reader that `settings.format` names.
 void read_input(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
 void note_if_empty(const std::string& name, const ByteList& bytes, Warnings& warnings, bool strict);
+// What every input gets after reading, in this order: --range as offsets (a firmware
+// image has had its range laid out), --pad-to, --crc and --crc-append. Returns the
+// CRC, if one was asked for.
+std::optional<Checksum> apply_image_options(const Settings& settings, ByteList& list);
 
 // How the source writes a value: 0x06, 0xffffffff.
 std::string value_text(int value);

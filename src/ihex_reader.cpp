@@ -25,7 +25,7 @@ struct IhexReader {
                              std::to_string(count));
     }
 
-    void take(const char* begin, const char* stop, std::uint64_t line) {
+    void take(const char* begin, const char* stop, std::uint64_t line, bool cut) {
         const char* const end = firmware::record_end(begin, stop);
         if (begin == end) return;  // a blank line
         if (end_line != 0) refuse(line, "data after the end-of-file record on line " + std::to_string(end_line));
@@ -49,7 +49,7 @@ struct IhexReader {
             sum =
                 count + firmware::decode(begin, begin + 3, begin + std::min(has, needs), bytes.data() + 1, shown, line);
         }
-        if (has != needs) firmware::refuse_length(has, needs, count, shown, line);
+        if (has != needs) firmware::refuse_length(has, cut && end == stop, needs, count, shown, line);
         const unsigned checksum = bytes[count + 4];
         if ((sum & 0xff) != 0)
             refuse(line, "the checksum is " + firmware::byte_text(checksum) + ", the record's bytes give " +
@@ -96,15 +96,15 @@ struct IhexReader {
 
 }  // namespace
 
-void read_ihex(const Settings& settings, ByteList& list, Warnings& /*warnings*/, Origin& origin) {
+void read_ihex(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin) {
     const InputFile in(settings.input);
     firmware::Image image(in.name, list);
     image.reserve(in.size, 2);  // ":10", an offset, a type and a checksum around 16 bytes of 32 digits
     IhexReader reader{in.name, image};
-    const std::uint64_t lines = firmware::for_each_line(
-        in, [&](const char* begin, const char* end, std::uint64_t line) { reader.take(begin, end, line); });
+    const std::uint64_t lines = firmware::for_each_line(in, [&](const char* begin, const char* end, std::uint64_t line,
+                                                                bool cut) { reader.take(begin, end, line, cut); });
     if (reader.end_line == 0)
         firmware::refuse(in.name, lines,
                          "the file ends without an end-of-file record (:00000001FF): it may have been cut short");
-    image.lay_out(settings.fill, origin);
+    image.lay_out(settings, warnings, origin);
 }

@@ -263,6 +263,14 @@ std::string with_thousands(std::uint64_t number) {
     return digits;
 }
 
+std::string hex_text(std::uint64_t value, int digits, bool capitals) {
+    const char* const digit = capitals ? "0123456789ABCDEF" : "0123456789abcdef";
+    while (digits < 16 && value >> (4 * digits) != 0) ++digits;
+    std::string text = "0x";
+    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text += digit[(value >> shift) & 15];
+    return text;
+}
+
 namespace {
 bool is_letter(unsigned char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');

@@ -5,14 +5,15 @@
 //
 //   hexroll [OPTION]... INFILE OUTFILE
 //
-// main -> read (listing, bytes, C, Intel HEX or S-records -> byte list) -> write (byte
-// list -> C source).
+// main -> read (listing, bytes, C, Intel HEX or S-records -> byte list) -> range,
+// padding, CRC -> write (byte list -> C source).
 // The input is read whole and closed before any output is opened, so INFILE and
 // OUTFILE may be the same file, and an input that fails to read never touches them.
 
 #include <cerrno>
 #include <cstdint>
 #include <exception>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <system_error>
@@ -117,8 +118,10 @@ int run(const std::vector<std::string>& args) {
         Warnings warnings;
         Origin origin;
         read_input(settings, bytes, warnings, origin);
+        const std::optional<Checksum> crc = apply_image_options(settings, bytes);
         note_if_empty(settings.input, bytes, warnings, settings.strict);
-        const Form form = form_of(settings, origin);
+        Form form = form_of(settings, origin);
+        form.crc = crc;
         check_size(settings, form, bytes.size(), warnings);
         for (const std::string& line : warning_lines(shown_name(settings.input), warnings))
             print_line(file_io::standard_error, line);

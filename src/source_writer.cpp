@@ -11,6 +11,7 @@
 #include <utility>
 #include <vector>
 
+#include "crc.hpp"
 #include "hexroll.hpp"
 
 namespace {
@@ -152,21 +153,35 @@ std::string size_comment(std::size_t count) {
     return "/* Array size: " + std::to_string(count) + " bytes. */";
 }
 
+// What the CRC is and covers, above the array and above its definition in the header.
+std::string crc_comment(const Form& form) {
+    const Checksum& crc = *form.crc;
+    const std::string covered = std::to_string(crc.covered);
+    std::string text = "/* " + upper(form.name) + "_CRC " + crc_literal(*crc.algorithm, crc.value) + ": " +
+                       crc_description(*crc.algorithm);
+    if (crc.appended == Settings::CrcAppend::none) return text + " of the array's " + covered + " bytes */";
+    return text + " of the array's first " + covered + " bytes, appended to them " +
+           (crc.appended == Settings::CrcAppend::little ? "low" : "high") + " byte first: " + upper(form.name) +
+           "_SIZE includes its " + std::to_string(crc.algorithm->width / 8) + " bytes */";
+}
+
 struct Frame {
     std::vector<std::string> head;
     std::vector<std::string> tail;
 };
 Frame frame_of(std::size_t count, const Form& form) {
     const std::string& name = form.name;
+    Frame frame{{size_comment(count), "#pragma memory = " + form.memory, "char " + name + "_ [] = {"},
+                {"};", "#pragma memory = default", "char " + form.memory + " *" + name + " = " + name + "_;"}};
     if (form.compiler == Compiler::gcc) {
         const auto line = [](const std::string& text) { return "\"" + text + "\\n\""; };
-        return {{size_comment(count), "__asm__(", line("\\t.pushsection .progmemx.data,\\\"a\\\",@progbits"),
-                 line("\\t.global " + name + "_"), line("\\t.type " + name + "_, @object"),
-                 line("\\t.size " + name + "_, " + std::to_string(count)), line(name + "_:")},
-                {line("\\t.popsection") + ");"}};
+        frame = {{size_comment(count), "__asm__(", line("\\t.pushsection .progmemx.data,\\\"a\\\",@progbits"),
+                  line("\\t.global " + name + "_"), line("\\t.type " + name + "_, @object"),
+                  line("\\t.size " + name + "_, " + std::to_string(count)), line(name + "_:")},
+                 {line("\\t.popsection") + ");"}};
     }
-    return {{size_comment(count), "#pragma memory = " + form.memory, "char " + name + "_ [] = {"},
-            {"};", "#pragma memory = default", "char " + form.memory + " *" + name + " = " + name + "_;"}};
+    if (form.crc) frame.head.insert(frame.head.begin() + 1, crc_comment(form));
+    return frame;
 }
 
 // The length of `lines`, each with its line end.
@@ -245,12 +260,11 @@ Output header_output(const std::string& name, std::size_t count, const Form& for
     std::vector<std::string> header = {size_comment(count), "#ifndef " + guard, "#define " + guard, ""};
     if (gcc) header.insert(header.end(), {"#include <stdint.h>", "#include <avr/pgmspace.h>", ""});
     header.push_back("#define " + size_macro + " " + std::to_string(count) + (gcc ? "UL" : ""));
-    if (form.address) {  // a firmware image's place in the other chip: 0x1F800UL
-        constexpr char digits[] = "0123456789ABCDEF";
-        std::string address;
-        for (std::uint32_t rest = *form.address; address.empty() || rest != 0; rest >>= 4)
-            address.insert(address.begin(), digits[rest & 15]);
-        header.push_back("#define " + upper(array_name) + "_ADDRESS 0x" + address + "UL");
+    if (form.address)  // a firmware image's place in the other chip: 0x1F800UL
+        header.push_back("#define " + upper(array_name) + "_ADDRESS " + hex_text(*form.address, 1, true) + "UL");
+    if (form.crc) {
+        header.insert(header.end(), {crc_comment(form), "#define " + upper(array_name) + "_CRC " +
+                                                            crc_literal(*form.crc->algorithm, form.crc->value)});
     }
     header.emplace_back();
     const std::vector<std::string> declared = declarations(form, size_macro);

@@ -22,7 +22,7 @@ struct SrecReader {
 
     void refuse(std::uint64_t line, const std::string& what) const { firmware::refuse(shown, line, what); }
 
-    void take(const char* begin, const char* stop, std::uint64_t line) {
+    void take(const char* begin, const char* stop, std::uint64_t line, bool cut) {
         const char* const end = firmware::record_end(begin, stop);
         if (begin == end) return;  // a blank line
         if (end_line != 0) refuse(line, "data after the termination record on line " + std::to_string(end_line));
@@ -40,7 +40,7 @@ struct SrecReader {
         const std::size_t needs = 4 + 2 * std::size_t{count};
         const unsigned sum =
             count + firmware::decode(begin, begin + 4, begin + std::min(has, needs), bytes.data() + 1, shown, line);
-        if (has != needs) firmware::refuse_length(has, needs, count, shown, line);
+        if (has != needs) firmware::refuse_length(has, cut && end == stop, needs, count, shown, line);
         const unsigned checksum = bytes[count];
         if ((sum & 0xff) != 0xff)
             refuse(line, "the checksum is " + firmware::byte_text(checksum) + ", the record's bytes give " +
@@ -85,12 +85,12 @@ void read_srec(const Settings& settings, ByteList& list, Warnings& warnings, Ori
     firmware::Image image(in.name, list);
     image.reserve(in.size, 2);  // "S113", an address and a checksum around 16 bytes of 32 digits
     SrecReader reader{in.name, image};
-    const std::uint64_t lines = firmware::for_each_line(
-        in, [&](const char* begin, const char* end, std::uint64_t line) { reader.take(begin, end, line); });
+    const std::uint64_t lines = firmware::for_each_line(in, [&](const char* begin, const char* end, std::uint64_t line,
+                                                                bool cut) { reader.take(begin, end, line, cut); });
     // Writers leave the termination out when they know no start address, so only a warning.
     if (reader.end_line == 0)
         note_oddity(warnings, Oddity::no_end_record, in.name, lines,
                     "no termination record (S7, S8 or S9) at the end: if the file was cut short, data is missing",
                     settings.strict);
-    image.lay_out(settings.fill, origin);
+    image.lay_out(settings, warnings, origin);
 }

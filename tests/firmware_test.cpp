@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <random>
+#include <regex>
 
 #include "model.hpp"
 #include "tool.hpp"
@@ -117,7 +118,9 @@ TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
              v[0] = 3, v[1] = 4, v[0xfffe] = 1, v[0xffff] = 2;
              return v;
          }(),
-         0x10000},
+         0x10000,
+         "in.fw: warning: 65,532 of 65,536 bytes (99.9 %) are fill (0xff) in gaps between 0x10002 and 0x1FFFE: "
+         "--range 0x1FFFE: keeps the data above them alone\n"},
         {"linear offsets go on past 64 KiB",
          "ihex",
          joined({ihex(4, 0, {0x00, 0x01}), ihex(0, 0xfffe, {1, 2, 3}), ihex_end}),
@@ -131,6 +134,66 @@ TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
          {},
          std::nullopt,
          "in.fw: warning: no values: the array is empty, which C does not allow\n"},
+        {"three equal records over each other, out of order",
+         "ihex",
+         joined({ihex(0, 0x10, {1, 2, 3, 4}), ihex(0, 0x12, {3, 4, 5}), ihex(0, 0x11, {2, 3}), ihex_end}),
+         {},
+         {1, 2, 3, 4, 5},
+         0x10},
+        {"--range START:END: exactly that, what is not in the image as fill",
+         "ihex",
+         joined({ihex(0, 0x100, {1, 2, 3, 4}), ihex(0, 0x106, {5}), ihex_end}),
+         {"--range", "0xfe:0x103", "--fill", "0"},
+         {0, 0, 1, 2, 3},
+         0xfe},
+        {"--range START: runs to the image's last byte, :END from its lowest",
+         "ihex",
+         joined({ihex(0, 0x100, {1, 2, 3, 4}), ihex(0, 0x106, {5}), ihex_end}),
+         {"--range", "0x102:"},
+         {3, 4, 0xff, 0xff, 5},
+         0x102},
+        {"--range :END",
+         "ihex",
+         joined({ihex(0, 0x100, {1, 2, 3, 4}), ihex(0, 0x106, {5}), ihex_end}),
+         {"--range", ":0x102"},
+         {1, 2},
+         0x100},
+        {"--range in decimal keeps a fuse record 128 MiB away out",
+         "ihex",
+         joined({ihex(0, 0, {0x0c, 0x94}), ihex(4, 0, {0x08, 0x00}), ihex(0, 0, {0xde}), ihex_end}),
+         {"--range", ":16"},
+         {0x0c, 0x94, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff, 0xff},
+         0},
+        {"--range drops the records outside before their values are compared",
+         "srec",
+         joined({srec(1, 0x10, 2, {1, 2}), srec(1, 0x11, 2, {7}), srec(9, 0, 2)}),
+         {"--range", "0x10:0x11"},
+         {1},
+         0x10},
+        {"most of the array fill: a warning naming the gaps and the range for the larger end",
+         "ihex",
+         joined({ihex(0, 0, {0x0c, 0x94}), ihex(0, 0x40, {1, 2, 3, 4}), ihex(0, 0x48, {5}), ihex_end}),
+         {},
+         [] {
+             std::vector<long long> v(0x49, 0xff);
+             v[0] = 0x0c, v[1] = 0x94, v[0x40] = 1, v[0x41] = 2, v[0x42] = 3, v[0x43] = 4, v[0x48] = 5;
+             return v;
+         }(),
+         0,
+         "in.fw: warning: 66 of 73 bytes (90.4 %) are fill (0xff) in gaps between 0x02 and 0x48: --range :0x02 keeps "
+         "the data below them alone\n"},
+        {"exactly half the array fill: no warning",
+         "ihex",
+         joined({ihex(0, 0, {1}), ihex(0, 3, {2}), ihex_end}),
+         {},
+         {1, 0xff, 0xff, 2},
+         0},
+        {"S19 records of 16, 12 and 18 characters: line ends in either half of a 32-character step",
+         "srec",
+         joined({srec(1, 0, 2, {1, 2, 3}), srec(1, 3, 2, {4}), srec(1, 4, 2, {5, 6, 7, 8}), srec(9, 0, 2)}),
+         {},
+         {1, 2, 3, 4, 5, 6, 7, 8},
+         0},
         {"S19 with a header, a count and S9",
          "srec",
          joined({srec(0, 0, 2, {'b', 'o', 'o', 't'}), srec(1, 0x1000, 2, abc), srec(1, 0x1004, 2, {0xd}), srec(5, 2, 2),
@@ -206,8 +269,9 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
     const struct {
         std::string format;
         std::string input;
-        std::string error;  // after "An exception occured: in.fw:"
+        std::string error;  // after "An exception occured: in.fw:" ("in.fw: " without a line)
         bool strict = false;
+        std::vector<std::string> options = {};
     } cases[] = {
         {"ihex", joined({data, " " + data, ihex_end}),
          "2: the line does not start with \":\", as an Intel HEX record does"},
@@ -255,6 +319,44 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
          "(line 1), its highest 0x08000000 (line 3)"},
         {"ihex", joined({ihex(4, 0, {0xff, 0xff}), ihex(0, 0xfffe, {1, 2, 3}), ihex_end}),
          "2: the record runs past the last address, 0xffffffff, to 0x100000000"},
+        {"ihex", joined({data, ihex(4, 0, {0x01, 0x00}), ihex(0, 0x100, {9}), ihex_end}),
+         "3: the image would span more than 16 MiB once its gaps are filled: its lowest address is 0x00000100 "
+         "(line 1), its highest 0x01000100 (line 3)"},
+        {"ihex",
+         joined({data, ihex_end}),
+         "--range 0x200: keeps no byte of the image, which spans 0x00000100 to 0x00000102",
+         false,
+         {"--range", "0x200:"}},
+        {"ihex",
+         joined({data, ihex_end}),
+         "--range :0x100 keeps no byte of the image, which spans 0x00000100 to 0x00000102",
+         false,
+         {"--range", ":0x100"}},
+        {"ihex",
+         joined({ihex(0, 0x40), ihex_end}),
+         "--range 0:16 keeps no byte of the image, which holds no data",
+         false,
+         {"--range", "0:16"}},
+        {"ihex",
+         joined({data, ihex_end}),
+         "--range 0:0x1000001 keeps more than 16 MiB: from 0x00000000 to 0x01000000",
+         false,
+         {"--range", "0:0x1000001"}},
+        {"ihex", joined({data, ihex(0, 0x180, {1}), ihex_end}),
+         "125 of 129 bytes (96.8 %) are fill (0xff) in gaps between 0x103 and 0x180: --range :0x103 keeps the data "
+         "below them alone",
+         true},
+        {"ihex",
+         joined({wide, ihex(0, 0x10, std::vector<unsigned>(16, 0)), ihex(0, 0x20, std::vector<unsigned>(16, 0)),
+                 ihex(0, 0x25, {1}), ihex_end}),
+         "4: the record writes 0x01 to address 0x00000025, where line 3 wrote 0x00",
+         false,
+         {"--range", "0x18:"}},
+        {"ihex", ":10000000" + std::string(2'000'000 * 2, '0') + "\n" + ihex_end + "\n",
+         "1: the record is longer than its byte count says: a count of 0x10 needs 43 characters, the record has more "
+         "than 1,024"},
+        {"ihex", joined({":10000000" + std::string(1991, '0'), ihex_end}),
+         "1: the record is longer than its byte count says: a count of 0x10 needs 43 characters, the record has 2000"},
         {"srec", joined({srec(1, 0, 2, {1}), "  S104000001FA"}),
          "2: the line does not start with \"S\", as an S-record does"},
         {"srec", joined({"s104000001FA"}), "1: the line does not start with \"S\", as an S-record does"},
@@ -271,6 +373,11 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         {"srec", joined({srec(9, 0, 4)}),
          "1: an S9 record must hold 3 bytes (2 of address and the checksum), this "
          "one holds 5"},
+        {"srec", joined({"S10400001:E1"}), "1: \":\" at column 10 is not a hex digit"},
+        {"srec", joined({srec(1, 0x1234, 2, {0x80, 0x7f}).substr(0, 12) + "00"}),
+         "1: the checksum is 0x00, the record's bytes give 0xb5"},
+        {"srec", joined({srec(3, 0xfffffffe, 4, {1, 2}), srec(3, 0xffffffff, 4, {3})}),
+         "2: the record writes 0x03 to address 0xffffffff, where line 1 wrote 0x02"},
         {"srec", joined({srec(1, 0, 2, {1}), srec(1, 1, 2, {2}), srec(5, 1, 2), srec(9, 0, 2)}),
          "3: the record count says 1 data records, but 2 came before it"},
         {"srec", joined({srec(1, 0, 2, {1}), srec(9, 0, 2), srec(1, 1, 2, {2})}),
@@ -290,13 +397,34 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         write_text(dir / "out.h", "previous header\n");
         std::vector<std::string> args = {"--from", c.format, "--header", "out.h", "in.fw", "out.c"};
         if (c.strict) args.insert(args.begin(), "--strict");
+        args.insert(args.begin(), c.options.begin(), c.options.end());
         const Result r = run_tool(dir.path, args);
         EXPECT_EQ(r.status, failed);
         EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err,
-                  lines("An exception occured: in.fw" + std::string(c.error[0] == 't' ? ": " : ":") + c.error + "\n"));
+        EXPECT_EQ(r.err, lines("An exception occured: in.fw" +
+                               std::string(std::regex_search(c.error, std::regex("^[0-9]+: ")) ? ":" : ": ") + c.error +
+                               "\n"));
         EXPECT_EQ(read_text(dir / "out.c"), "previous output\n");
         EXPECT_EQ(read_text(dir / "out.h"), "previous header\n");
+    }
+}
+
+// An image of 16 MiB once its gaps are filled is the largest taken, by its records or
+// by a range (one more is refused above).
+TEST(Firmware, SixteenMiBAtMost) {
+    TempDir dir;
+    write_text(dir / "in.hex", joined({ihex(0, 0x100, {1}), ihex(4, 0, {0x01, 0x00}), ihex(0, 0xff, {2}), ihex_end}));
+    const std::string output = make_device(dir / "null", 3) ? "null" : "out.c";  // 100 MB of source
+    for (const std::vector<std::string>& range : {std::vector<std::string>{}, {"--range", "0x100:0x1000100"}}) {
+        std::vector<std::string> args = {"--from", "ihex", "in.hex", output};
+        args.insert(args.begin(), range.begin(), range.end());
+        const Result r = run_tool(dir.path, args);
+        EXPECT_EQ(r.status, 0) << shown(r);
+        EXPECT_EQ(r.out, lines("Size: 16777216 bytes.\n"));
+        EXPECT_EQ(r.err, lines("in.hex: warning: 16,777,214 of 16,777,216 bytes (99.9 %) are fill (0xff) in gaps "
+                               "between 0x0000101 and 0x10000FF: --range 0x10000FF: keeps the data above them alone\n"
+                               "in.hex: warning: packed: 16,777,216 bytes do not fit __hugeflash (at most "
+                               "8,388,608)\n"));
     }
 }
 
@@ -362,6 +490,54 @@ TEST(Firmware, ShippedExample) {
 #endif
 }
 
+// doc/inputs.md's second chip's firmware: the header it shows, and its read-back loop,
+// compiled on the host with the memory attribute defined away, sends the image page by
+// page and finds its CRC; and the fill warning it quotes, for a loader far from the rest.
+TEST(Firmware, SecondChipExample) {
+    const std::string doc = read_text(fs::path(HEXROLL_SOURCE_DIR) / "doc" / "inputs.md");
+    TempDir dir;
+    const Result r = run_tool(
+        dir.path, {"--from", "ihex", "-n", "boot", "--header", "boot.h", "--pad-to", "256", "--crc", "crc16-xmodem",
+                   "--crc-append", "be", (fs::path(HEXROLL_SOURCE_DIR) / "examples" / "boot.hex").string(), "boot.c"});
+    ASSERT_EQ(r.status, 0) << shown(r);
+    std::string header = read_text(dir / "boot.h");
+    header.erase(std::remove(header.begin(), header.end(), '\r'), header.end());  // CR LF on Windows
+    EXPECT_NE(doc.find("```c\n" + header + "```"), std::string::npos) << header;
+#ifdef HEXROLL_CC
+    const std::string opening = "```c\n#include <stdint.h>\n#include \"boot.h\"\n";
+    const auto begin = doc.find(opening);
+    ASSERT_NE(begin, std::string::npos);
+    write_text(dir / "loop.c", doc.substr(begin + 4, doc.find("```", begin + 4) - begin - 4));
+    // The other chip: what it is sent, page by page, must be the image.
+    write_text(
+        dir / "main.c",
+        "#include <stdint.h>\n#include <stdio.h>\n#include \"boot.h\"\nint send_boot_loader(void);\n"
+        "static uint32_t next = BOOT_ADDRESS;\nstatic int same = 1;\n"
+        "void program_page(uint32_t address, const uint8_t *bytes) {\n"
+        "    for (int i = 0; i < 256; ++i) same = same && bytes[i] == (uint8_t)boot[address - BOOT_ADDRESS + i];\n"
+        "    same = same && address == next;\n    next += 256;\n}\n"
+        "int main(void) { int crc = send_boot_loader(); printf(\"%d %d %lx\\n\", crc, same, (unsigned long)next); "
+        "return 0; }\n");
+    const Result built =
+        run_process(dir.path, {HEXROLL_CC, "-std=c99", "-Wall", "-Wextra", "-Werror", "-Wno-unknown-pragmas",
+                               "-funsigned-char", "-D__hugeflash=", "-o", "send", "loop.c", "main.c", "boot.c"});
+    ASSERT_EQ(built.status, 0) << shown(built);
+    const Result sent = run_process(dir.path, {(dir / "send").string()});
+    EXPECT_EQ(sent.out, "1 1 1f900\n");
+#endif
+    std::vector<unsigned> loader(0x200);
+    for (unsigned i = 0; i < loader.size(); ++i) loader[i] = (i * 37) & 0xff;
+    std::vector<std::string> records = {ihex(0, 0, {0x0c, 0x94}), ihex(4, 0, {0, 1})};
+    for (unsigned at = 0; at < loader.size(); at += 16)
+        records.push_back(ihex(0, 0xfc00 + at, std::vector<unsigned>(loader.begin() + at, loader.begin() + at + 16)));
+    records.push_back(ihex_end);
+    write_text(dir / "boot.hex", joined(records));
+    const Result warned = run_tool(dir.path, {"--from", "ihex", "boot.hex", "boot.c"});
+    ASSERT_EQ(warned.status, 0) << shown(warned);
+    EXPECT_NE(doc.find("\n" + warned.err.substr(0, warned.err.size() - nl().size()) + "\n"), std::string::npos)
+        << warned.err;
+}
+
 #ifdef HEXROLL_SREC_CAT
 std::vector<long long> unsigned_bytes(const std::string& text) {
     std::vector<long long> values;
@@ -398,6 +574,45 @@ std::vector<Piece> random_pieces(std::mt19937& rng, std::uint64_t limit) {
         pieces.push_back(piece);
     }
     return pieces;
+}
+
+// The warning for an image whose gaps are most of the array [low, high), of the
+// pieces (in address order, apart) clipped to it; empty when there is none.
+std::string fill_warning(const std::string& name, const std::vector<Piece>& pieces, std::uint64_t low,
+                         std::uint64_t high, unsigned fill) {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;  // data, adjacent pieces merged
+    for (const Piece& piece : pieces) {
+        const std::uint64_t begin = std::max(piece.address, low);
+        const std::uint64_t end = std::min(piece.address + piece.bytes.size(), high);
+        if (begin >= end) continue;
+        if (!runs.empty() && runs.back().second == begin) {
+            runs.back().second = end;
+        } else {
+            runs.emplace_back(begin, end);
+        }
+    }
+    std::uint64_t gaps = 0;
+    for (std::size_t i = 1; i < runs.size(); ++i) gaps += runs[i].first - runs[i - 1].second;
+    const std::uint64_t span = high - low;
+    if (gaps * 2 <= span) return "";
+    const std::uint64_t first = runs.front().second;
+    const std::uint64_t last = runs.back().first;
+    const int digits = static_cast<int>(hex_digits(std::max(first, last), 1).size());
+    const auto address = [&](std::uint64_t a) { return "0x" + hex_digits(a, digits); };
+    const auto thousands = [](std::uint64_t n) {
+        std::string text = std::to_string(n);
+        for (auto at = text.size(); at > 3; at -= 3) text.insert(at - 3, ",");
+        return text;
+    };
+    const std::uint64_t tenths = gaps * 1000 / span;
+    const bool above = runs.back().second - last >= first - runs.front().first;
+    return name + ": warning: " + thousands(gaps) + " of " + thousands(span) + " bytes (" +
+           std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " %) are fill (" +
+           lower("x" + hex_digits(fill, 2)).replace(0, 1, "0x") + ") in gaps between " + address(first) + " and " +
+           address(last) +
+           (above ? ": --range " + address(last) + ": keeps the data above them alone"
+                  : ": --range :" + address(first) + " keeps the data below them alone") +
+           "\n";
 }
 
 #endif
@@ -484,26 +699,74 @@ TEST_P(AgainstSrecCat, SameBytes) {
             }
         }
 
-        // ...and converts them to binary with the same fill.
-        std::uint64_t lowest = pieces[0].address;
-        const Result expected = run_process(
-            dir.path, {HEXROLL_SREC_CAT, "(", name, kind.format, "-fill", std::to_string(fill), "-over", name,
-                       kind.format, ")", "-offset", "-" + std::to_string(lowest), "-o", "expected.bin", "-binary"});
+        // ...and converts them to binary with the same fill, perhaps over a range of
+        // addresses (both ends, its start or its end), padded to whole pages from a
+        // page-aligned start, with a CRC-32 appended.
+        const unsigned range_kind = number(0, 3);  // none, both ends, START:, :END
+        const bool pad = number(0, 2) == 0;
+        const bool crc = number(0, 2) == 0;
+        const std::uint64_t page = std::uint64_t{1} << number(1, 12);  // srec_cat pads to 2 or more
+        const Piece& inside = pieces[number(0, static_cast<unsigned>(pieces.size() - 1))];
+        const std::uint64_t kept = inside.address + number(0, static_cast<unsigned>(inside.bytes.size() - 1));
+        std::uint64_t start = kept - number(0, static_cast<unsigned>(std::min<std::uint64_t>(kept, 0x3000)));
+        const std::uint64_t end = kept + 1 + number(0, static_cast<unsigned>(std::min<std::uint64_t>(kept, 0x3000)));
+        const bool from_start = range_kind == 1 || range_kind == 2 || pad;
+        const bool to_end = range_kind == 1 || range_kind == 3;
+        if (pad) start &= ~(page - 1);
+        const std::uint64_t low = from_start ? start : pieces.front().address;
+        const std::uint64_t high =
+            to_end ? std::min<std::uint64_t>(end, kind.limit) : pieces.back().address + pieces.back().bytes.size();
+        std::vector<std::string> options;
+        if (from_start || to_end)
+            options = {"--range",
+                       (from_start ? std::to_string(start) : "") + ":" + (to_end ? "0x" + hex_digits(high, 1) : "")};
+        if (pad) options.insert(options.end(), {"--pad-to", std::to_string(page)});
+        if (crc) options.insert(options.end(), {"--crc", "crc32", "--crc-append", "le"});
+        SCOPED_TRACE(testing::PrintToString(options));
+
+        std::vector<std::string> convert = {HEXROLL_SREC_CAT,
+                                            name,
+                                            kind.format,
+                                            "-crop",
+                                            std::to_string(low),
+                                            std::to_string(high),
+                                            "-fill",
+                                            std::to_string(fill),
+                                            std::to_string(low),
+                                            std::to_string(high)};
+        if (pad) convert.insert(convert.end(), {"-range-padding", std::to_string(page)});
+        convert.insert(convert.end(), {"-offset", "-" + std::to_string(low)});
+        const std::uint64_t padded = pad ? (high - low + page - 1) / page * page : high - low;
+        if (crc) convert.insert(convert.end(), {"-crc32-l-e", std::to_string(padded)});
+        convert.insert(convert.end(), {"-o", "expected.bin", "-binary"});
+        const Result expected = run_process(dir.path, convert);
         ASSERT_EQ(expected.status, 0) << shown(expected);
 
-        const Result r = run_tool(dir.path, {"--from", kind.from, "--fill", std::to_string(fill), "-n", "image",
-                                             "--header", "image.h", name, "image.c"});
+        std::vector<std::string> args = {"--from", kind.from, "--fill",   std::to_string(fill),
+                                         "-n",     "image",   "--header", "image.h"};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), {name, "image.c"});
+        const Result r = run_tool(dir.path, args);
         ASSERT_EQ(r.status, 0) << shown(r);
         const std::string bin = read_text(dir / "expected.bin");
+        ASSERT_EQ(bin.size(), padded + (crc ? 4 : 0));
         EXPECT_TRUE(decode_values(read_text(dir / "image.c")) == unsigned_bytes(bin));
-        EXPECT_NE(read_text(dir / "image.h").find("#define IMAGE_ADDRESS 0x" + hex_digits(lowest, 1) + "UL"),
-                  std::string::npos);
+        const std::string header = read_text(dir / "image.h");
+        EXPECT_NE(header.find("#define IMAGE_SIZE " + std::to_string(bin.size()) + nl()), std::string::npos);
+        EXPECT_NE(header.find("#define IMAGE_ADDRESS 0x" + hex_digits(low, 1) + "UL"), std::string::npos);
+        if (crc) {
+            std::uint32_t value = 0;
+            for (std::size_t i = 0; i < 4; ++i)
+                value |= std::uint32_t{static_cast<unsigned char>(bin[padded + i])} << (8 * i);
+            EXPECT_NE(header.find("#define IMAGE_CRC 0x" + hex_digits(value, 8) + "UL"), std::string::npos) << header;
+        }
         const auto line_count = std::count(image.begin(), image.end(), '\n');
         const bool warned = kind.from == "srec" && !start_address;
-        EXPECT_EQ(r.err, warned ? lines(name + ":" + std::to_string(line_count) +
-                                        ": warning: no termination record (S7, S8 or S9) at the end: if the file "
-                                        "was cut short, data is missing\n")
-                                : "");
+        EXPECT_EQ(r.err, lines((warned ? name + ":" + std::to_string(line_count) +
+                                             ": warning: no termination record (S7, S8 or S9) at the end: if the "
+                                             "file was cut short, data is missing\n"
+                                       : "") +
+                               fill_warning(name, pieces, low, high, fill)));
     }
 #endif
 }

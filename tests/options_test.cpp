@@ -80,7 +80,7 @@ TEST(Options, CompatibilityAndRefusals) {
          ""},
         {{"--fill", "0", "in.txt", "out.c"},
          failed,
-         "hexroll: --fill goes with --from ihex or --from srec\n" + usage_end,
+         "hexroll: --fill goes with --from ihex or --from srec, or with --pad-to\n" + usage_end,
          ""},
         {{"-f", "ihex", "--fill=256", "in.txt", "out.c"},
          failed,

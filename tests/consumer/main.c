@@ -1,11 +1,13 @@
 /* Prints the generated arrays through their flash pointers, with the sizes from the
-   generated headers: "font N", "splash N", "logo N" and "key N", each then one value a line;
-   and "sprite N" read through its accessor. */
+   generated headers: "font N", "splash N", "logo N", "key N" and "page N", each then one
+   value a line, and the page's CRC as "crc 0xNNNN"; and "sprite N" read through its
+   accessor. */
 #include <stdio.h>
 
 #include "font.h"
 #include "key.h"
 #include "logo_data.h"
+#include "page.h"
 #include "splash.h"
 #include "sprite.h"
 
@@ -20,6 +22,8 @@ int main(void) {
     print("splash", SPLASH_SIZE, splash);
     print("logo", LOGO_SIZE, logo);
     print("key", KEY_SIZE, key);
+    print("page", PAGE_SIZE, page);
+    printf("crc 0x%04x\n", (unsigned)PAGE_CRC);
     printf("sprite %lu\n", SPRITE_SIZE);
     for (uint32_t i = 0; i < SPRITE_SIZE; ++i) printf("0x%02x\n", sprite_read(i));
     return 0;

@@ -1,7 +1,9 @@
 // libFuzzer target over the firmware readers: each input is written to a file and read
-// as Intel HEX and as S-records. Invariants: no crash and no sanitizer report; a read
-// either succeeds with an image of at most 16 MiB that has an address exactly when it
-// has bytes, or fails with one line that names the file.
+// as Intel HEX and as S-records, in two runs of three with a range of addresses taken
+// from its last bytes. Invariants: no crash and no sanitizer report; a read either
+// succeeds with an image of at most 16 MiB that has an address exactly when it has
+// bytes (a range's start, when given; exactly its size, with both ends), or fails with
+// one line that names the file.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -37,6 +39,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         settings.format = format;
         settings.fill = 0xa5;
         settings.strict = size % 2 == 0;
+        if (size >= 4 && data[size - 1] % 3 != 0) {
+            const std::uint64_t start = data[size - 3] * 256U + data[size - 2];
+            if (data[size - 1] % 3 == 1 || data[size - 1] % 2 == 0) settings.range_start = start;
+            if (data[size - 1] % 3 == 2 || data[size - 1] % 2 == 0)
+                settings.range_end = start + data[size - 4] * 16U + 1;
+            settings.range_text = "fuzzed";
+        }
         ByteList list;
         Warnings warnings;
         Origin origin;
@@ -53,6 +62,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (origin.address.has_value() != (list.size() != 0))
             broken("an address without bytes, or bytes without an address", std::to_string(list.size()));
         if (!list.wide.empty()) broken("values beyond a byte", "");
+        if (settings.range_start && list.size() != 0 && origin.address != settings.range_start)
+            broken("the array does not start at the range's start", std::to_string(*origin.address));
+        if (settings.range_start && settings.range_end && list.size() != 0 &&
+            list.size() != *settings.range_end - *settings.range_start)
+            broken("the array is not the range's size", std::to_string(list.size()));
     }
     return 0;
 }

@@ -1,0 +1,277 @@
+// What every reader's bytes get before they are written: --range as offsets, --pad-to,
+// --crc with its catalogue check values and against Python's own CRCs, --crc-append,
+// and the refusals, each leaving the old output alone.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <regex>
+
+#include "model.hpp"
+#include "tool.hpp"
+
+namespace {
+
+std::vector<long long> values_of(const std::string& text) {
+    std::vector<long long> values;
+    for (const char c : text) values.push_back(static_cast<unsigned char>(c));
+    return values;
+}
+
+// The value of the NAME_CRC the header defines, or "" when it defines none.
+std::string defined_crc(const std::string& header) {
+    std::smatch m;
+    return std::regex_search(header, m, std::regex("#define [A-Z0-9_]+_CRC (0x[0-9A-F]+U?L?)")) ? m[1].str() : "";
+}
+
+// Each algorithm over "123456789", as the catalogue gives its check value; appended in
+// either byte order; and the comment naming it, in the header and the source alike.
+TEST(ImageOptions, EveryCrcGivesItsCheckValue) {
+    const struct {
+        std::string name, literal, catalogue;
+    } cases[] = {
+        {"crc32", "0xCBF43926UL",
+         "CRC-32/ISO-HDLC (width 32, poly 0x04C11DB7, init 0xFFFFFFFF, refin true, refout "
+         "true, xorout 0xFFFFFFFF)"},
+        {"crc32c", "0xE3069283UL",
+         "CRC-32/ISCSI (width 32, poly 0x1EDC6F41, init 0xFFFFFFFF, refin true, refout true, "
+         "xorout 0xFFFFFFFF)"},
+        {"crc16-xmodem", "0x31C3U",
+         "CRC-16/XMODEM (width 16, poly 0x1021, init 0x0000, refin false, refout false, xorout 0x0000)"},
+        {"crc16-ibm-3740", "0x29B1U",
+         "CRC-16/IBM-3740 (width 16, poly 0x1021, init 0xFFFF, refin false, refout false, xorout 0x0000)"},
+        {"CRC16-CCITT-FALSE", "0x29B1U",
+         "CRC-16/IBM-3740 (width 16, poly 0x1021, init 0xFFFF, refin false, refout false, xorout 0x0000)"},
+        {"crc16-kermit", "0x2189U",
+         "CRC-16/KERMIT (width 16, poly 0x1021, init 0x0000, refin true, refout true, xorout 0x0000)"},
+        {"crc16-modbus", "0x4B37U",
+         "CRC-16/MODBUS (width 16, poly 0x8005, init 0xFFFF, refin true, refout true, xorout 0x0000)"},
+        {"crc16-arc", "0xBB3DU",
+         "CRC-16/ARC (width 16, poly 0x8005, init 0x0000, refin true, refout true, xorout 0x0000)"},
+        {"crc8-smbus", "0xF4U", "CRC-8/SMBUS (width 8, poly 0x07, init 0x00, refin false, refout false, xorout 0x00)"},
+        {"crc8-maxim", "0xA1U",
+         "CRC-8/MAXIM-DOW (width 8, poly 0x31, init 0x00, refin true, refout true, xorout 0x00)"},
+    };
+    const std::string check = "123456789";
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        write_text(dir / "in.bin", check);
+        const Result r = run_tool(dir.path, {"-b", "--crc", c.name, "--header", "out.h", "in.bin", "out.c"});
+        ASSERT_EQ(r.status, 0) << shown(r);
+        const std::string comment = "/* PACKED_CRC " + c.literal + ": " + c.catalogue + " of the array's 9 bytes */\n";
+        EXPECT_EQ(read_text(dir / "out.h"), lines("/* Array size: 9 bytes. */\n#ifndef HEXROLL_packed_H\n"
+                                                  "#define HEXROLL_packed_H\n\n#define PACKED_SIZE 9\n" +
+                                                  comment + "#define PACKED_CRC " + c.literal +
+                                                  "\n\nextern char __hugeflash packed_ [PACKED_SIZE];\n"
+                                                  "extern char __hugeflash *packed;\n\n#endif\n"));
+        const std::string source = read_text(dir / "out.c");
+        EXPECT_EQ(source.find(lines("/* Array size: 9 bytes. */\n" + comment + "#pragma memory = __hugeflash\n")), 0u)
+            << source;
+        EXPECT_EQ(decode_values(source), values_of(check));
+
+        const std::uint64_t value = std::stoull(c.literal, nullptr, 16);
+        const auto width = static_cast<unsigned>(c.literal.size() - (c.literal.back() == 'L' ? 4 : 3)) / 2;
+        for (const std::string order : {"le", "be"}) {
+            const Result appended = run_tool(
+                dir.path, {"-b", "--crc", c.name, "--crc-append", order, "--header", "out.h", "in.bin", "out.c"});
+            ASSERT_EQ(appended.status, 0) << shown(appended);
+            std::vector<long long> expected = values_of(check);
+            for (unsigned i = 0; i < width; ++i)
+                expected.push_back((value >> (8 * (order == "le" ? i : width - 1 - i))) & 0xff);
+            EXPECT_EQ(decode_values(read_text(dir / "out.c")), expected);
+            const std::string header = read_text(dir / "out.h");
+            EXPECT_EQ(defined_crc(header), c.literal);
+            EXPECT_NE(header.find("#define PACKED_SIZE " + std::to_string(9 + width) + nl()), std::string::npos);
+            EXPECT_NE(header.find("of the array's first 9 bytes, appended to them " +
+                                  std::string(order == "le" ? "low" : "high") +
+                                  " byte first: PACKED_SIZE includes its " + std::to_string(width) + " bytes */"),
+                      std::string::npos)
+                << header;
+        }
+    }
+}
+
+#ifdef HEXROLL_PYTHON
+// crc32 and crc16-xmodem of random data, of random lengths up to past a read block,
+// against Python's zlib.crc32 and binascii.crc_hqx.
+TEST(ImageOptions, CrcsAgreeWithPython) {
+    std::mt19937 rng(25);
+    TempDir dir;
+    std::string script = "import binascii, zlib\n";
+    std::vector<std::string> ours;
+    for (int i = 0; i < 12; ++i) {
+        const std::size_t size = std::uniform_int_distribution<std::size_t>(1, i < 6 ? 40 : 300'000)(rng);
+        std::string data(size, '\0');
+        for (char& c : data) c = static_cast<char>(rng());
+        const std::string name = "in" + std::to_string(i) + ".bin";
+        write_text(dir / name, data);
+        for (const std::string algorithm : {"crc32", "crc16-xmodem"}) {
+            const Result r = run_tool(dir.path, {"-b", "--crc", algorithm, "--header", "out.h", name, "out.c"});
+            ASSERT_EQ(r.status, 0) << shown(r);
+            ours.push_back(defined_crc(read_text(dir / "out.h")));
+        }
+        script += "d = open('" + name +
+                  "', 'rb').read()\n"
+                  "print('0x%08XUL' % zlib.crc32(d))\nprint('0x%04XU' % binascii.crc_hqx(d, 0))\n";
+    }
+    write_text(dir / "crcs.py", script);
+    const Result python = run_process(dir.path, {HEXROLL_PYTHON, "crcs.py"});
+    ASSERT_EQ(python.status, 0) << shown(python);
+    std::string expected;
+    for (const std::string& crc : ours) expected += crc + "\n";
+    EXPECT_EQ(expected, python.out);
+}
+#endif
+
+// --range as offsets and --pad-to, for readers other than the firmware ones: what the
+// array holds, its size and its CRC, which covers the bytes as written.
+TEST(ImageOptions, RangeAndPaddingForEveryReader) {
+    const struct {
+        std::string what, input;
+        std::vector<std::string> options;
+        std::vector<long long> values;
+    } cases[] = {
+        {"binary, both ends", "0123456789", {"-b", "--range", "2:5"}, {'2', '3', '4'}},
+        {"binary, START: to the end", "0123456789", {"-b", "--range", "0x7:"}, {'7', '8', '9'}},
+        {"binary, :END from the start, END the input's end",
+         "0123456789",
+         {"-b", "--range", ":012"},
+         values_of("0123456789")},
+        {"listing: a wide value keeps its place", "0x01, 0x-1, 0x03, 0x04", {"--range", "1:3"}, {0xffffffff, 3}},
+        {"C table", "const unsigned char t[] = {1, 2, 3, 4, 5};", {"-f", "c", "--range", "3:"}, {4, 5}},
+        {"plain hex digits", "c0ffee\n", {"-f", "plain", "--range", "1:", "--pad-to", "4"}, {0xff, 0xee, 0xff, 0xff}},
+        {"padding with 0xff",
+         "0123456789",
+         {"-b", "--pad-to", "8"},
+         [] {
+             std::vector<long long> v = values_of("0123456789");
+             v.resize(16, 0xff);
+             return v;
+         }()},
+        {"padding with --fill, after the range",
+         "0123456789",
+         {"-b", "--range", "1:4", "--pad-to", "4", "--fill", "0"},
+         {'1', '2', '3', 0}},
+        {"already whole pages", "01234567", {"-b", "--pad-to", "0x4"}, values_of("01234567")},
+        {"padding to 1", "012", {"-b", "--pad-to", "1"}, values_of("012")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_text(dir / "in", c.input);
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"-n", "packed", "--header", "out.h", "in", "out.c"});
+        const Result r = run_tool(dir.path, args);
+        ASSERT_EQ(r.status, 0) << shown(r);
+        EXPECT_EQ(decode_values(read_text(dir / "out.c")), c.values);
+        EXPECT_NE(read_text(dir / "out.h").find("#define PACKED_SIZE " + std::to_string(c.values.size()) + nl()),
+                  std::string::npos);
+    }
+    // The CRC is over the array as the compiler stores it: a wide value -1 as 0xff.
+    TempDir dir;
+    write_text(dir / "wide.txt", "0x01, 0x-1, 0x03\n");
+    write_text(dir / "bytes.bin", std::string("\x01\xff\x03\xff", 4));
+    run_tool(dir.path, {"--crc", "crc32", "--pad-to", "4", "--header", "wide.h", "wide.txt", "wide.c"});
+    run_tool(dir.path, {"-b", "--crc", "crc32", "--header", "bytes.h", "bytes.bin", "bytes.c"});
+    EXPECT_EQ(defined_crc(read_text(dir / "wide.h")), defined_crc(read_text(dir / "bytes.h")));
+    EXPECT_NE(defined_crc(read_text(dir / "wide.h")), "");
+}
+
+// On the target: a padded blob with its CRC appended, compiled with avr-gcc (the memory
+// attribute defined away, so the array is in RAM) and run in simavr, where avr-libc's
+// _crc_xmodem_update over its bytes gives NAME_CRC, and 0 over the CRC too. The program
+// reports over the UART, which simavr shows in green, and ends by sleeping with
+// interrupts off, which ends simavr with status 0; a timeout only a hang reaches.
+TEST(ImageOptions, CrcOnTheTarget) {
+#if !defined(HEXROLL_AVR_CC) || !defined(HEXROLL_SIMAVR)
+    GTEST_SKIP() << "no avr-gcc or simavr (Debian: gcc-avr avr-libc simavr)";
+#else
+    std::mt19937 rng(2560);
+    for (const std::size_t size : {std::size_t{1}, std::size_t{255}, std::size_t{3000}}) {
+        SCOPED_TRACE(size);
+        TempDir dir;
+        std::string data(size, '\0');
+        for (char& c : data) c = static_cast<char>(rng());
+        write_text(dir / "fw.bin", data);
+        const Result r = run_tool(dir.path, {"-b", "-n", "fw", "--header", "fw.h", "--pad-to", "256", "--crc",
+                                             "crc16-xmodem", "--crc-append", "be", "fw.bin", "fw.c"});
+        ASSERT_EQ(r.status, 0) << shown(r);
+        const std::string defined = defined_crc(read_text(dir / "fw.h"));
+        ASSERT_EQ(defined.size(), 7u) << defined;  // 0xNNNNU
+        const Result built =
+            run_process(dir.path, {"timeout", "120", HEXROLL_AVR_CC, "-mmcu=atmega2560", "-Os", "-Wall", "-Wextra",
+                                   "-Werror", "-Wno-unknown-pragmas", "-D__hugeflash=", "-I.", "-o", "check.elf",
+                                   (fs::path(HEXROLL_SOURCE_DIR) / "tests" / "avr" / "crc_check.c").string(), "fw.c"});
+        ASSERT_EQ(built.status, 0) << shown(built);
+        const Result ran = run_process(
+            dir.path, {"timeout", "120", HEXROLL_SIMAVR, "-m", "atmega2560", "-f", "16000000", "check.elf"});
+        EXPECT_EQ(ran.status, 0) << shown(ran);
+        std::string value = defined.substr(2, 4);
+        std::transform(value.begin(), value.end(), value.begin(), [](char c) { return std::tolower(c); });
+        EXPECT_NE((ran.out + ran.err).find("\033[32mcrc " + value + " " + value + " 0000"), std::string::npos)
+            << shown(ran);
+    }
+#endif
+}
+
+// Every refusal is one line, and leaves the old output and header as they were.
+TEST(ImageOptions, Refusals) {
+    const std::string known =
+        "crc32, crc32c, crc16-xmodem, crc16-ibm-3740 (crc16-ccitt-false), crc16-kermit, "
+        "crc16-modbus, crc16-arc, crc8-smbus or crc8-maxim";
+    const struct {
+        std::vector<std::string> options;
+        std::string error;  // "\n" + usage_end follows a refusal of the command line
+        bool usage = true;
+    } cases[] = {
+        {{"--range", "5:2"}, "hexroll: --range 5:2 keeps nothing: START must be below END, which it does not include"},
+        {{"--range", "0x10:16"},
+         "hexroll: --range 0x10:16 keeps nothing: START must be below END, which it does not include"},
+        {{"--range", "5"},
+         "hexroll: --range takes START:END, START: or :END, addresses or offsets in C notation below "
+         "2^32 (0x1F800:0x20000), not \"5\""},
+        {{"--range", ":"},
+         "hexroll: --range takes START:END, START: or :END, addresses or offsets in C notation below "
+         "2^32 (0x1F800:0x20000), not \":\""},
+        {{"--range", "0x100000000:"},
+         "hexroll: --range takes START:END, START: or :END, addresses or offsets in C "
+         "notation below 2^32 (0x1F800:0x20000), not \"0x100000000:\""},
+        {{"--range", "1:0x1g"},
+         "hexroll: --range takes START:END, START: or :END, addresses or offsets in C notation "
+         "below 2^32 (0x1F800:0x20000), not \"1:0x1g\""},
+        {{"--range", "2:11"},
+         "An exception occured: in.bin: --range 2:11 passes the input's end: the input holds 10 "
+         "bytes (offsets 0 to 9)",
+         false},
+        {{"--range", "10:"},
+         "An exception occured: in.bin: --range 10: keeps no byte: the input holds 10 bytes "
+         "(offsets 0 to 9)",
+         false},
+        {{"--pad-to", "3"}, "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"3\""},
+        {{"--pad-to", "0"}, "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"0\""},
+        {{"--pad-to", "0x20000"},
+         "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"0x20000\""},
+        {{"--crc", "crc16"}, "hexroll: unknown CRC \"crc16\" for --crc: choose " + known},
+        {{"--crc-append", "le"}, "hexroll: --crc-append goes with --crc"},
+        {{"--crc", "crc32", "--crc-append", "little"}, "hexroll: --crc-append takes le or be, not \"little\""},
+        {{"--fill", "0"}, "hexroll: --fill goes with --from ihex or --from srec, or with --pad-to"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        TempDir dir;
+        write_text(dir / "in.bin", "0123456789");
+        write_text(dir / "out.c", "previous output\n");
+        write_text(dir / "out.h", "previous header\n");
+        std::vector<std::string> args = {"-b", "--header", "out.h", "in.bin", "out.c"};
+        args.insert(args.begin(), c.options.begin(), c.options.end());
+        const Result r = run_tool(dir.path, args);
+        EXPECT_EQ(r.status, failed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, lines(c.error + "\n" + (c.usage ? usage_end : "")));
+        EXPECT_EQ(read_text(dir / "out.c"), "previous output\n");
+        EXPECT_EQ(read_text(dir / "out.h"), "previous header\n");
+    }
+}
+
+}  // namespace
