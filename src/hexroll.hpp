@@ -43,6 +43,29 @@ inline int digit_value(char c) {
     return 99;
 }
 
+// Under AddressSanitizer, the bytes of a buffer past those it holds are put off
+// limits, so that a read or write past the data is reported rather than served stale
+// or unset bytes; in other builds these do nothing.
+#if defined(__SANITIZE_ADDRESS__)
+#define HEXROLL_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define HEXROLL_ADDRESS_SANITIZER 1
+#endif
+#endif
+#ifdef HEXROLL_ADDRESS_SANITIZER
+#include <sanitizer/asan_interface.h>
+inline void forbid_access(const void* at, std::size_t bytes) {
+    __asan_poison_memory_region(at, bytes);
+}
+inline void allow_access(const void* at, std::size_t bytes) {
+    __asan_unpoison_memory_region(at, bytes);
+}
+#else
+inline void forbid_access(const void* /*at*/, std::size_t /*bytes*/) {}
+inline void allow_access(const void* /*at*/, std::size_t /*bytes*/) {}
+#endif
+
 // An allocator whose resize leaves the new elements unset, for a buffer that is
 // written next: growing by a block costs no zero-filling.
 template <typename T>

@@ -704,7 +704,9 @@ void read_listing(const Settings& settings, ByteList& list, Warnings& warnings) 
     // Not zero-filled: every byte is read into before it is looked at.
     const std::unique_ptr<unsigned char[]> block(new unsigned char[block_size]);
     for (bool first = true;; first = false) {
+        allow_access(block.get(), block_size);
         const std::size_t got = in.read(reinterpret_cast<char*>(block.get()), block_size);
+        forbid_access(block.get() + got, block_size - got);  // no step reads past what was read
         const unsigned char* p = block.get();
         if (first && got >= 2 && ((p[0] == 0xff && p[1] == 0xfe) || (p[0] == 0xfe && p[1] == 0xff)))
             throw std::invalid_argument(in.name +

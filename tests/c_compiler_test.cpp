@@ -1,8 +1,8 @@
 // --from c against real C compilers: seeded random tables (element types, every
 // constant form, comments, nested braces with short rows, declared sizes, strings,
-// escapes, negative values, expressions, macros, several arrays with --array) are
-// compiled, and the bytes the compiler placed for the chosen array are compared with
-// hexroll's output compiled the same way.
+// escapes, negative values, expressions with and without parentheses, macros, several
+// arrays with --array) are compiled, and the bytes the compiler placed for the chosen
+// array are compared with hexroll's output compiled the same way.
 //
 // avr-gcc (Debian's gcc-avr) has AVR's types and takes every case. The host's
 // compiler has wider int and long, so it gets only what reads the same on both:
@@ -166,6 +166,14 @@ class TableWriter {
                 // An operand that C does not evaluate may divide by zero.
                 if (chance(20)) return chance(50) ? "(0 && 1 / 0)" : "(1 || 1 % 0)";
                 return chance(50) ? sizes[pick(0, 12)] : "(" + expression(depth - 1) + " ? 1 : 0)";
+            case 4:
+                if (chance(50)) {
+                    // Two operators and no parentheses between them: their precedence decides.
+                    const auto small = [&] { return std::to_string(pick(0, 7)); };
+                    return "(" + expression(depth - 1) + " " + binary[pick(0, 17)] + " " + small() + " " +
+                           binary[pick(0, 17)] + " " + small() + ")";
+                }
+                [[fallthrough]];
             default: {
                 const std::string op = binary[pick(0, 17)];
                 const std::string right =

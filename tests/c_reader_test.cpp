@@ -157,12 +157,27 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const unsigned char __hugeflash t[] = {3};", "03"},
         {"#define FLASH_STORAGE(d) d\nFLASH_STORAGE(uint8_t table[]) = {4, 5};", "04 05"},
         {"const byte Com::shiftTable8[3] = {1, 2, 4};", "01 02 04"},
+        {"const byte Com::shiftTable8[3] = {1, 2, 4};\nconst uint8_t x[] = {1};",
+         "01 02 04",
+         {"--array", "shiftTable8"}},
         {"extern \"C\" {\nconst uint8_t t[] __attribute__((aligned(2))) = {7};\n}", "07"},
         {"namespace fonts { alignas(4) constexpr uint8_t t[] = {8}; }", "08"},
         {"typedef unsigned char u8;\ntypedef u8 pixel;\nconst pixel t[] = {0xff};", "ff"},
         {"typedef uint8_t row[2];\nconst row t[] = {{1}, {2, 3}};", "01 00 02 03"},
         {"const uint8_t a = 5, t[] = {6}, *p = 0;", "06"},
         {"struct s { int x; };\nint f(void) { return 1; }\nconst uint8_t t[] = {9};", "09"},
+        {"typedef uint16_t w16 __attribute__((aligned(2)));\nconst w16 t[] __asm__(\"tbl\") = {1};", "01 00"},
+        {"typedef unsigned int u16, w16;\nconst w16 t[] = {1};", "01 00"},
+        // each attribute's words, after a typedef's name too
+        {"typedef uint16_t a16 __attribute((aligned(2)));\ntypedef a16 b16 __declspec(align(2));\n"
+         "typedef b16 c16 __asm(\"c\");\ntypedef c16 d16 asm(\"d\") __asm__(\"e\") alignas(2) _Alignas(2);\n"
+         "const d16 t[] = {1};",
+         "01 00"},
+        {"[[maybe_unused]] const uint8_t t[] [[gnu::aligned(2)]] = {1, 2};", "01 02"},
+        {"typedef void (*handler)(uint8_t);\nconst handler hs[] = {0};\nconst uint8_t t[] = {1};", "01"},
+        {"const unsigned char *p = 0, t[] = {1, 2};", "01 02"},
+        {"const int n = max(1, 2), t[] = {3};", "03 00"},
+        {"extern \"C\" {\nnamespace {\nextern const uint8_t t[];\nconst uint8_t t[] = {1, 2};\n}\n}", "01 02"},
         // AVR's sizes: int 16 bits, long 32, long long 64
         {"const int t[] = {1, -2};", "01 00 fe ff"},
         {"const unsigned t[] = {65535};", "ff ff"},
@@ -172,10 +187,25 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const unsigned long long t[] = {1};", "01 00 00 00 00 00 00 00"},
         {"const int64_t t[] = {-2};", "fe ff ff ff ff ff ff ff"},
         {"const bool t[] = {true, false, 1};", "01 00 01"},
+        {"const prog_int8_t t[] = {-1, 127};", "ff 7f"},
+        {"const prog_int32_t t[] = {-2};", "fe ff ff ff"},
+        // the library's type names: size and signedness, as a cast shows them
+        {"const long t[] = {(byte)-1, (prog_char)-1, (prog_uchar)-1, (prog_uint8_t)-1, (prog_int8_t)-1, (int8_t)-1,\n"
+         "(boolean)-1, (word)-1, (prog_uint16_t)-1, (prog_int16_t)-1};",
+         "ff 00 00 00 ff 00 00 00 ff 00 00 00 ff 00 00 00 ff ff ff ff ff ff ff ff 01 00 00 00 ff ff 00 00 ff ff 00 00 "
+         "ff ff ff ff"},
+        {"const long long t[] = {(uint32_t)-1, (prog_uint32_t)-1, (int32_t)-1, (prog_int32_t)-1,\n"
+         "(prog_uint64_t)-1 >> 63, (prog_int64_t)-1 >> 63, (uint64_t)-1 >> 63};",
+         "ff ff ff ff 00 00 00 00 ff ff ff ff 00 00 00 00 ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff "
+         "01 00 00 00 00 00 00 00 ff ff ff ff ff ff ff ff 01 00 00 00 00 00 00 00"},
         {"const char t[] = {-1, 255};", "ff ff"},
         // constants: every base, suffixes, separators, characters and their escapes
         {"const uint8_t t[] = {0x1F, 0X1f, 017, 0b101, 0B11, 15u, 15UL, 15llu, 0};", "1f 1f 0f 05 03 0f 0f 0f 00"},
         {"const uint16_t t[] = {0xFF'FF, 1'000};", "ff ff e8 03"},
+        // the largest constant of each base
+        {"const uint64_t t[] = {01777777777777777777777, 18446744073709551615u,\n"
+         "0b1111111111111111111111111111111111111111111111111111111111111111};",
+         "ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff"},
         {"const uint8_t t[] = {B0, B1, B101, B11111111};", "00 01 05 ff"},
         {"const char t[] = {'A', '\\n', '\\0', '\\x41', '\\101', '\\'', '\\\\', '\\xff', 'z'};",
          "41 0a 00 41 41 27 5c ff 7a"},
@@ -191,6 +221,9 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[] = {(uint8_t)0x13f, (uint8_t)-1, ~0 & 0xff, !0, !5, +3, (unsigned char)(0x100 | 2)};",
          "3f ff ff 01 00 03 02"},
         {"const int8_t t[] = {(int8_t)200 >> 1};", "e4"},
+        {"const uint8_t t[] = {1 << 2 + 1, 6 ^ 3 & 5, 1 | 6 ^ 3, 2 + 3 << 1, 1+2};", "08 07 05 0a 03"},
+        // signed arithmetic up to int's limits, and no further (see the refusals)
+        {"const int t[] = {-2 * 16384, 2 * -16384, (-32767 - 1) % 1, -16384 % -1};", "00 80 00 80 00 00 00 00"},
         {"const uint16_t t[] = {(uint16_t)(-1) >> 4, -1 >> 4};", "ff 0f ff ff"},
         // comparisons, && and || with C's short-circuit, ?: (the operand not taken is not
         // evaluated), each giving an int; the usual arithmetic conversions on AVR's types
@@ -228,10 +261,14 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"#if 0\nit's skipped, \"as is\n#error never\n#else\n#endif\n#define X 1\n#undef X\n#define X 2\nconst uint8_t "
          "t[] = {X};",
          "02"},
+        {"#define S \"\\\" /*\"\nconst uint8_t t[] = {1};", "01"},
         {"#define SAME 1\n#ifdef BIG\n#define SAME 1\n#endif\nconst uint8_t t[] = {SAME};", "01"},
         // comments, splices, line ends
         {"const uint8_t t[] = { 1 /* one */ , // two\n 2, /* three\n */ 3 };", "01 02 03"},
+        {"const uint8_t t[] = {1 /**/, /*/ 2, */ 3};", "01 03"},
         {"const uint8_t t[] = { 0x\\\n12, 3 };\\\n", "12 03"},
+        {"const uint8_t t[] = { 0x\\\r\n12, 3 };", "12 03"},
+        {"/* note */ #define N 2\nconst uint8_t t[N] = {1};", "01 00"},
         {"const uint8_t t[] =\r\n{\r\n0x01,\r\n0x02\r\n};\r\n", "01 02"},
         // a file of a whole number of pages, which the last value ends
         {std::string(4096 - 27, ' ') + "const uint8_t t[] = {1, 2};", "01 02"},
@@ -239,21 +276,41 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"\xef\xbb\xbf"
          "const uint8_t t[] = {1};",
          "01"},
+        {"\xef\xbb\xbf"
+         "7, 8",
+         "07 08"},
+        // a file that ends in its last token (the backslash in the comment makes a copy
+        // of the text, whose end a sanitized build watches)
+        {"// a \\ b\n1, B1", "01 01"},
+        {"// a \\ b\n'a', 0", "61 00"},
+        {"// a \\ b\n1, '\\\\'", "01 5c"},
+        {"// a \\ b\n1, 2 //", "01 02"},
+        {"// a \\ b\n1, 2 /* end */", "01 02"},
+        {"// a \\ b\nconst uint8_t t[] = {1};\n#define N 1 /", "01"},
+        {"// a \\ b\nconst uint8_t t[] = {1};\n#define S 1 // \"a\\", "01"},
         // braces: brace elision, nested rows, braces around one element, empty rows
         {"const uint8_t t[2][3] = {1, 2, 3, 4};", "01 02 03 04 00 00"},
         {"const uint8_t t[2][3] = {1, {2}, 3, {4, 5}};", "01 02 03 04 05 00"},
         {"const uint8_t t[][2][2] = {{1, 2, 3}, {{4}, {5}}};", "01 02 03 00 04 00 05 00"},
         {"const uint8_t t[][3] = {{1}, {}, {2, 3,},};", "01 00 00 00 00 00 02 03 00"},
+        {"const uint8_t t[1][1][1][1][1][1][1][1][1][1][1][1][1][1][1][1] = {1};", "01"},
         {"const uint8_t t[3] = {{1}, {{2}}};", "01 02 00"},
+        {"const uint8_t t[] = " + std::string(67, '{') + "1" + std::string(67, '}') + ";", "01"},  // the most taken
         // strings for char arrays
         {"const char t[] = \"abc\";", "61 62 63 00"},
         {"const char t[3] = \"abc\";", "61 62 63"},
         {"const char t[6] = \"ab\" \"c\";", "61 62 63 00 00 00"},
         {"const char t[] = {\"a\\tb\\x21\"};", "61 09 62 21 00"},
+        {"const char t[] = \"\\1014\";", "41 34 00"},  // an octal escape takes three digits at most
         {"const char t[][4] = {\"ab\", \"cde\", {'f'}};", "61 62 00 00 63 64 65 00 66 00 00 00"},
         // pasted lists, with no declaration
         {"0x3f, 0x40,\n0x41", "3f 40 41"},
         {"{ 0x3f, 0x40, };", "3f 40"},
+        {"\"ab\" \"c\"", "61 62 63 00"},
+        {"!0, 2", "01 02"},
+        {"(1), 2", "01 02"},
+        {"~0 & 3", "03"},
+        {"-1, +1", "ff 01"},
         {"// pasted\n1, 2, 'a', B11, (3 + 4)\n", "01 02 61 03 07"},
         {"0x1234, -1", "34 12 ff ff", {"--element-size", "2"}},
         {"{1, 2}, {3, 4}", "01 02 03 04"},
@@ -266,6 +323,10 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[] = {0x1, 0x12, 9, 10, 255, 0x12u, 012, 0x12 + 1, 0x1 , 7};",
          "01 12 09 0a ff 12 0a 13 01 07"},
         {"const uint8_t t[2][2] = {{0x1, 0x2}, {0x3, 0x4}};", "01 02 03 04"},
+        // and is for bytes alone: wider and bool elements take each value the careful way
+        {"const unsigned int t[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};",
+         "01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00 09 00 0a 00 0b 00 0c 00"},
+        {"const _Bool t[] = {1, 0, 1, 1, 0, 0, 1, 0, 1, 1};", "01 00 01 01 00 00 01 00 01 01"},
     });
 }
 
@@ -289,6 +350,12 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const float f[] = {1};", ":1: array \"f\" holds floating values (float), not integers", {"--array", "f"}},
         {"const _smCharType font[] = {1};",
          ":1: unknown element type \"_smCharType\": give its size with --element-size N"},
+        {"#define ROM(d) d\nconst _smCharType ROM(font[]) = {1};",
+         ":2: unknown element type \"_smCharType\": give its size with --element-size N"},
+        {"_smCharType static __tinyflash extern __huge __flash3 const font[] = {1};",
+         ":1: unknown element type \"_smCharType\": give its size with --element-size N"},
+        {"const void t[] = {1};", ": no array of integers with an initializer in the file (t hold other elements)"},
+        {"::t[] = {1};", ": no array of integers with an initializer in the file (::t hold other elements)"},
         {"const uint8_t t[] = {1};\nconst uint8_t t[] = {2};",
          ":2: \"t\" is defined again (first at line 1), as in the branches of an #if: " + preprocess},
         // the preprocessor inside the initializer
@@ -395,6 +462,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         // lexical errors
         {"const uint8_t t[] = {1, /* 2,\n3};", ":1: unterminated comment: \"/*\" without \"*/\""},
         {"const char t[] = \"abc;\n", ":1: unterminated string literal: no closing \" on its line"},
+        {"const char t[] = \"ab\ncd\";", ":1: unterminated string literal: no closing \" on its line"},
         {"const char t[] = {'a};\n", ":1: unterminated character constant: no closing ' on its line"},
         {"const uint8_t t[] = {'ab'};", ":1: multi-character constant \"'ab'\": its value is the compiler's choice"},
         {"const uint8_t t[] = {''};", ":1: empty character constant ''"},
@@ -403,9 +471,35 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         // a control character after the backslash is shown escaped, so the message stays one line
         {"const char s[] = \"ab\\\r\";", ":1: unknown escape sequence \\\\x0d in \"\\\"ab\\\\\\x0d\\\"\""},
         {"const uint8_t t[] = {L'a'};", ":1: wide character constant \"L'a'\": the reader takes plain ones"},
+        {"const uint16_t t[] = {\"~ \x1f\x7f\"};",
+         ":1: string literal \"\\\"~ \\x1f\\x7f\\\"\" for \"t\", whose elements are uint16_t: a string initializes a "
+         "char array"},
+        // two-character punctuators are one token, and a "#" within a line is no directive
+        {"const uint8_t t[] = {1 -> 2};", ":1: expected \",\" or \"}\" after a value of \"t\", found \"->\""},
+        {"const uint8_t t[] = {!= 2};", ":1: expected a value, found \"!=\""},
+        {"const uint8_t t[] = {<= 2};", ":1: expected a value, found \"<=\""},
+        {"const uint8_t t[] = {>= 2};", ":1: expected a value, found \">=\""},
+        {"const uint8_t t[] = {1 # 2};", ":1: expected \",\" or \"}\" after a value of \"t\", found \"#\""},
+        // line numbers after spliced lines, a byte order mark, a directive's comment over lines
+        {"const uint8_t t[] = {1,\\\n2,\\\n x};",
+         ":3: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
+        {"\xef\xbb\xbf"
+         "const uint8_t t[] = {1,\\\nx};",
+         ":2: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
+        {"#define X /* a\n b */ 3\nconst uint8_t t[] = {X, y};",
+         ":3: cannot resolve \"y\": not a macro defined earlier in the file; " + preprocess},
+        // a file that ends in the middle of a token or comment (see the hand cases)
+        {"// a \\ b\n1, 0x", ":2: invalid integer constant \"0x\""},
+        {"// a \\ b\n1, 2 <", ":2: the file ends where a value is expected"},
+        {"// a \\ b\n1, 2 /* 3 *", ":2: unterminated comment: \"/*\" without \"*/\""},
+        {"// a \\ b\n1, .", ":2: designated initializer in \"the list\": the reader takes the values in order"},
+        {"// a \\ b\nconst char t[] = \"a\\", ":2: unterminated string literal: no closing \" on its line"},
         {"\xff\xfe"
          "c\0o\0",
          ":1: the file is UTF-16 text: save it as plain text (ASCII or UTF-8)"},
+        // files shorter than those marks
+        {"\xff", ": no array of integers with an initializer in the file"},
+        {"\xef\xbb", ": no array of integers with an initializer in the file"},
         // braces
         {"const uint8_t t[] = {1, 2;", ":1: expected \",\" or \"}\" after a value of \"t\", found \";\""},
         {"const uint8_t t[] = {1, 2,\n", ":2: unbalanced braces: \"{\" at line 1 is never closed"},
@@ -416,6 +510,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         // C's rules on sizes and values
         {"const uint8_t t[2] = {1, 2, 3};", ":1: more values than the 2 elements of \"t\""},
         {"const uint8_t t[][2] = {{1, 2, 3}};", ":1: more values than the 2 elements of a row of \"t\""},
+        {"const uint8_t t[2] = {1, 2, {3}};", ":1: more values than the 2 elements of \"t\""},
+        {"const uint8_t a::b::t[2] = {1, 2, 3};", ":1: more values than the 2 elements of \"a::b::t\""},
         {"const uint8_t t[2] = {{1, 2}};", ":1: more than one value in the braces around an element of \"t\""},
         {"const uint8_t t[2] = {1, {}};",
          ":1: empty braces around an element of \"t\": C takes {} for a row, not a value"},
@@ -426,14 +522,27 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {0x123};", ":1: value 291 (0x123) does not fit uint8_t in \"t\""},
         {"const int8_t t[] = {-129};", ":1: value -129 does not fit int8_t in \"t\""},
         {"const bool t[] = {2};", ":1: value 2 does not fit bool in \"t\""},
+        // the fast path for runs of plain byte values keeps every rule of the careful one
+        {"const bool t[] = {1, 1, 2, 1, 1, 1, 1, 1, 1, 1};", ":1: value 2 does not fit bool in \"t\""},
+        {"const uint8_t t[] = {1, 08, 2, 3, 4, 5, 6};", ":1: invalid digit in octal constant \"08\""},
+        {"const uint8_t t[] = {1, 4294967296, 2, 3, 4, 5};",
+         ":1: value 4294967296 (0x100000000) does not fit uint8_t in \"t\""},
+        {"const uint8_t t[3] = {1, 2 , 3 , 4, 5, 6, 7, 8};", ":1: more values than the 3 elements of \"t\""},
+        {"const uint8_t t[] = {1, , 2, 3, 4, 5, 6, 7, 8};", ":1: expected a value, found \",\""},
+        {"const uint8_t t[] = {1,\n2,\n3,\n4,\n5,\n6,\n7,\n8\n,\n9,\nx};",
+         ":11: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
         {"const int t[] = {\n0x10000};", ":2: value 65536 (0x10000) does not fit int in \"t\""},
         {"const uint8_t t[] = {0x1234};",
          ":1: value 4660 (0x1234) does not fit 1-byte elements in \"t\"",
          {"--element-size", "1"}},
         {"0x100", ":1: value 256 (0x100) does not fit 1-byte elements in \"the list\""},
+        {"\"ab\", 1", ":1: more values than the string's characters in \"the list\""},
         {"const uint8_t t[0] = {};", ":1: a dimension of \"t\" is 0: an array holds 1 to 16777216 elements"},
         {"const uint8_t t[0x1000][0x1000][2] = {1};",
          ":1: \"t\" declares 33,554,432 bytes: hexroll takes an array of at most 16 MiB (16,777,216 bytes) from a "
+         "declaration"},
+        {"const uint8_t t[][0x1000][0x1001] = {1};",
+         ":1: \"t\" declares 16,781,312 bytes: hexroll takes an array of at most 16 MiB (16,777,216 bytes) from a "
          "declaration"},
         {"const uint8_t t[2][] = {1};", ":1: \"t\" has an inner dimension without a size"},
         {[] {
@@ -451,6 +560,9 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         // constants and expressions
         {"const uint8_t t[] = {1.5};", ":1: floating constant \"1.5\": the elements are integers"},
         {"const uint8_t t[] = {1e3};", ":1: floating constant \"1e3\": the elements are integers"},
+        {"const uint8_t t[] = {1e+5};", ":1: floating constant \"1e+5\": the elements are integers"},
+        {"const uint8_t t[] = {0x1e+1};", ":1: invalid integer constant \"0x1e+1\""},  // one number, as in C
+        {"const uint8_t t[] = {.5};", ":1: floating constant \".5\": the elements are integers"},
         {"const uint8_t t[] = {0x1p3};", ":1: floating constant \"0x1p3\": the elements are integers"},
         {"const uint8_t t[] = {08};", ":1: invalid digit in octal constant \"08\""},
         {"const uint8_t t[] = {0x};", ":1: invalid integer constant \"0x\""},
@@ -460,20 +572,31 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          ":1: integer constant \"18446744073709551615\" is too large for long long: write it with a u suffix"},
         {"const uint64_t t[] = {0x10000000000000000};",
          ":1: integer constant \"0x10000000000000000\" is too large for any integer type"},
+        {"const uint64_t t[] = {02000000000000000000000};",
+         ":1: integer constant \"02000000000000000000000\" is too large for any integer type"},
+        {"const uint64_t t[] = {18446744073709551616u};",
+         ":1: integer constant \"18446744073709551616u\" is too large for any integer type"},
+        {"const uint64_t t[] = {0b11111111111111111111111111111111111111111111111111111111111111111};",
+         ":1: integer constant \"0b11111111111111111111111111111111111111...\" is too large for any integer type"},
         {"const uint8_t t[] = {32767 + 1};", ":1: the value of 32767 (0x7fff) + 1 overflows int"},
         {"const long t[] = {-(-2147483647L - 1)};", ":1: the value of -(-2147483648) overflows long"},
         {"const uint8_t t[] = {200 * 200};", ":1: the value of 200 (0xc8) * 200 (0xc8) overflows int"},
+        {"const long t[] = {-3 * 10923};", ":1: the value of -3 * 10923 (0x2aab) overflows int"},
+        {"const int t[] = {(-32767 - 1) % -1};", ":1: the value of -32768 % -1 overflows int"},
         {"const uint8_t t[] = {1 / 0};", ":1: division by zero"},
         {"const uint8_t t[] = {1 % (2 - 2)};", ":1: division by zero"},
         {"const uint8_t t[] = {1 << 16};", ":1: shift by 16 (0x10) is outside 0 to 15 for int"},
         {"const uint8_t t[] = {1 >> -1};", ":1: shift by -1 is outside 0 to 15 for int"},
         {"const long t[] = {3 << 15};", ":1: the value of 3 << 15 overflows int"},
+        {"const uint8_t t[] = {(-20000 << 1) & 0};", ":1: the value of -20000 << 1 overflows int"},
         {"const uint8_t t[] = {(float)1};", ":1: cast to float: a value of the table must be an integer"},
         {"const uint8_t t[] = {(char *)1};", ":1: cast to a pointer: a value of the table must be an integer"},
         {"const uint8_t t[] = {(uint8_t[2])1};", ":1: cast to an array type: a value of the table must be an integer"},
         {"const uint8_t t[] = {(1};", ":1: expected \")\", found \"}\""},
         {"const uint8_t t[] = {" + std::string(100'000, '(') + "1};", ":1: expression nested more than 256 deep"},
         {"const uint8_t t[] = {" + std::string(100'000, '~') + "1};", ":1: expression nested more than 256 deep"},
+        {"const uint8_t t[] = " + std::string(68, '{') + "1" + std::string(68, '}') + ";",
+         ":1: braces around an element of \"t\" nested more than 64 deep"},
         {"const uint8_t t[] = {" + std::string(100'000, '{') + "1};",
          ":1: braces around an element of \"t\" nested more than 64 deep"},
         {"const char t[][2] = {'a', \"b\"};", ":1: string literal \"\\\"b\\\"\" where a value is expected"},
@@ -702,6 +825,16 @@ TEST(CReader, WorksWithTheOtherOptions) {
     ASSERT_EQ(from_stdin.status, 0) << shown(from_stdin);
     EXPECT_EQ(hex_bytes(decode_values(from_stdin.out)), "07 08");
     EXPECT_NE(from_stdin.out.find("*t = t_;"), std::string::npos);
+
+    // over several reads
+    std::string table = "const uint8_t t[] = {";
+    for (int i = 0; i < 50'000; ++i) table += i % 2 == 0 ? "0x01, " : "0x02, ";
+    piped.input = table + "};\n";
+    const Result long_stdin = run_tool(dir.path, {"--from", "c", "-", "-"}, piped);
+    ASSERT_EQ(long_stdin.status, 0) << shown(long_stdin);
+    const std::vector<long long> values = decode_values(long_stdin.out);
+    ASSERT_EQ(values.size(), 50'000u);
+    for (std::size_t i = 0; i < values.size(); ++i) ASSERT_EQ(values[i], i % 2 == 0 ? 1 : 2) << i;
 
     piped.input = "const uint8_t t[] = {7, x};\n";
     const Result stdin_error = run_tool(dir.path, {"--from", "c", "-", "-"}, piped);

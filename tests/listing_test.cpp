@@ -366,6 +366,13 @@ TEST(Listings, ByteOrderMarks) {
                                "0\0x",
                                6),
                    failed, "", utf16},
+             // A file shorter than the marks is a token (a sanitized build sees a look past its end).
+             Shape{"\xff", failed, "",
+                   "An exception occured: in.txt:1: token \"\\xff\" is too short: a value is one or two hex digits "
+                   "after a two-character prefix, as in 0x3f\n"},
+             Shape{"\xef\xbb", failed, "",
+                   "An exception occured: in.txt:1: token \"\\xef\\xbb\" has no value: a value is one or two hex "
+                   "digits after a two-character prefix, as in 0x3f\n"},
              // Only at the very start: elsewhere the same bytes are token characters.
              Shape{"0x01 \xef\xbb\xbf"
                    "0x02",

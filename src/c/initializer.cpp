@@ -88,7 +88,11 @@ std::uint64_t Initializer::usual_values(std::uint64_t at, std::uint64_t limit) {
         const std::uint64_t room = at >= end ? 0 : end - at < block ? end - at : block;
         const std::size_t before = list.bytes.size();  // the bytes so far end at `at`
         list.bytes.resize(before + static_cast<std::size_t>(room));
-        const std::size_t got = in.usual_values(list.bytes.data() + before, static_cast<std::size_t>(room));
+        unsigned char* const values = list.bytes.data() + before;
+        const std::size_t spare = list.bytes.capacity() - list.bytes.size();
+        forbid_access(values + room, spare);  // not one value past the room
+        const std::size_t got = in.usual_values(values, static_cast<std::size_t>(room));
+        allow_access(values + room, spare);
         list.bytes.resize(before + got);
         at += got;
         if (at > extent) extent = at;

@@ -165,7 +165,7 @@ void Lexer::next(Token& token) {
     skip_space_and_comments();
     if (joins != nullptr) count_joins_before(p);
     const char* from = p;
-    if (p == end) return set(token, TokenKind::end, from, line);
+    if (p >= end) return set(token, TokenKind::end, from, line);  // never on past the end
     const char c = *p;
     if (c == '#' && line_start) return directive(token, from);
     line_start = false;

@@ -777,8 +777,10 @@ class InputText {
         const std::size_t mark = starts_with_mark(copy.data(), copy.size()) ? 3 : 0;
         size = remove_splices(copy.data() + mark, copy.size() - mark, joins);
         begin = copy.data() + mark;
+        forbid_access(begin + size, copy.capacity() - mark - size);  // what the splices left behind
     }
     ~InputText() {
+        allow_access(copy.data(), copy.capacity());
         if (mapped != nullptr) file_io::unmap_input(mapped, mapped_size);
     }
     InputText(const InputText&) = delete;

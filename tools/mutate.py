@@ -1,0 +1,382 @@
+#!/usr/bin/env python3
+"""Mutation campaign over hexroll's sources: do the tests notice a small wrong change?
+
+Each mutant is one change from a fixed set of operators (a comparison, a logical or
+arithmetic operator, a constant, a boolean, a "!", an increment, a statement) at one
+place of one file under src/. A seeded sample of all candidates is built and tested,
+each in one of a few private copies of the tree under a scratch folder: the copy's
+hexroll is rebuilt with the change, and the native test binary of an existing build
+runs against it (the tests drive the tool as a program, through $HEXROLL), with the
+tests that cover the file. A mutant is killed when a test fails or times out,
+survives when all pass, and does not count when it does not compile or compiles to
+the very same tool (code for another CPU, or a change the compiler sees through).
+
+    cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j 6
+    python3 tools/mutate.py --sample 200 --seed 1 --jobs 4
+    python3 tools/mutate.py --files src/c/lexer.cpp --sample 40 --sanitize
+
+The tests read their fixtures (and the README) from this tree: leave it unchanged
+while a campaign runs. Results go to mutants.jsonl in the scratch folder (one line a mutant), the summary
+by file to standard output; --list shows the candidates without running them.
+"""
+
+import argparse
+import json
+import os
+import random
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+from concurrent.futures import ThreadPoolExecutor
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parent.parent
+
+# The tests that cover each part, as a GoogleTest filter; the rest of the native suite
+# (the fault-injection tests aside, which need their preloaded library) covers the rest.
+C_TESTS = "CReader.*:GeneratedC.*:CCompiler.*"
+FIRMWARE_TESTS = "Firmware.*:FixedSeeds/AgainstSrecCat.*"
+OTHER_TESTS = "*:-FailingIo.*"
+
+
+def tests_for(path, chosen=None):
+    if chosen:
+        return chosen
+    if path.startswith("src/c/"):
+        return C_TESTS
+    if Path(path).stem in ("firmware_image", "ihex_reader", "srec_reader"):
+        return FIRMWARE_TESTS
+    return OTHER_TESTS
+
+
+# Tokens of a line of C++, with their columns.
+TOKEN = re.compile(
+    r"0[xX][0-9a-fA-F']+[uUlL]*|0[bB][01']+[uUlL]*|\d[\d']*[uUlL]*|[A-Za-z_]\w*|"
+    r"<<=|>>=|->|\+\+|--|&&|\|\||<<|>>|<=|>=|==|!=|\+=|-=|\*=|/=|\|=|&=|\^=|::|\S"
+)
+SWAPS = {
+    "<": "<=", "<=": "<", ">": ">=", ">=": ">", "==": "!=", "!=": "==",
+    "&&": "||", "||": "&&", "+": "-", "-": "+", "<<": ">>", ">>": "<<",
+    "&": "|", "|": "&", "^": "|", "+=": "-=", "-=": "+=", "|=": "&=", "&=": "|=",
+    "++": "--", "--": "++", "true": "false", "false": "true", "/": "*", "%": "/",
+}
+OPERATOR_OF = {
+    "<": "comparison", "<=": "comparison", ">": "comparison", ">=": "comparison", "==": "comparison",
+    "!=": "comparison", "&&": "logical", "||": "logical", "true": "boolean", "false": "boolean",
+    "++": "increment", "--": "increment",
+}
+# Words after which "<" opens a template's arguments.
+TEMPLATES = {
+    "vector", "array", "map", "unordered_map", "optional", "pair", "static_cast", "reinterpret_cast",
+    "const_cast", "numeric_limits", "unique_ptr", "less", "template", "Unfilled", "function", "is_same",
+    "basic_string", "set", "tuple", "atomic", "initializer_list", "make_unique", "span", "uint8x16_t",
+    "make_layout", "take_step", "max", "min", "decltype", "string_view",
+}
+# Words that start a declaration or a statement that is not worth deleting.
+NOT_DELETED = re.compile(r"^(return|const|constexpr|static|auto|using|typedef|case|default|break|continue|"
+                         r"throw|if|for|while|do|else|switch|struct|class|enum|namespace|template|inline|"
+                         r"std::|unsigned|int|char|bool|void|[A-Z]\w*\s+[&*]?\w+\s*[=;({])")
+
+
+def code_of(text):
+    """The text with comments, strings and preprocessor lines blanked, columns kept."""
+    out = []
+    i, n = 0, len(text)
+    line_start = True
+    while i < n:
+        c = text[i]
+        if c == "\n":
+            out.append(c)
+            line_start = True
+            i += 1
+            continue
+        if line_start and c == "#":
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            while j > i and text[j - 1] == "\\" and j < n:  # a directive over lines
+                j2 = text.find("\n", j + 1)
+                j = n if j2 < 0 else j2
+            out.append("".join(ch if ch == "\n" else " " for ch in text[i:j]))
+            i = j
+            continue
+        if not c.isspace():
+            line_start = False
+        if text.startswith("//", i):
+            j = text.find("\n", i)
+            j = n if j < 0 else j
+            out.append(" " * (j - i))
+            i = j
+        elif text.startswith("/*", i):
+            j = text.find("*/", i + 2)
+            j = n if j < 0 else j + 2
+            out.append("".join(ch if ch == "\n" else " " for ch in text[i:j]))
+            i = j
+        elif c in "\"'" and not (c == "'" and i > 0 and text[i - 1].isalnum()):  # 1'000 is a number
+            j = i + 1
+            while j < n and text[j] != c and text[j] != "\n":
+                j += 2 if text[j] == "\\" else 1
+            j = min(j + 1, n)
+            out.append(c + " " * (j - i - 2) + c if j - i >= 2 else c)
+            i = j
+        else:
+            out.append(c)
+            i += 1
+    return "".join(out)
+
+
+def constant_mutants(token):
+    match = re.fullmatch(r"(0[xX][0-9a-fA-F]+|\d+)([uUlL]*)", token.replace("'", ""))
+    if not match:
+        return []
+    digits, suffix = match.groups()
+    value = int(digits, 16) if digits[:2] in ("0x", "0X") else int(digits, 8 if len(digits) > 1 and
+                                                                     digits[0] == "0" else 10)
+    shown = (lambda v: hex(v)) if digits[:2] in ("0x", "0X") else str
+    changed = {value + 1, value - 1 if value > 0 else 1}
+    return [shown(v) + suffix for v in sorted(changed)]
+
+
+def candidates(path):
+    """Every mutant of one file: dicts with line, column, old and new text, operator."""
+    text = (ROOT / path).read_text()
+    found = []
+    raw_lines = text.split("\n")
+    for number, line in enumerate(code_of(text).split("\n"), start=1):
+        tokens = [(m.start(), m.group()) for m in TOKEN.finditer(line)]
+        if not tokens:
+            continue
+        # template argument lists are left alone
+        depth = 0
+        kinds = []
+        for k, (col, tok) in enumerate(tokens):
+            before = tokens[k - 1][1] if k > 0 else ""
+            if tok == "<" and before in TEMPLATES:
+                depth += 1
+                kinds.append("template")
+            elif tok in (">", ">>") and depth > 0:
+                depth -= 1 if tok == ">" else min(depth, 2)
+                kinds.append("template")
+            else:
+                kinds.append("")
+        for k, (col, tok) in enumerate(tokens):
+            if kinds[k]:
+                continue
+            before = tokens[k - 1][1] if k > 0 else ""
+            after = tokens[k + 1][1] if k + 1 < len(tokens) else ""
+            operand_before = bool(re.fullmatch(r"\w+|\)|\]", before)) and before not in ("return", "case")
+            if tok in SWAPS:
+                binary = tok in ("+", "-", "&", "|", "^", "/", "%", "<<", ">>")
+                if binary and not operand_before:
+                    continue  # a unary operator, a pointer or a reference
+                if tok in ("&", "|") and (after in ("&", "|") or before in ("const", "auto")):
+                    continue
+                if tok in ("&",) and re.fullmatch(r"[A-Z]\w*|char|int|auto|string|Token", before):
+                    continue  # a reference: const Token& x
+                found.append(dict(line=number, column=col, old=tok, new=SWAPS[tok],
+                                  operator=OPERATOR_OF.get(tok, "arithmetic")))
+            elif tok == "!" and after not in ("=",):
+                found.append(dict(line=number, column=col, old="!", new="", operator="negation"))
+            elif tok[0].isdigit() and before not in ("[",) and not re.search(r"<\s*$", line[:col]):
+                for new in constant_mutants(tok):
+                    found.append(dict(line=number, column=col, old=tok, new=new, operator="constant"))
+        statement = line.strip()
+        if (statement.endswith(";") and not NOT_DELETED.match(statement) and statement.count("(") ==
+                statement.count(")") and raw_lines[number - 1].strip() == statement and
+                re.match(r"^(\+\+|--)?[\w.\->\[\]*()]+\s*(=|\+=|-=|\|=|&=|<<=|>>=|\+\+|--|\()", statement) and
+                not re.match(r"^[\w:<>]+\s+[\w*&]+\s*(=|;|\(|\{)", statement)):  # a declaration
+            col = len(raw_lines[number - 1]) - len(raw_lines[number - 1].lstrip())
+            found.append(dict(line=number, column=col, old=statement, new=";", operator="statement"))
+    for mutant in found:
+        mutant["file"] = path
+    return found
+
+
+def apply(text, mutant):
+    """The text with the mutant's change, or None where the file no longer has its place."""
+    lines = text.split("\n")
+    if mutant["line"] > len(lines):
+        return None
+    line = lines[mutant["line"] - 1]
+    col, old = mutant["column"], mutant["old"]
+    if line[col:col + len(old)] != old:
+        return None
+    lines[mutant["line"] - 1] = line[:col] + mutant["new"] + line[col + len(old):]
+    return "\n".join(lines)
+
+
+def shown(mutant):
+    return "%s:%d:%d %s: %r -> %r" % (mutant["file"], mutant["line"], mutant["column"] + 1, mutant["operator"],
+                                      mutant["old"], mutant["new"])
+
+
+class Copy:
+    """A private copy of the tree, with a build of the tool alone."""
+
+    def __init__(self, scratch, index, sanitize, build_jobs):
+        self.root = scratch / ("copy%d" % index)
+        self.build = self.root / "build"
+        self.build_jobs = build_jobs
+        files = subprocess.run(["git", "ls-files", "-co", "--exclude-standard", "-z"], cwd=ROOT, check=True,
+                               capture_output=True).stdout.decode().split("\0")
+        for name in filter(None, files):
+            source, copied = ROOT / name, self.root / name
+            # A file that differs gets a new time, so that a copy used before (whose last
+            # build may hold a mutant, or whose file may still hold one) is rebuilt.
+            if source.is_file() and not (copied.is_file() and copied.read_bytes() == source.read_bytes()):
+                copied.parent.mkdir(parents=True, exist_ok=True)
+                shutil.copyfile(source, copied)
+                shutil.copymode(source, copied)
+        env = dict(os.environ)
+        configure = ["cmake", "-S", str(self.root), "-B", str(self.build), "-DBUILD_TESTING=OFF"]
+        if sanitize:
+            env["CXX"] = "clang++"
+            configure += ["-DCMAKE_BUILD_TYPE=RelWithDebInfo", "-DHEXROLL_SANITIZE=ON"]
+        else:
+            configure += ["-DCMAKE_BUILD_TYPE=Release"]
+        subprocess.run(configure, check=True, capture_output=True, env=env)
+        if not self.compile():
+            raise SystemExit("the unchanged tree does not build in " + str(self.root))
+        self.unchanged = self.tool.read_bytes()
+
+    def compile(self):
+        r = subprocess.run(["cmake", "--build", str(self.build), "--target", "hexroll", "-j", str(self.build_jobs)],
+                           capture_output=True)
+        return r.returncode == 0
+
+    @property
+    def tool(self):
+        return self.build / "hexroll"
+
+
+def run_tests(test_binary, tool, test_filter, timeout):
+    env = dict(os.environ, HEXROLL=str(tool))
+    start = time.monotonic()
+    try:
+        r = subprocess.run([str(test_binary), "--gtest_filter=" + test_filter, "--gtest_fail_fast",
+                            "--gtest_brief=1"], env=env, capture_output=True, timeout=timeout)
+    except subprocess.TimeoutExpired:
+        return "timeout", time.monotonic() - start, ""
+    failed = re.findall(r"^\[  FAILED  \] (\S+)", r.stdout.decode(errors="replace"), re.M)
+    return ("passed" if r.returncode == 0 else "failed"), time.monotonic() - start, " ".join(sorted(set(failed)))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default="build", help="the build whose tests/hexroll_tests runs (default build)")
+    parser.add_argument("--files", nargs="*", help="sources to mutate (default: every .cpp and .hpp under src/)")
+    parser.add_argument("--sample", type=int, default=100, help="mutants to test (0: all)")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--jobs", type=int, default=4, help="copies of the tree tested in parallel")
+    parser.add_argument("--sanitize", action="store_true", help="build the copies with the sanitizers")
+    parser.add_argument("--scratch", help="the folder of the copies and results (default: a new one under /tmp)")
+    parser.add_argument("--rerun", help="test again the survivors of an earlier campaign's mutants.jsonl "
+                        "(with --sanitize: which of them read or write out of bounds)")
+    parser.add_argument("--filter", help="the tests to run for every file, as a GoogleTest filter")
+    parser.add_argument("--list", action="store_true", help="list the sample and stop")
+    args = parser.parse_args()
+
+    files = args.files or sorted(str(p.relative_to(ROOT)) for p in (ROOT / "src").rglob("*") if p.suffix in
+                                 (".cpp", ".hpp"))
+    everything = [m for f in files for m in candidates(f)]
+    rng = random.Random(args.seed)
+    sample = everything if args.sample == 0 or args.sample >= len(everything) else rng.sample(everything,
+                                                                                               args.sample)
+    if args.rerun:
+        keys = ("file", "line", "column", "old", "new", "operator")
+        sample = [{k: r[k] for k in keys} for r in map(json.loads, open(args.rerun)) if r["outcome"] == "survived"]
+    sample.sort(key=lambda m: (m["file"], m["line"], m["column"]))
+    print("%d candidates in %d files, %d sampled (seed %d)" % (len(everything), len(files), len(sample), args.seed))
+    if args.list:
+        for mutant in sample:
+            print(shown(mutant))
+        return 0
+
+    test_binary = (ROOT / args.build / "tests" / "hexroll_tests").resolve()
+    if not test_binary.exists():
+        raise SystemExit("no test binary at %s: build the tree first" % test_binary)
+    scratch = Path(args.scratch or tempfile.mkdtemp(prefix="hexroll-mutate-"))
+    scratch.mkdir(parents=True, exist_ok=True)
+    print("copies and results in", scratch)
+    copies = [Copy(scratch, i, args.sanitize, 1) for i in range(args.jobs)]
+    # A copy of the test binary, so that a rebuild meanwhile changes nothing here.
+    shutil.copy2(test_binary, scratch / "hexroll_tests")
+    test_binary = scratch / "hexroll_tests"
+
+    # Each filter's time on the unchanged tool bounds a mutant's (a hang is a kill).
+    limits = {}
+    for test_filter in sorted({tests_for(m["file"], args.filter) for m in sample}):
+        outcome, seconds, failed = run_tests(test_binary, copies[0].tool, test_filter, None)
+        if outcome != "passed":
+            raise SystemExit("the unchanged tool fails %s: %s" % (test_filter, failed))
+        limits[test_filter] = max(30.0, 4 * seconds)
+        print("tests %s: %.1f s unchanged" % (test_filter, seconds))
+
+    free = list(copies)
+    lock = threading.Lock()
+    results_path = scratch / "mutants.jsonl"
+    results = []
+
+    def test(mutant):
+        with lock:
+            copy = free.pop()
+        try:
+            source = copy.root / mutant["file"]
+            original = source.read_text()
+            changed = apply(original, mutant)
+            source.write_text(changed or original)
+            try:
+                if changed is None:
+                    outcome, seconds, failed = "moved", 0.0, ""  # a rerun after the file changed
+                elif not copy.compile():
+                    outcome, seconds, failed = "no-compile", 0.0, ""
+                elif copy.tool.read_bytes() == copy.unchanged:
+                    outcome, seconds, failed = "same-tool", 0.0, ""
+                else:
+                    test_filter = tests_for(mutant["file"], args.filter)
+                    outcome, seconds, failed = run_tests(test_binary, copy.tool, test_filter, limits[test_filter])
+            finally:
+                source.write_text(original)
+            result = dict(mutant, outcome={"failed": "killed", "timeout": "killed", "passed": "survived"}.get(
+                outcome, outcome), how=outcome, seconds=round(seconds, 1), failed=failed)
+            with lock:
+                results.append(result)
+                with open(results_path, "a") as out:
+                    out.write(json.dumps(result) + "\n")
+                print("[%d/%d] %s %s" % (len(results), len(sample), result["outcome"], shown(mutant)), flush=True)
+        finally:
+            with lock:
+                free.append(copy)
+
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        list(pool.map(test, sample))
+
+    print("\n%-28s %7s %9s %10s %9s %6s" % ("file", "killed", "survived", "no-compile", "same-tool", "rate"))
+    by_file = {}
+    for r in results:
+        by_file.setdefault(r["file"], []).append(r)
+    total_killed = total_counted = 0
+    for name in sorted(by_file):
+        killed = sum(r["outcome"] == "killed" for r in by_file[name])
+        survived = sum(r["outcome"] == "survived" for r in by_file[name])
+        broken = sum(r["outcome"] == "no-compile" for r in by_file[name])
+        same = sum(r["outcome"] == "same-tool" for r in by_file[name])
+        total_killed += killed
+        total_counted += killed + survived
+        rate = "%5.1f%%" % (100.0 * killed / (killed + survived)) if killed + survived else "   -"
+        print("%-28s %7d %9d %10d %9d %6s" % (name, killed, survived, broken, same, rate))
+    if total_counted:
+        print("%-28s %7d %9d %10s %9s %5.1f%%" % ("all", total_killed, total_counted - total_killed, "", "",
+                                               100.0 * total_killed / total_counted))
+    print("\nsurvivors (each one a test that is missing, or a change that alters nothing):")
+    for r in sorted(results, key=lambda r: (r["file"], r["line"])):
+        if r["outcome"] == "survived":
+            print("  " + shown(r))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
