@@ -1,7 +1,7 @@
 # hexroll_add_blob(TARGET NAME name INPUT file [HEADER file] [FROM format] [ARRAY name]
 #                  [ELEMENT_SIZE n] [BIG_ENDIAN] [DEFINE macro...] [UNDEFINE name...]
 #                  [FILL byte] [RANGE start:end] [PAD_TO n] [CRC algorithm] [CRC_APPEND le|be]
-#                  [MEMORY memory] [STRICT])
+#                  [MEMORY memory] [COMPILER iar|gcc] [STRICT])
 #
 # Generates NAME.c and a header (NAME.h, or HEADER) in the current build folder from
 # INPUT with hexroll, adds the source to TARGET and the header's folder to its include
@@ -35,6 +35,7 @@ function(hexroll_blob_options result)
     "CRC value --crc"
     "CRC_APPEND value --crc-append"
     "MEMORY value --memory"
+    "COMPILER value --compiler"
     "STRICT flag --strict"
     PARENT_SCOPE)
 endfunction()

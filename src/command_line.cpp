@@ -132,6 +132,12 @@ std::string take_memory(Settings& settings, const std::string& value) {
     return {};
 }
 
+std::string take_compiler(Settings& settings, const std::string& value) {
+    if (value != "iar" && value != "gcc") return "hexroll: --compiler takes iar or gcc, not \"" + value + "\"";
+    settings.compiler = value == "gcc" ? Compiler::gcc : Compiler::iar;
+    return {};
+}
+
 bool identifier_start(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
@@ -172,7 +178,7 @@ std::string take_undefine(Settings& settings, const std::string& value) {
 }
 
 // clang-format off
-const std::array<Option, 18> options = {{
+const std::array<Option, 19> options = {{
     {'n', "name", "NAME", "name the pointer NAME and the array NAME_ (default: the C\n"
                           "array's name, else packed)",
      [](Settings& s, const std::string& v) { s.name = v; return std::string(); }},
@@ -219,6 +225,9 @@ const std::array<Option, 18> options = {{
                             "than it holds (without --memory: __hugeflash, where a\n"
                             "larger array only warns)",
      take_memory},
+    {0, "compiler", "CC", "iar (default) or gcc: for avr-gcc and avr-libc, with a\n"
+                          "header that reads the values back (NAME_read)",
+     take_compiler},
     {0, "strict", nullptr, "refuse an input that would only get warnings",
      [](Settings& s, const std::string&) { s.strict = true; return std::string(); }},
     {'h', "help", nullptr, "show this text", nullptr},
@@ -238,7 +247,7 @@ std::string make_help_text() {
         "Usage: hexroll [OPTION]... INFILE OUTFILE\n"
         "Turns a hex listing (0x3f, 0x40, ...), a binary file, a C table or a firmware\n"
         "image into C source that places the values in program flash for IAR's C\n"
-        "compiler for AVR.\n"
+        "compiler for AVR, or for avr-gcc.\n"
         "\n";
     constexpr std::size_t column = 24;
     for (const Option& option : options) {
@@ -453,8 +462,8 @@ struct Parser {
         }
     }
 
-    // Options that only one kind of input reads: with another, they would be
-    // silently ignored.
+    // Options that only one kind of input reads, or one compiler's output: with
+    // another, they would be silently ignored.
     std::string mismatch() const {
         const Format format = result.settings.format;
         const std::array<const char*, 5> c_only = {"array", "element-size", "big-endian", "define", "undefine"};
@@ -468,6 +477,9 @@ struct Parser {
                    option_word("pad-to");
         if (was_given("crc-append") && !was_given("crc"))
             return "hexroll: " + option_word("crc-append") + " goes with " + option_word("crc");
+        if (was_given("memory") && result.settings.compiler == Compiler::gcc)
+            return "hexroll: " + option_word("memory") + " goes with " + option_word("compiler") +
+                   " iar: avr-gcc has no memory attributes";
         return {};
     }
 };

@@ -112,6 +112,9 @@ struct ByteList {
 // How INFILE is read (--from).
 enum class Format { listing, binary, c, ihex, srec, plain };
 
+// Which compiler the output is for (--compiler).
+enum class Compiler { iar, gcc };
+
 // What a run was asked to do.
 struct Settings {
     std::string input;
@@ -137,6 +140,7 @@ struct Settings {
     bool has_range() const { return range_start || range_end; }
     // -D (true) and -U (false) with --from c, each with its text ("N=4"), in the order given.
     std::vector<std::pair<bool, std::string>> macros;
+    Compiler compiler = Compiler::iar;
 };
 
 // The largest object each flash memory holds, in bytes, as IAR's C/C++ compiler
@@ -167,9 +171,10 @@ struct Checksum {
 // How the source and the header declare the values.
 struct Form {
     std::string name = "packed";           // the pointer; the array is name + "_"
-    std::string memory = "__hugeflash";    // the memory attribute
+    std::string memory = "__hugeflash";    // the memory attribute (IAR's form only)
     std::optional<std::uint32_t> address;  // a firmware image's lowest address, for the header
     std::optional<Checksum> crc;           // --crc
+    Compiler compiler = Compiler::iar;
 };
 
 // Inputs that convert but hold what their author is unlikely to have meant; printed

@@ -1,6 +1,7 @@
 // hexroll: turns a hex listing such as "0x3f, 0x40, ...", raw bytes, an array of a C
 // file or a firmware image into C source that places the values in program flash
-// (__hugeflash, __farflash or __flash) for IAR's C compiler for AVR.
+// (__hugeflash, __farflash or __flash) for IAR's C compiler for AVR, or with
+// --compiler gcc for avr-gcc and avr-libc.
 //
 //   hexroll [OPTION]... INFILE OUTFILE
 //
@@ -53,8 +54,13 @@ Form form_of(const Settings& settings, const Origin& origin) {
     }
     if (!settings.memory.empty()) form.memory = "__" + settings.memory;
     form.address = origin.address;
+    form.compiler = settings.compiler;
     return form;
 }
+
+// avr-gcc's limit is the part's flash, which hexroll does not know; AVR's far reads
+// (RAMPZ:Z) reach 16 MiB, the largest array a declaration may make anyway.
+constexpr std::uint64_t avr_flash_most = largest_declared_array;
 
 // Refuses an array too large for the memory asked for, before anything is written.
 // Without --memory, too large for __hugeflash is only a warning: the output stays what
@@ -62,6 +68,12 @@ Form form_of(const Settings& settings, const Origin& origin) {
 void check_size(const Settings& settings, const Form& form, std::uint64_t count, Warnings& warnings) {
     const std::string input = shown_name(settings.input);
     const std::string bytes = printable(form.name) + ": " + with_thousands(count) + " bytes";
+    if (settings.compiler == Compiler::gcc) {
+        if (count > avr_flash_most)
+            throw std::invalid_argument(input + ": " + bytes + " do not fit AVR's flash (at most " +
+                                        with_thousands(avr_flash_most) + ")");
+        return;
+    }
     const auto no_fit = [&](std::uint64_t most) {
         return bytes + " do not fit " + form.memory + " (at most " + with_thousands(most) + ")";
     };

@@ -57,6 +57,8 @@ TEST(Docs, QuotedMessagesAreTheToolsLines) {
         {"0x01\n", {"-x", "in.txt", "out.c"}, true, false},
         {"0x01\n", {"in.txt", "out.c", "--name"}, true, false},
         {"0x01\n", {"-n", "int", "in.txt", "out.c"}, true, true},
+        {"0x01\n", {"--compiler", "clang", "in.txt", "out.c"}, true, true},
+        {"0x01\n", {"--compiler", "gcc", "--memory", "flash", "in.txt", "out.c"}, true, true},
         {std::nullopt, convert, true, true},
         {"0x01\n0x02\n0xzz,\n", convert, true, false},
         {"32, 98, 0,\n", convert, true, false},

@@ -8,7 +8,7 @@ jobs=$(nproc 2>/dev/null || echo 2)
 step() { printf '\n== %s\n' "$*"; }
 
 step "format and static analysis"
-clang-format --dry-run --Werror src/*.cpp src/*.hpp src/*/*.cpp src/*/*.hpp tests/*.cpp tests/*.hpp tests/fuzz/*.cpp tests/faults/*.cpp
+clang-format --dry-run --Werror src/*.cpp src/*.hpp src/*/*.cpp src/*/*.hpp tests/*.cpp tests/*.hpp tests/avr/*.hpp tests/fuzz/*.cpp tests/faults/*.cpp
 # clang-tidy counts the warnings it found in system headers and suppressed, one
 # "N warnings generated." line per file: noise, dropped. Its findings and its status
 # (every check is an error, see .clang-tidy) stay.

@@ -12,7 +12,7 @@ packages=(
   g++-aarch64-linux-gnu qemu-user                     # a 64-bit Arm build (NEON) and running it
   groff-base gzip                                     # the man page: checked, compressed, rendered as text
   gcc-avr avr-libc binutils-avr                       # --from c checked against a compiler with AVR's types
-  simavr                                              # a blob's CRC checked on an AVR
+  simavr                                              # blobs for avr-gcc and their CRCs checked on an AVR
   lintian dpkg-dev                                    # checking the .deb, its library dependencies
 )
 missing=()

@@ -1,6 +1,7 @@
 /* Prints the generated arrays through their flash pointers, with the sizes from the
    generated headers: "font N", "splash N", "logo N", "key N", "page N", "words N" and
-   "sized N", each then one value a line, and the page's CRC as "crc 0xNNNN". */
+   "sized N", each then one value a line, and the page's CRC as "crc 0xNNNN"; and
+   "sprite N" read through its accessor. */
 #include <stdio.h>
 
 #include "font.h"
@@ -10,6 +11,7 @@
 #include "sized.h"
 #include "splash.h"
 #include "words.h"
+#include "sprite.h"
 
 static void print(const char *name, int size, const char *values) {
     int i;
@@ -26,5 +28,7 @@ int main(void) {
     printf("crc 0x%04x\n", (unsigned)PAGE_CRC);
     print("words", WORDS_SIZE, words);
     print("sized", SIZED_SIZE, sized);
+    printf("sprite %lu\n", SPRITE_SIZE);
+    for (uint32_t i = 0; i < SPRITE_SIZE; ++i) printf("0x%02x\n", sprite_read(i));
     return 0;
 }

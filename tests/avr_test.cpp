@@ -1,0 +1,174 @@
+// --compiler gcc on the target: blobs of every reader and of the sizes where avr-gcc's
+// limits lie (32 KB objects, 64 KB of near flash) are built with avr-gcc and read back
+// in simavr through the header's accessor, and their object files are looked at with
+// binutils: the symbol, its section and size, and the section's bytes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+#include <regex>
+
+#include "avr/avr_run.hpp"
+#include "tool.hpp"
+
+namespace {
+
+std::string random_bytes(std::size_t size, unsigned seed) {
+    std::mt19937 rng(seed);
+    std::string bytes(size, '\0');
+    for (char& c : bytes) c = static_cast<char>(rng() & 0xff);
+    return bytes;
+}
+
+// `bytes` as an input of each reader, with the options that read it.
+struct Input {
+    std::string text;
+    std::vector<std::string> options;
+};
+
+Input as_listing(const std::string& bytes) {
+    std::string text;
+    char value[8];
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        std::snprintf(value, sizeof value, "0x%02x,", static_cast<unsigned char>(bytes[i]));
+        text += value;
+        text += i % 12 == 11 ? "\n" : " ";
+    }
+    return {text + "\n", {}};
+}
+
+Input as_c(const std::string& bytes) {
+    Input input = as_listing(bytes);
+    input.text = "#include <stdint.h>\nconst uint8_t table[] = {\n" + input.text + "};\n";
+    input.options = {"--from", "c"};
+    return input;
+}
+
+// Intel HEX from `address` on: 16-byte data records, an extended linear address record
+// at every 64 KB.
+Input as_ihex(const std::string& bytes, std::uint32_t address) {
+    std::string text;
+    const auto record = [&](unsigned type, std::uint32_t offset, const std::string& data) {
+        std::vector<unsigned> fields = {static_cast<unsigned>(data.size()), (offset >> 8) & 0xff, offset & 0xff, type};
+        for (const char c : data) fields.push_back(static_cast<unsigned char>(c));
+        unsigned sum = 0;
+        char hex[4];
+        text += ':';
+        for (const unsigned field : fields) {
+            sum += field;
+            std::snprintf(hex, sizeof hex, "%02X", field);
+            text += hex;
+        }
+        std::snprintf(hex, sizeof hex, "%02X", (0x100 - (sum & 0xff)) & 0xff);
+        text += std::string(hex) + "\n";
+    };
+    std::uint32_t segment = ~0u;
+    for (std::size_t i = 0; i < bytes.size();) {
+        const std::uint32_t at = address + static_cast<std::uint32_t>(i);
+        if (at >> 16 != segment) {
+            segment = at >> 16;
+            record(4, 0, std::string{static_cast<char>(segment >> 8), static_cast<char>(segment & 0xff)});
+        }
+        const std::size_t length = std::min<std::size_t>({16, bytes.size() - i, 0x10000 - (at & 0xffff)});
+        record(0, at & 0xffff, bytes.substr(i, length));
+        i += length;
+    }
+    record(1, 0, "");
+    return {text, {"--from", "ihex"}};
+}
+
+// Converts `input` with --compiler gcc into NAME.c and NAME.h in `dir`.
+void convert(const TempDir& dir, const std::string& name, const Input& input) {
+    write_text(dir / (name + ".in"), input.text);
+    std::vector<std::string> args = {"--compiler", "gcc", "-n", name, "--header", name + ".h"};
+    args.insert(args.end(), input.options.begin(), input.options.end());
+    args.insert(args.end(), {name + ".in", name + ".c"});
+    const Result r = run_tool(dir.path, args);
+    ASSERT_EQ(r.status, 0) << shown(r);
+}
+
+#define SKIP_WITHOUT_AVR_TOOLS() \
+    if (!avr_tools_found()) GTEST_SKIP() << "no avr-gcc or simavr"
+
+// Every byte read back right through NAME_read: near and far parts, sizes at the 32 KB
+// and 64 KB edges, each reader.
+TEST(AvrGcc, ReadBackInSimavr) {
+    SKIP_WITHOUT_AVR_TOOLS();
+    enum Reader { listing, binary, c, ihex };
+    const struct {
+        const char* part;
+        std::size_t size;
+        Reader reader;
+    } cases[] = {
+        {"atmega2560", 1'000, listing}, {"atmega2560", 32'767, c},       {"atmega2560", 32'768, binary},
+        {"atmega2560", 65'536, ihex},   {"atmega2560", 70'000, listing}, {"atmega2560", 200'000, binary},
+        {"atmega328p", 1'000, c},       {"atmega328p", 20'000, ihex},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(std::string(test.part) + ", " + std::to_string(test.size) + " bytes, reader " +
+                     std::to_string(test.reader));
+        TempDir dir;
+        const std::string bytes = random_bytes(test.size, static_cast<unsigned>(test.size));
+        const Input input = test.reader == listing  ? as_listing(bytes)
+                            : test.reader == binary ? Input{bytes, {"--binary"}}
+                            : test.reader == c      ? as_c(bytes)
+                                                    : as_ihex(bytes, 0x1f800);
+        convert(dir, "blob", input);
+        const AvrRun run = run_on_avr(dir.path, test.part, {"blob"});
+        EXPECT_EQ(run.problem, "") << run.log;
+        EXPECT_EQ(run.lines, (std::vector<std::string>{fnv_line("blob", bytes), "done"})) << run.log;
+    }
+}
+
+// Two blobs in one program, on either side of 64 KB, each read right; with link-time
+// optimisation too, as Arduino builds.
+TEST(AvrGcc, TwoBlobsInOneProgram) {
+    SKIP_WITHOUT_AVR_TOOLS();
+    for (const std::vector<std::string>& flags : {std::vector<std::string>{}, {"-flto"}}) {
+        SCOPED_TRACE(flags.empty() ? "plain" : flags[0]);
+        TempDir dir;
+        const std::string font = random_bytes(40'000, 1), logo = random_bytes(100'000, 2);
+        convert(dir, "font", as_listing(font));
+        convert(dir, "Logo", Input{logo, {"--binary"}});
+        const AvrRun run = run_on_avr(dir.path, "atmega2560", {"font", "Logo"}, flags);
+        EXPECT_EQ(run.problem, "") << run.log;
+        EXPECT_EQ(run.lines, (std::vector<std::string>{fnv_line("font", font), fnv_line("Logo", logo), "done"}))
+            << run.log;
+    }
+}
+
+// The object as binutils see it: NAME_ a global object of the right size in avr-libc's
+// far section, which holds the input's bytes and nothing else; in the linked program,
+// NAME_ in flash with its size.
+TEST(AvrGcc, SymbolSectionAndBytes) {
+#if !defined(HEXROLL_AVR_CC) || !defined(HEXROLL_AVR_NM) || !defined(HEXROLL_AVR_OBJDUMP) || \
+    !defined(HEXROLL_AVR_OBJCOPY)
+    GTEST_SKIP() << "no avr-gcc or binutils-avr";
+#else
+    TempDir dir;
+    const std::string bytes = random_bytes(70'000, 3);
+    convert(dir, "font", as_ihex(bytes, 0x20000));
+    EXPECT_NE(read_text(dir / "font.h").find("#define FONT_ADDRESS 0x20000UL"), std::string::npos);
+
+    ASSERT_EQ(run_process(dir.path, {HEXROLL_AVR_CC, "-mmcu=atmega2560", "-c", "font.c", "-o", "font.o"}).status, 0);
+    const Result sections = run_process(dir.path, {HEXROLL_AVR_OBJDUMP, "-h", "font.o"});
+    EXPECT_TRUE(std::regex_search(sections.out, std::regex(R"(\.progmemx\.data +00011170 )"))) << sections.out;
+    EXPECT_TRUE(std::regex_search(sections.out, std::regex(R"(\.progmemx\.data[^\n]*\n[^\n]*READONLY, DATA)")))
+        << sections.out;
+    const Result symbols = run_process(dir.path, {HEXROLL_AVR_NM, "-n", "-S", "font.o"});
+    EXPECT_NE(symbols.out.find("00000000 00011170 R font_\n"), std::string::npos) << symbols.out;
+    ASSERT_EQ(run_process(dir.path, {HEXROLL_AVR_OBJCOPY, "-O", "binary", "-j", ".progmemx.data", "font.o", "font.bin"})
+                  .status,
+              0);
+    EXPECT_TRUE(read_text(dir / "font.bin") == bytes);
+
+    write_text(dir / "main.c", "#include \"font.h\"\nint main(void) { return font_read(FONT_SIZE - 1); }\n");
+    const Result linked = run_process(dir.path, {HEXROLL_AVR_CC, "-mmcu=atmega2560", "-Os", "-Wall", "-Werror",
+                                                 "main.c", "font.c", "-o", "main.elf"});
+    ASSERT_EQ(linked.status, 0) << shown(linked);
+    const Result program = run_process(dir.path, {HEXROLL_AVR_NM, "-n", "-S", "main.elf"});
+    EXPECT_TRUE(std::regex_search(program.out, std::regex("\n000[0-9a-f]{5} 00011170 T font_\n"))) << program.out;
+#endif
+}
+
+}  // namespace
