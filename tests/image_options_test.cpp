@@ -7,6 +7,7 @@
 #include <random>
 #include <regex>
 
+#include "avr/avr_run.hpp"
 #include "model.hpp"
 #include "tool.hpp"
 
@@ -178,15 +179,11 @@ TEST(ImageOptions, RangeAndPaddingForEveryReader) {
     EXPECT_NE(defined_crc(read_text(dir / "wide.h")), "");
 }
 
-// On the target: a padded blob with its CRC appended, compiled with avr-gcc (the memory
-// attribute defined away, so the array is in RAM) and run in simavr, where avr-libc's
-// _crc_xmodem_update over its bytes gives NAME_CRC, and 0 over the CRC too. The program
-// reports over the UART, which simavr shows in green, and ends by sleeping with
-// interrupts off, which ends simavr with status 0; a timeout only a hang reaches.
+// On the target: a padded blob with its CRC appended, written for avr-gcc and read back
+// in simavr through its accessor, where avr-libc's _crc_xmodem_update over its bytes
+// gives NAME_CRC, and 0 over the CRC too.
 TEST(ImageOptions, CrcOnTheTarget) {
-#if !defined(HEXROLL_AVR_CC) || !defined(HEXROLL_SIMAVR)
-    GTEST_SKIP() << "no avr-gcc or simavr (Debian: gcc-avr avr-libc simavr)";
-#else
+    if (!avr_tools_found()) GTEST_SKIP() << "no avr-gcc or simavr (Debian: gcc-avr avr-libc simavr)";
     std::mt19937 rng(2560);
     for (const std::size_t size : {std::size_t{1}, std::size_t{255}, std::size_t{3000}}) {
         SCOPED_TRACE(size);
@@ -194,25 +191,19 @@ TEST(ImageOptions, CrcOnTheTarget) {
         std::string data(size, '\0');
         for (char& c : data) c = static_cast<char>(rng());
         write_text(dir / "fw.bin", data);
-        const Result r = run_tool(dir.path, {"-b", "-n", "fw", "--header", "fw.h", "--pad-to", "256", "--crc",
-                                             "crc16-xmodem", "--crc-append", "be", "fw.bin", "fw.c"});
+        const Result r = run_tool(dir.path, {"-b", "--compiler", "gcc", "-n", "fw", "--header", "fw.h", "--pad-to",
+                                             "256", "--crc", "crc16-xmodem", "--crc-append", "be", "fw.bin", "fw.c"});
         ASSERT_EQ(r.status, 0) << shown(r);
         const std::string defined = defined_crc(read_text(dir / "fw.h"));
         ASSERT_EQ(defined.size(), 7u) << defined;  // 0xNNNNU
-        const Result built =
-            run_process(dir.path, {"timeout", "120", HEXROLL_AVR_CC, "-mmcu=atmega2560", "-Os", "-Wall", "-Wextra",
-                                   "-Werror", "-Wno-unknown-pragmas", "-D__hugeflash=", "-I.", "-o", "check.elf",
-                                   (fs::path(HEXROLL_SOURCE_DIR) / "tests" / "avr" / "crc_check.c").string(), "fw.c"});
-        ASSERT_EQ(built.status, 0) << shown(built);
-        const Result ran = run_process(
-            dir.path, {"timeout", "120", HEXROLL_SIMAVR, "-m", "atmega2560", "-f", "16000000", "check.elf"});
-        EXPECT_EQ(ran.status, 0) << shown(ran);
         std::string value = defined.substr(2, 4);
         std::transform(value.begin(), value.end(), value.begin(), [](char c) { return std::tolower(c); });
-        EXPECT_NE((ran.out + ran.err).find("\033[32mcrc " + value + " " + value + " 0000"), std::string::npos)
-            << shown(ran);
+        const AvrRun run = run_on_avr(dir.path, "atmega2560", {"fw"}, {"-DHEXROLL_CHECKS=\"crc_checks.h\""});
+        ASSERT_EQ(run.problem, "") << run.log;
+        ASSERT_EQ(run.lines.size(), 3u) << run.log;
+        EXPECT_EQ(run.lines[1], "crc " + value + " " + value + " 0000") << run.log;
+        EXPECT_EQ(run.lines[2], "done");
     }
-#endif
 }
 
 // Every refusal is one line, and leaves the old output and header as they were.
