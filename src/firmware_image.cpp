@@ -80,8 +80,8 @@ void Image::lay_out(const Settings& settings, Warnings& warnings, Origin& origin
     const std::uint64_t span = settings.range_end.value_or(highest->end()) - base;
     if (span > largest_image && settings.has_range())
         refuse(shown, 0,
-               "--range " + settings.range_text + " keeps more than 16 MiB: from " + address_text(base) + " to " +
-                   address_text(base + span - 1));
+               option_word("range") + " " + settings.range_text + " keeps more than 16 MiB: from " +
+                   address_text(base) + " to " + address_text(base + span - 1));
     if (span > largest_image)
         refuse(shown, highest->line_of(highest->end() - 1),
                "the image would span more than 16 MiB once its gaps are filled: its lowest address is " +
@@ -121,7 +121,7 @@ void Image::keep(const Settings& settings) {
     }
     if (pieces_kept == 0)
         refuse(shown, 0,
-               "--range " + settings.range_text + " keeps no byte of the image, which " +
+               option_word("range") + " " + settings.range_text + " keeps no byte of the image, which " +
                    (pieces.empty() ? std::string("holds no data")
                                    : "spans " + address_text(lowest) + " to " + address_text(highest - 1)));
     pieces.resize(pieces_kept);
@@ -226,13 +226,15 @@ void Image::note_fill(const Settings& settings, Warnings& warnings, const Gaps& 
     const auto shown_address = [&](std::uint64_t address) { return hex_text(address, digits, true); };
     const std::uint64_t tenths = gaps.filled * 1000 / span;
     const bool above = highest_end - gaps.last >= gaps.first - lowest;
-    note_oddity(warnings, Oddity::mostly_fill, shown, 0,
-                with_thousands(gaps.filled) + " of " + with_thousands(span) + " bytes (" + std::to_string(tenths / 10) +
-                    "." + std::to_string(tenths % 10) + " %) are fill (" + byte_text(settings.fill) +
-                    ") in gaps between " + shown_address(gaps.first) + " and " + shown_address(gaps.last) +
-                    (above ? ": --range " + shown_address(gaps.last) + ": keeps the data above them alone"
-                           : ": --range :" + shown_address(gaps.first) + " keeps the data below them alone"),
-                settings.strict);
+    note_oddity(
+        warnings, Oddity::mostly_fill, shown, 0,
+        with_thousands(gaps.filled) + " of " + with_thousands(span) + " bytes (" + std::to_string(tenths / 10) + "." +
+            std::to_string(tenths % 10) + " %) are fill (" + byte_text(settings.fill) + ") in gaps between " +
+            shown_address(gaps.first) + " and " + shown_address(gaps.last) +
+            (above
+                 ? ": " + option_word("range") + " " + shown_address(gaps.last) + ": keeps the data above them alone"
+                 : ": " + option_word("range") + " :" + shown_address(gaps.first) + " keeps the data below them alone"),
+        settings.strict);
 }
 
 // Two records write `value` and `other_value` to `address`: names both lines, the

@@ -17,7 +17,7 @@ void keep_range(const Settings& settings, ByteList& list) {
     const std::size_t size = list.size();
     const std::uint64_t start = settings.range_start.value_or(0);
     const std::uint64_t end = settings.range_end.value_or(size);
-    const std::string range = shown_name(settings.input) + ": --range " + settings.range_text;
+    const std::string range = shown_name(settings.input) + ": " + option_word("range") + " " + settings.range_text;
     const std::string holds = "the input holds " + with_thousands(size) + (size == 1 ? " byte" : " bytes") +
                               (size == 0 ? std::string() : " (offsets 0 to " + with_thousands(size - 1) + ")");
     if (end > size) throw std::invalid_argument(range + " passes the input's end: " + holds);
