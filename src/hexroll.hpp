@@ -3,7 +3,8 @@
 //   listing_reader.cpp  a hex listing -> byte list, with its warnings
 //   binary_reader.cpp   raw bytes -> byte list
 //   c/                  one array of a C file -> byte list, as a compiler lays it out
-//                       (lexer, preprocessor, macros, types, constants, declarations, initializer;
+//                       (text, lexer, preprocessor, macros, types, constants, declarations,
+//                       initializer;
 //                       read_c in c/reader.cpp is all the rest of the tool sees)
 //   ihex_reader.cpp     an Intel HEX image -> byte list
 //   srec_reader.cpp     an S-record image -> byte list

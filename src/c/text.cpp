@@ -1,0 +1,84 @@
+#include "text.hpp"
+
+#include <cstring>
+
+#include "file_io.hpp"
+
+#ifndef _WIN32
+#include <unistd.h>
+#endif
+
+namespace {
+
+#ifndef _WIN32
+char truncated_line[256];
+std::size_t truncated_size = 0;
+
+extern "C" void on_truncated_input(int /*signal*/) {
+    (void)!::write(file_io::standard_error, truncated_line, truncated_size);
+    ::_exit(255);
+}
+#endif
+
+bool starts_with_mark(const char* text, std::size_t size) {  // a UTF-8 byte order mark
+    return size >= 3 && text[0] == '\xef' && text[1] == '\xbb' && text[2] == '\xbf';
+}
+
+}  // namespace
+
+#ifndef _WIN32
+TruncationGuard::TruncationGuard(const std::string& shown) {
+    const std::string line = "An exception occured: input " + quoted(shown) + " changed while it was read\n";
+    truncated_size = line.copy(truncated_line, sizeof truncated_line);
+    struct sigaction action {};
+    action.sa_handler = on_truncated_input;
+    sigemptyset(&action.sa_mask);
+    installed = ::sigaction(SIGBUS, &action, &previous) == 0;
+}
+
+TruncationGuard::~TruncationGuard() {
+    if (installed) ::sigaction(SIGBUS, &previous, nullptr);
+}
+#endif
+
+InputText::InputText(const InputFile& in) {
+    if (in.size > 0 && in.size < ~std::size_t{0}) {
+        mapped = file_io::map_input(in.fd, static_cast<std::size_t>(in.size));
+        mapped_size = static_cast<std::size_t>(in.size);
+    }
+    if (mapped != nullptr && std::memchr(mapped, '\\', mapped_size) == nullptr) {
+        const std::size_t mark = starts_with_mark(mapped, mapped_size) ? 3 : 0;
+        begin = mapped + mark;
+        size = mapped_size - mark;
+        return;
+    }
+    if (mapped != nullptr) {
+        copy.assign(mapped, mapped + mapped_size);
+        file_io::unmap_input(mapped, mapped_size);  // the copy is read from here on
+        mapped = nullptr;
+    } else {
+        read_whole(in);
+    }
+    // A UTF-8 byte order mark goes before the splices are counted from the start.
+    const std::size_t mark = starts_with_mark(copy.data(), copy.size()) ? 3 : 0;
+    size = remove_splices(copy.data() + mark, copy.size() - mark, joins);
+    begin = copy.data() + mark;
+    forbid_access(begin + size, copy.capacity() - mark - size);  // what the splices left behind
+}
+
+InputText::~InputText() {
+    allow_access(copy.data(), copy.capacity());
+    if (mapped != nullptr) file_io::unmap_input(mapped, mapped_size);
+}
+
+// With room for one more byte, so that a regular file's end shows in the first read.
+void InputText::read_whole(const InputFile& in) {
+    std::size_t used = 0;
+    for (std::size_t room = in.size > 0 ? static_cast<std::size_t>(in.size) + 1 : std::size_t{1} << 16;; room *= 2) {
+        copy.resize(room);
+        file_io::prefer_large_pages(copy.data() + used, room - used);
+        used += in.read(copy.data() + used, room - used);
+        if (used < room) break;
+    }
+    copy.resize(used);
+}
