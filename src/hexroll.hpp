@@ -4,8 +4,7 @@
 //   binary_reader.cpp   raw bytes -> byte list
 //   c/                  one array of a C file -> byte list, as a compiler lays it out
 //                       (text, lexer, preprocessor, macros, types, constants, declarations,
-//                       initializer;
-//                       read_c in c/reader.cpp is all the rest of the tool sees)
+//                       initializer; read_c in c/reader.cpp is all the rest of the tool sees)
 //   ihex_reader.cpp     an Intel HEX image -> byte list
 //   srec_reader.cpp     an S-record image -> byte list
 //   plain_reader.cpp    plain hex digits (xxd -p) -> byte list
