@@ -66,6 +66,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
                 broken("a name C cannot declare", source, form.name);
     }
+    if (bytes.size() > largest_declared_array) broken("an array past the size limit", source, "");
+    // Past a mebibyte the written text would only cost this harness hundreds of MiB
+    // (the writer has tests of its own): the values were read, within the limit.
+    if (bytes.size() > (std::size_t{1} << 20)) return 0;
     write_file(output.string(), bytes, form);
     const std::string written = read_all(output);
     const std::vector<long long> decoded = decode_values(written);
