@@ -629,6 +629,11 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"const uint8_t t[] = {\n#if (2 > 1 ? 3 : 1 / 0) == 3 && (1 || 1 % 0) && ~0 == -1 && (-8 >> 1) == "
          "-4\n1\n#endif\n};",
          "01"},
+        // #if's precedence (== below <, * above +) and intmax_t's edges
+        {"const uint8_t t[] = {\n#if 2 == 2 < 3 || 1 + 2 * 3 != 7\n1,\n#endif\n2};", "02"},
+        {"const uint8_t t[] = {\n#if (0x3fffffffffffffff << 1) == 0x7ffffffffffffffe && -0x8000000000000000 == "
+         "0x8000000000000000\n1,\n#endif\n2};",
+         "01 02"},
         // names the file defines anywhere: an include guard, a default under #ifndef
         {"#ifndef FONT_H\n#define FONT_H\n#ifndef GLYPHS\n#define GLYPHS 3\n#endif\nconst uint8_t t[GLYPHS] = "
          "{1};\n#endif",
