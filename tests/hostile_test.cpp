@@ -287,6 +287,19 @@ TEST(Hostile, UntrustedBytesInMessagesAreEscaped) {
     const std::string usage_lines = "\n" + usage_end;
     const std::string long_value(3000, 'v');
     const std::string cut = std::string(1024, 'v') + "...";
+    // The edges of UTF-8: the first and last character of each lead byte's range, and
+    // the characters either side of the controls, up to the name's last byte; and just
+    // past them: overlong forms, U+110000, C1 controls, the line separators and the
+    // isolates, and sequences cut short by a byte that does not continue them or by the
+    // name's end.
+    const std::string utf8_edges =
+        "~ "
+        "\xc2\xa0\xdf\xbf\xe0\xa0\x80\xe1\x80\x80\xec\xbf\xbf\xed\x80\x80\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf\xf0\x90"
+        "\x80\x80\xf1\x80\x80\x80\xf3\xbf\xbf\xbf\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xf4\x8f\xbf\xbf";
+    const std::string past_utf8_edges =
+        "\x1f\xc2\x80\xc2\x9f\xc1\x81\xe0\x9f\xbf\xf0\x8f\xbf\xbf\xf4\x90\x80\x80\xf5\x80\x80\x80\xe2\x80\xa8\xe2\x80"
+        "\xae\xe2\x81\xa6\xe2\x81\xa9\xe1\x80"
+        "A\xf1\x80\x80\xc0\xf4\x8f\xbf";
     const struct {
         std::vector<std::string> args;
         std::string err;
@@ -322,6 +335,15 @@ TEST(Hostile, UntrustedBytesInMessagesAreEscaped) {
          true},
         {{"\xc3(\xed\xa0\x80.hex", "out.c"},  // a cut sequence and an encoded surrogate
          "An exception occured: cannot open input \"\\xc3(\\xed\\xa0\\x80.hex\": No such file or directory\n",
+         true},
+        {{utf8_edges, "out.c"},
+         "An exception occured: cannot open input \"" + utf8_edges + "\": No such file or directory\n",
+         true},
+        {{past_utf8_edges, "out.c"},
+         "An exception occured: cannot open input \""
+         "\\x1f\\xc2\\x80\\xc2\\x9f\\xc1\\x81\\xe0\\x9f\\xbf\\xf0\\x8f\\xbf\\xbf\\xf4\\x90\\x80\\x80\\xf5\\x80\\x80\\x8"
+         "0\\xe2\\x80\\xa8\\xe2\\x80\\xae\\xe2\\x81\\xa6\\xe2\\x81\\xa9\\xe1\\x80A\\xf1\\x80\\x80\\xc0\\xf4\\x8f\\xbf"
+         "\": No such file or directory\n",
          true},
         {{"-f", "c", "in.hex", "no\x01/out.c"},
          "An exception occured: cannot create output \"no\\x01/out.c\": No such file or directory\n",

@@ -139,6 +139,9 @@ inline Result run_process(const fs::path& dir, std::vector<std::string> argv, co
     const pid_t pid = fork();
     if (pid == 0) {
         if (chdir(dir.c_str()) != 0) _exit(126);
+        // The tool as a user starts it, even when the tests run under nohup or in the
+        // background of a script (which ignore these): the interrupt tests send them.
+        for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) std::signal(signal, SIG_DFL);
         if (options.no_stdin) {
             close(0);
         } else {
