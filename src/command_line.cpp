@@ -133,7 +133,8 @@ std::string take_memory(Settings& settings, const std::string& value) {
 }
 
 std::string take_compiler(Settings& settings, const std::string& value) {
-    if (value != "iar" && value != "gcc") return "hexroll: --compiler takes iar or gcc, not \"" + value + "\"";
+    if (value != "iar" && value != "gcc")
+        return "hexroll: --compiler takes iar or gcc, not \"" + printable(value) + "\"";
     settings.compiler = value == "gcc" ? Compiler::gcc : Compiler::iar;
     return {};
 }

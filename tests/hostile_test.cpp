@@ -318,6 +318,8 @@ TEST(Hostile, UntrustedBytesInMessagesAreEscaped) {
         {{"--from", "c\r\n", "in.hex", "out.c"},
          "hexroll: unknown format \"c\\x0d\\x0a\" for --from: choose listing, binary, c, ihex, srec or plain" +
              usage_lines},
+        {{"--compiler", "gcc\x1b[0m", "in.hex", "out.c"},
+         "hexroll: --compiler takes iar or gcc, not \"gcc\\x1b[0m\"" + usage_lines},
         {{"--\x1b[2J", "in.hex", "out.c"}, "hexroll: unknown option \"--\\x1b[2J\"" + usage_lines},
         {{"-b\x7f", "in.hex", "out.c"}, "hexroll: unknown option \"-b\\x7f\"" + usage_lines},
         {{"--memory", long_value, "in.hex", "out.c"},
