@@ -337,10 +337,7 @@ std::string single_dash_problem(const std::string& arg) {
 }
 
 bool is_identifier(const std::string& name) {
-    const auto letter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'; };
-    const auto digit = [](char c) { return c >= '0' && c <= '9'; };
-    return !name.empty() && letter(name[0]) &&
-           std::all_of(name.begin(), name.end(), [&](char c) { return letter(c) || digit(c); });
+    return !name.empty() && identifier_end(name, 0) == name.size();
 }
 
 bool one_of(const std::string& name, const std::vector<const char*>& words) {

@@ -156,6 +156,16 @@ TEST(ImageOptions, RangeAndPaddingForEveryReader) {
          {'1', '2', '3', 0}},
         {"already whole pages", "01234567", {"-b", "--pad-to", "0x4"}, values_of("01234567")},
         {"padding to 1", "012", {"-b", "--pad-to", "1"}, values_of("012")},
+        // C notation as far as it goes: twelve digits, 0X, and a leading 0 for octal
+        {"numbers of twelve digits", "0123456789", {"-b", "--range", "000000000002:0X000000000005"}, {'2', '3', '4'}},
+        {"padding to octal 010",
+         "0123456789",
+         {"-b", "--pad-to", "010"},
+         [] {
+             std::vector<long long> v = values_of("0123456789");
+             v.resize(16, 0xff);
+             return v;
+         }()},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -239,6 +249,17 @@ TEST(ImageOptions, Refusals) {
          "An exception occured: in.bin: --range 10: keeps no byte: the input holds 10 bytes "
          "(offsets 0 to 9)",
          false},
+        {{"--range", "0xffffffff:0x100000000"},  // the largest START and END are taken
+         "An exception occured: in.bin: --range 0xffffffff:0x100000000 passes the input's end: the input holds 10 "
+         "bytes (offsets 0 to 9)",
+         false},
+        {{"--range", ":0x100000001"},
+         "hexroll: --range takes START:END, START: or :END, addresses or offsets in C notation "
+         "below 2^32 (0x1F800:0x20000), not \":0x100000001\""},
+        {{"--range", "0000000000002:"},  // more than twelve digits, whatever their value
+         "hexroll: --range takes START:END, START: or :END, addresses or offsets in C notation "
+         "below 2^32 (0x1F800:0x20000), not \"0000000000002:\""},
+        {{"--pad-to", "08"}, "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"08\""},
         {{"--pad-to", "3"}, "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"3\""},
         {{"--pad-to", "0"}, "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"0\""},
         {{"--pad-to", "0x20000"},

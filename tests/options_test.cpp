@@ -207,7 +207,8 @@ TEST(Options, HintsInsideABuildNameTheKeywords) {
 }
 
 TEST(Options, ArrayNamesAreCIdentifiersThatAreNotKeywords) {
-    for (const std::string name : {"font", "_splash", "Glyphs8x8", "x", "zeta", "Z80", "font9", "font_2", "_", "_1"}) {
+    for (const std::string name :
+         {"font", "_splash", "Glyphs8x8", "x", "zeta", "Z80", "font9", "font_2", "_", "_1", "a0", "Az9"}) {
         SCOPED_TRACE(name);
         TempDir dir;
         write_text(dir / "in.txt", "0x01, 0x02\n");
@@ -227,6 +228,13 @@ TEST(Options, ArrayNamesAreCIdentifiersThatAreNotKeywords) {
         {"", identifier},
         {"font.c", identifier},
         {"f\xc3\xb6nt", identifier},
+        // the characters just outside the letters and the digits
+        {"@a", identifier},
+        {"[a", identifier},
+        {"`a", identifier},
+        {"{a", identifier},
+        {"a/", identifier},
+        {"a:", identifier},
         {"int", keyword},
         {"while", keyword},
         {"auto", keyword},
@@ -245,6 +253,7 @@ TEST(Options, ArrayNamesAreCIdentifiersThatAreNotKeywords) {
         {"__flash", reserved},
         {"_Font", reserved},
         {"_A1", reserved},
+        {"_Z", reserved},
         {"__", reserved},
     };
     for (const auto& c : refused) {
