@@ -132,6 +132,13 @@ TEST(Options, SlipsAreAnswered) {
         {{"--big", "in.txt", "out.c"}, "hexroll: unknown option \"--big\"\nhexroll: did you mean --big-endian?\n"},
         {{"--me", "flash", "in.txt", "out.c"}, "hexroll: unknown option \"--me\"\n"},  // too short to tell
         {{"--colour", "in.txt", "out.c"}, "hexroll: unknown option \"--colour\"\n"},
+        // Two edits are near enough for a word of five letters, not for one of four; a
+        // word that begins one option is taken for it, even when another is an edit away.
+        {{"--namxx", "in.txt", "out.c"}, "hexroll: unknown option \"--namxx\"\nhexroll: did you mean --name?\n"},
+        {{"--naxx", "in.txt", "out.c"}, "hexroll: unknown option \"--naxx\"\n"},
+        {{"--arary", "in.txt", "out.c"}, "hexroll: unknown option \"--arary\"\nhexroll: did you mean --array?\n"},
+        {{"--udefine", "in.txt", "out.c"}, "hexroll: unknown option \"--udefine\"\n"},  // define or undefine
+        {{"--crc-", "in.txt", "out.c"}, "hexroll: unknown option \"--crc-\"\nhexroll: did you mean --crc-append?\n"},
         // A name an option took as its value.
         {{"-n", "font.hex", "font.c"},
          "hexroll: expected INFILE and OUTFILE, got 1 name\n"
@@ -140,6 +147,8 @@ TEST(Options, SlipsAreAnswered) {
          "hexroll: expected INFILE and OUTFILE, got 1 name\n"
          "hexroll: \"font.c\" is the value of --header, not INFILE or OUTFILE\n"},
         {{"-n", "font", "font.hex"}, "hexroll: expected INFILE and OUTFILE, got 1 name\n"},
+        {{"--header", "font.h", "font.hex", "font.c", "extra"},  // a name too many: none was taken
+         "hexroll: expected INFILE and OUTFILE, got 3 names\n"},
         // A file name that starts with a dash.
         {{"-odd-name.hex", "out.c"},
          "hexroll: unknown option \"-odd-name.hex\"\n"

@@ -37,10 +37,13 @@ from pathlib import Path
 ROOT = Path(__file__).resolve().parent.parent
 
 # The tests that cover each part, as a GoogleTest filter; the rest of the native suite
-# (the fault-injection tests aside, which need their preloaded library) covers the rest.
+# covers the rest. The fault-injection tests (FailingIo) preload the library that the
+# test binary names (built beside it, as ctest runs them), and run only for the files
+# whose failure paths they reach: they make every read and write fail in turn.
 C_TESTS = "CReader.*:GeneratedC.*:CCompiler.*"
 FIRMWARE_TESTS = "Firmware.*:FixedSeeds/AgainstSrecCat.*"
 OTHER_TESTS = "*:-FailingIo.*"
+FILE_TESTS = "*"
 
 
 def tests_for(path, chosen=None):
@@ -50,6 +53,8 @@ def tests_for(path, chosen=None):
         return C_TESTS
     if Path(path).stem in ("firmware_image", "ihex_reader", "srec_reader"):
         return FIRMWARE_TESTS
+    if Path(path).stem in ("file_io", "output_file"):
+        return FILE_TESTS
     return OTHER_TESTS
 
 
