@@ -373,9 +373,10 @@ TEST(Hostile, UntrustedBytesInMessagesAreEscaped) {
 // The tool run on a thread of its own, so that the test can act while it runs; `pid`
 // is known once it has started.
 struct Started {
-    Started(const TempDir& dir, std::vector<std::string> args)
-        : thread([this, &dir, args = std::move(args)] {
-              done = run_tool(dir.path, args, {.started = [this](pid_t id) { started.set_value(id); }});
+    Started(const TempDir& dir, std::vector<std::string> args, bool ignore_hangup = false)
+        : thread([this, &dir, args = std::move(args), ignore_hangup] {
+              done = run_tool(dir.path, args,
+                              {.started = [this](pid_t id) { started.set_value(id); }, .ignore_hangup = ignore_hangup});
           }),
           pid(started.get_future().get()) {}
     ~Started() {
@@ -422,6 +423,31 @@ TEST(Hostile, InterruptDuringTheWriteLeavesNoTemporaryFile) {
         EXPECT_EQ(read_text(dir / "out.h"), "old header\n");
         fs::remove(dir / "pipe");
     }
+}
+
+// A run started ignoring SIGHUP, as under nohup, goes on ignoring it: the hang-up that
+// comes while it writes ends nothing, and both outputs are written in full.
+TEST(Hostile, HangUpIgnoredAtTheStartStaysIgnored) {
+    if (windows_tool()) GTEST_SKIP() << "POSIX signals";
+    TempDir dir;
+    write_repeated(dir / "in.txt", "", "0x3f, ", 1'000'000);
+    write_text(dir / "out.h", "old header\n");
+    ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
+    Started run(dir, {"--header", "out.h", "in.txt", "pipe"}, true);
+    const int fifo = open((dir / "pipe").c_str(), O_RDONLY);
+    std::string source;
+    char some[65536];
+    for (ssize_t got = 0; fifo >= 0 && (got = read(fifo, some, sizeof some)) > 0;) {
+        if (source.empty()) kill(run.pid, SIGHUP);  // while the rest waits to be read
+        source.append(some, static_cast<std::size_t>(got));
+    }
+    if (fifo >= 0) close(fifo);
+    const Result r = run.result();
+    EXPECT_EQ(r.status, 0) << shown(r);
+    EXPECT_NE(read_text(dir / "out.h"), "old header\n");
+    EXPECT_EQ(dir.entries().size(), 3u) << "a temporary file was left behind";
+    ASSERT_EQ(run_tool(dir.path, {"in.txt", "out.c"}).status, 0);
+    EXPECT_TRUE(source == read_text(dir / "out.c")) << "the source is cut short";
 }
 
 // Whether process `pid` waits for a lock, as /proc/locks lists waiters ("->").

@@ -81,6 +81,7 @@ struct Options {
     std::optional<mode_t> umask;        // the tool's umask
     bool no_stdin = false;              // start the tool with descriptor 0 closed
     std::function<void(int)> started;   // told the tool's process id as it starts
+    bool ignore_hangup = false;         // start the tool ignoring SIGHUP, as nohup does
 };
 
 // A fresh folder, removed with everything in it when the test ends.
@@ -142,6 +143,7 @@ inline Result run_process(const fs::path& dir, std::vector<std::string> argv, co
         // The tool as a user starts it, even when the tests run under nohup or in the
         // background of a script (which ignore these): the interrupt tests send them.
         for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) std::signal(signal, SIG_DFL);
+        if (options.ignore_hangup) std::signal(SIGHUP, SIG_IGN);
         if (options.no_stdin) {
             close(0);
         } else {
