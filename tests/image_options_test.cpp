@@ -157,6 +157,8 @@ TEST(ImageOptions, RangeAndPaddingForEveryReader) {
         {"already whole pages", "01234567", {"-b", "--pad-to", "0x4"}, values_of("01234567")},
         {"padding to 1", "012", {"-b", "--pad-to", "1"}, values_of("012")},
         // C notation as far as it goes: twelve digits, 0X, and a leading 0 for octal
+        {"hex digits in either case", "0123456789abcdef", {"-b", "--range", "0xa:0xF"}, {'a', 'b', 'c', 'd', 'e'}},
+        {"hex digits in either case", "0123456789abcdef", {"-b", "--range", "0XA:0xf"}, {'a', 'b', 'c', 'd', 'e'}},
         {"numbers of twelve digits", "0123456789", {"-b", "--range", "000000000002:0X000000000005"}, {'2', '3', '4'}},
         {"padding to octal 010",
          "0123456789",

@@ -349,6 +349,12 @@ TEST(Options, HeaderBesideTheOutput) {
     EXPECT_EQ(both.err, lines("Size: 3 bytes.\n"));
     EXPECT_EQ(read_text(dir / "stdout.txt"),
               model_write({0x18, 0x3c, 0x66}, nl()) + header_text("packed", "PACKED_SIZE", 3));
+
+    // Standard input and output one device, as a terminal is: no file is overwritten.
+    if (windows_tool()) return;
+    const Result device = run_tool(dir.path, {"--header", "-", "-", "out.c"}, {.stdout_path = "/dev/null"});
+    EXPECT_EQ(device.status, 0) << shown(device);
+    EXPECT_EQ(device.err, lines("<stdin>: warning: no values: the array is empty, which C does not allow\n"));
 }
 
 // Every regular file under `dir`, by its path there, with its content.
