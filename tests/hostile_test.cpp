@@ -125,11 +125,16 @@ TEST(Hostile, TokensAtBlockEnds) {
     for (int i = 0; i < 13'106; ++i) tokens += "0x3f ";  // 65,530 bytes
     for (std::size_t pad = 0; pad < 14; ++pad) {
         SCOPED_TRACE(pad);
-        for (const std::string last : {"0x41", "0x4", "ab12", "0x41,"}) {
+        for (const std::string last : {"0x41", "0x4", "ab12", "0x41,", "0x41= {1}"}) {
             const std::string listing = tokens + std::string(pad, pad % 2 ? '\n' : ' ') + last;
             write_text(dir / "in.txt", listing);
             const Conversion expected = model_read(listing, "in.txt");
             const Result r = run_tool(dir.path, {"in.txt", "out.c"});
+            if (!expected.ok) {  // "0x41=" is a token of the usual shape, also at a block's end
+                ASSERT_EQ(r.status, failed);
+                ASSERT_EQ(r.err, "An exception occured: " + lines(expected.error + "\n"));
+                continue;
+            }
             ASSERT_EQ(r.status, 0) << shown(r);
             ASSERT_EQ(r.err, warnings_text(expected.warnings, nl()));
             ASSERT_TRUE(read_text(dir / "out.c") == model_write(expected.values, nl())) << last;
