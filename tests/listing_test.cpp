@@ -85,6 +85,12 @@ TEST(Listings, TokensHoldingSeveralValuesAreRefused) {
                   "An exception occured: in.txt:1: token \"0x00,0x00,0x00,0x00,0x00...\" " + many + "\n"});
 }
 
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
 // Every form that converted before converts to the same values, warned about or not.
 TEST(Listings, SingleValueFormsStillConvert) {
     for (const Shape& c : {
@@ -93,6 +99,10 @@ TEST(Listings, SingleValueFormsStillConvert) {
              Shape{"0xA5 0Xa5 0x5a}", 0, "0xa5 0xa5 0x5a", ""},
              // C's integer suffixes and what closes a value are no letters after it
              Shape{"0x1, 0x1} 0x1; 0x3fu, 0x2l 0x7FUL 0x3fU 0x3fLL,", 0, "0x01 0x01 0x01 0x3f 0x02 0x7f 0x3f 0x3f", ""},
+             // a control character after one digit, in tokens that the usual ones' eight-at-a-time
+             // step sees
+             Shape{repeated(std::string("0x3\0, ", 6), 8) + repeated("0x01, ", 20), 0,
+                   repeated("0x03 ", 8) + repeated("0x01 ", 19) + "0x01", ""},
          })
         expect_shape(c);
 }
@@ -151,6 +161,14 @@ TEST(Listings, OddShapesConvertWithOneWarningPerKind) {
                    "in.txt:1: warning: token \"0x-1x\" has a sign: it is written as 0xffffffff, which does not fit a "
                    "char\n"
                    "in.txt:1: warning: token \"0x-1x\" has a letter after its value: read as 0xffffffff\n"},
+             // A prefix a bit away from 0x among the usual tokens, which go eight at a time.
+             Shape{
+                 "0x01, 0x01, 0x01, 0y41, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 0x01, 1x41, 0x01, 0x01, 0x01, 0x01, "
+                 "0x01, 0x01, 0x01, 0x01\n",
+                 0,
+                 "0x01 0x01 0x01 0x41 0x01 0x01 0x01 0x01 0x01 0x01 0x01 0x41 0x01 0x01 0x01 0x01 0x01 0x01 0x01 0x01",
+                 "in.txt:1: warning: token \"0y41,\" has no 0x prefix: its first two characters are skipped, "
+                 "giving 0x41 (and 1 more)\n"},
              Shape{"0x01 $$0a", 0, "0x01 0x0a",
                    "in.txt:1: warning: token \"$$0a\" has no 0x prefix: its first two characters are skipped, "
                    "giving 0x0a\n"},
