@@ -213,6 +213,7 @@ TEST(Listings, RefusalsSayWhatTheTokenIs) {
     for (const Shape& c : {
              refused("32, 98, 0,\n", "1", "32,", "has no value" + rule + "; decimal? a listing holds hex values"),
              refused("0x01 -5,", "1", "-5,", "has no value" + rule + "; decimal? a listing holds hex values"),
+             refused("0x01 90,", "1", "90,", "has no value" + rule + "; decimal? a listing holds hex values"),
              refused("0x01 B0, B1}", "1", "B0,", "has no value" + rule + "; binary? a listing holds hex values"),
              refused("{0x00, 0x01}", "1", "{0x00,", brace),
              refused("0x00,\n{{0x7E},", "2", "{{0x7E},", brace),
@@ -282,6 +283,11 @@ TEST(Listings, OtherFormatsAreRefusedWhole) {
                        "0x23 is kept\n"
                        "in.txt:1: warning: token \"0123\" " +
                        no_prefix + "0x23 (and 1 more)\n"},
+             Shape{"01234567\n0123456789\n", 0, "0x23 0x23",  // a run of eight is short too
+                   "in.txt:1: warning: token \"01234567\" " + digits +
+                       "0x23 is kept (and 1 more)\n"
+                       "in.txt:1: warning: token \"01234567\" " +
+                       no_prefix + "0x23 (and 1 more)\n"},
              Shape{"0x01\n3f40\n", 0, "0x01 0x40", "in.txt:2: warning: token \"3f40\" " + no_prefix + "0x40\n"},
              Shape{":00000001FF :00000001FF\n", 0, "0x00 0x00",  // two records on a line
                    "in.txt:1: warning: token \":00000001FF\" " + digits + "0x00 is kept (and 1 more)" + as_ihex +
@@ -305,6 +311,22 @@ TEST(Listings, OtherFormatsAreRefusedWhole) {
                    "\"\\xc3\\xa9\\xc3\\xa9\\xc3\\xa9\\xc3\\xa9\\xe2\\x82\\xac\\xe2\\x82\\xac\\xe2\\x82\\xac\\xe2\\x82\\"
                    "xac\" has no "
                    "value" +
+                       rule + "\n"},
+             // the first and last lead byte of each length
+             Shape{"0x01 0x02 " + repeated("\xc2\xa0\xdf\xbf", 8) + "\n", failed, "",
+                   "An exception occured: in.txt:1: token "
+                   "\"\\xc2\\xa0\\xdf\\xbf\\xc2\\xa0\\xdf\\xbf\\xc2\\xa0\\xdf\\xbf\\xc2\\xa0\\xdf\\xbf\\xc2\\xa0\\xdf\\"
+                   "xbf\\xc2\\xa0\\xdf\\xbf...\" has no value" +
+                       rule + "\n"},
+             Shape{"0x01 0x02 " + repeated("\xe0\xa0\x80\xef\xbf\xbf", 8) + "\n", failed, "",
+                   "An exception occured: in.txt:1: token "
+                   "\"\\xe0\\xa0\\x80\\xef\\xbf\\xbf\\xe0\\xa0\\x80\\xef\\xbf\\xbf\\xe0\\xa0\\x80\\xef\\xbf\\xbf\\xe0\\"
+                   "xa0\\x80\\xef\\xbf\\xbf...\" has no value" +
+                       rule + "\n"},
+             Shape{"0x01 0x02 " + repeated("\xf0\x90\x80\x80\xf4\x8f\xbf\xbf", 8) + "\n", failed, "",
+                   "An exception occured: in.txt:1: token "
+                   "\"\\xf0\\x90\\x80\\x80\\xf4\\x8f\\xbf\\xbf\\xf0\\x90\\x80\\x80\\xf4\\x8f\\xbf\\xbf\\xf0\\x90\\x80\\"
+                   "x80\\xf4\\x8f\\xbf\\xbf...\" has no value" +
                        rule + "\n"},
              Shape{"0x01 = 0x02 {0x03}\n", failed, "",
                    "An exception occured: in.txt:1: token \"=\" is too short" + rule + as_c + "\n"},
