@@ -236,6 +236,7 @@ struct InputFile {
     std::string name;             // as messages show it
     unsigned long long size = 0;  // a regular file's size; 0 when unknown
     int fd;
+    bool opened = false;  // by name, and so closed here (it may get descriptor 0, were standard input closed)
 };
 
 // Readers: append the input's values. Errors are thrown as std::exception; with

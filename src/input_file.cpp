@@ -105,12 +105,13 @@ InputFile::InputFile(const std::string& input) : name(shown_name(input)) {
         errno = 0;
         fd = file_io::open_for_reading(input);
         if (fd < 0) throw std::system_error(errno, std::generic_category(), "cannot open input \"" + name + "\"");
+        opened = true;
     }
     size = file_io::regular_size(fd);
 }
 
 InputFile::~InputFile() {
-    if (fd != file_io::standard_input) file_io::close(fd);  // a failed close loses nothing of an input
+    if (opened) file_io::close(fd);  // a failed close loses nothing of an input
 }
 
 std::size_t InputFile::read(char* buffer, std::size_t want) const {

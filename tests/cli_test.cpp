@@ -94,13 +94,17 @@ TEST(Conversion, ReplacesALongerOutputEntirely) {
     EXPECT_EQ(read_text(dir / "out.c"), lines(read_text(golden_dir() / "one.c")));
 }
 
-// A tool started with descriptor 0 closed gets that number for the input it opens.
+// A tool started with descriptor 0 closed gets that number for the input it opens, and
+// then, the input closed, for the output: one written aside, or one written in place.
 TEST(Conversion, InputOpensWithStandardInputClosed) {
     TempDir dir;
     fs::copy_file(golden_dir() / "nine.hex", dir / "in.txt");
     const Result r = run_tool(dir.path, {"in.txt", "out.c"}, {.no_stdin = true});
     EXPECT_EQ(r.status, 0) << shown(r);
     EXPECT_EQ(read_text(dir / "out.c"), lines(read_text(golden_dir() / "nine.c")));
+    if (windows_tool()) return;
+    const Result device = run_tool(dir.path, {"in.txt", "/dev/null"}, {.no_stdin = true});
+    EXPECT_EQ(device.status, 0) << shown(device);
 }
 
 TEST(CommandLine, WrongArgumentCountPrintsUsage) {
