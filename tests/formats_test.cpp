@@ -244,6 +244,8 @@ TEST(Plain, RefusalsNameTheLineAndColumn) {
          "in.txt:1: " + odd("3", "1")},  // a byte order mark is skipped
         {far + "abc", "in.txt:1: " + odd("3", "65536")},
         {far + "ab-", "in.txt:1: \"-\" at column 65538" + digit},
+        {far + " \xef\xbb\xbf",
+         "in.txt:1: \"\\xef\" at column 65537" + digit},  // only the first block has a byte order mark
         {std::string(70'001, 'a'), "in.txt:1: " + odd("70,001", "1")},
     };
     for (const auto& c : cases) {

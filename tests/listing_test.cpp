@@ -230,6 +230,13 @@ TEST(Listings, RefusalsSayWhatTheTokenIs) {
              refused("0xzz\n" + far + "0x01 };", "1", "0xzz", "has no value" + rule),
              refused("0xzz\n" + far, "1", "0xzz", "has no value" + rule, ""),
              refused("0x08[8]\n=", "2", "=", "is too short" + rule),
+             // a byte order mark, and UTF-16's, only at the start of the file, not of a later read block
+             refused(std::string(65'536, ' ') + "\xef\xbb\xbf"
+                                                "0x01\n",
+                     "1", "\\xef\\xbb\\xbf0x01", "has no value" + rule, ""),
+             refused(std::string(65'536, ' ') + "\xff\xfe"
+                                                "0x01\n",
+                     "1", "\\xff\\xfe0x01", "has no value" + rule, ""),
          })
         expect_shape(c);
 }
