@@ -26,6 +26,7 @@ import os
 import random
 import re
 import shutil
+import signal
 import subprocess
 import sys
 import tempfile
@@ -260,13 +261,19 @@ class Copy:
 def run_tests(test_binary, tool, test_filter, timeout):
     env = dict(os.environ, HEXROLL=str(tool))
     start = time.monotonic()
+    # A session of its own, so that a timeout ends the tools the tests started too (a
+    # mutant that hangs would otherwise run on after its test binary).
+    process = subprocess.Popen([str(test_binary), "--gtest_filter=" + test_filter, "--gtest_fail_fast",
+                                "--gtest_brief=1"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                               start_new_session=True)
     try:
-        r = subprocess.run([str(test_binary), "--gtest_filter=" + test_filter, "--gtest_fail_fast",
-                            "--gtest_brief=1"], env=env, capture_output=True, timeout=timeout)
+        out, _ = process.communicate(timeout=timeout)
     except subprocess.TimeoutExpired:
+        os.killpg(process.pid, signal.SIGKILL)
+        process.communicate()
         return "timeout", time.monotonic() - start, ""
-    failed = re.findall(r"^\[  FAILED  \] (\S+)", r.stdout.decode(errors="replace"), re.M)
-    return ("passed" if r.returncode == 0 else "failed"), time.monotonic() - start, " ".join(sorted(set(failed)))
+    failed = re.findall(r"^\[  FAILED  \] (\S+)", out.decode(errors="replace"), re.M)
+    return ("passed" if process.returncode == 0 else "failed"), time.monotonic() - start, " ".join(sorted(set(failed)))
 
 
 def main():
