@@ -19,7 +19,7 @@ struct PlainReader {
     const std::string& name;
     ByteList& list;
     std::uint64_t line = 1;
-    std::uint64_t offset = 0;      // of the current block's first byte in the input
+    std::uint64_t offset = 0;      // of the current block's first byte, after any byte order mark
     std::uint64_t line_start = 0;  // the offset of the current line's first byte
     bool in_run = false;           // inside a run of digits
     std::uint64_t run_start = 0;   // its first digit's offset
@@ -98,10 +98,7 @@ void read_plain(const std::string& name, ByteList& list) {
         const std::size_t got = in.read(reinterpret_cast<char*>(block.get()), block_size);
         const unsigned char* p = block.get();
         // A UTF-8 byte order mark, as editors on Windows put before a key or a hex string.
-        if (first && got >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf) {
-            p += 3;
-            reader.offset = reader.line_start = 3;
-        }
+        if (first && got >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf) p += 3;
         reader.take(p, block.get() + got);
         if (got < block_size) break;
     }
