@@ -154,6 +154,18 @@ TEST(Listings, OddShapesConvertWithOneWarningPerKind) {
                    "in.txt:1: warning: token \"B000000001,\" has more digits than a byte: only 0x00 is kept\n"
                    "in.txt:1: warning: token \"B000000001,\" has no 0x prefix: its first two characters are skipped, "
                    "giving 0x00\n"},
+             // Records among values: the hint names their reader from ten characters on (S1 to S3).
+             Shape{"0x01 S3050000FA\n", 0, "0x01 0x05",
+                   "in.txt:1: warning: token \"S3050000FA\" has more digits than a byte: only 0x05 is kept" + as_srec +
+                       "\n"
+                       "in.txt:1: warning: token \"S3050000FA\" has no 0x prefix: its first two characters are "
+                       "skipped, giving 0x05" +
+                       as_srec + "\n"},
+             Shape{"0x01 S4050000FA S305000FA\n", 0, "0x01 0x05 0x05",
+                   "in.txt:1: warning: token \"S4050000FA\" has more digits than a byte: only 0x05 is kept (and 1 "
+                   "more)\n"
+                   "in.txt:1: warning: token \"S4050000FA\" has no 0x prefix: its first two characters are skipped, "
+                   "giving 0x05 (and 1 more)\n"},
              // A typo that reads as a value: 0x1O for 0x10.
              Shape{"0x1O, 0x2O,\n0x3fg", 0, "0x01 0x02 0x3f",
                    "in.txt:1: warning: token \"0x1O,\" has a letter after its value: read as 0x01 (and 2 more)\n"},
