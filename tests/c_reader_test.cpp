@@ -672,6 +672,16 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define L(a, ...) a __VA_OPT__(,) __VA_ARGS__\nconst uint8_t t[] = {L(1), L(2, 3, 4)};", "01 02 03 04"},
         {"#define f(x) x + 1\n#define g f\n#define h(x) g(x)\nconst uint8_t t[] = {h(h(2))};", "04"},
         {"#define AB 5\n#define J(a, b) a ## b\nconst uint8_t t[] = {J(A, B), J(0x, 12)};", "05 12"},
+        // a macro that gives its argument, around each value: spaces, lines, macros,
+        // expressions, # and ## bodies, a redefinition among the values
+        {"#define V(x) x\n#define N 3\nconst uint8_t t[] = {V(1), V(0x2f), V( 4 ) , V\t(5),\nV(\n6), V(N), "
+         "V(V(7)), V(8) + 1, V(010), V(9u), V(10) /* c */, 11, V(0XfF), V((12)), V(13)};",
+         "01 2f 04 05 06 03 07 09 08 09 0a 0b ff 0c 0d"},
+        {"#define P(x) (x)\n#define W(x) x ## 1\nconst int8_t t[] = {P(1), W(2), P(0xff), W(0x), P(0x80), P(4), 5, 6};",
+         "01 15 ff 01 80 04 05 06"},
+        {"#define V(x) x\nconst uint8_t t[] = {V(1), V(2), V(3),\n#undef V\n#define V(x) x + 1\nV(4), V(5), V(6), "
+         "V(7)};",
+         "01 02 03 05 06 07 08"},
     });
     // A file that defines again what -D defined holds from there on, as with compilers,
     // with a warning naming both; --strict refuses it.
@@ -724,6 +734,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
          ":1: " + decides("BIG", "t")},
         {"1,\n#ifdef BIG\n0x02,\n#endif\n3", ":2: " + decides("BIG", "the list")},
         {"#ifdef BIG\n1,\n#endif\n3", ":1: " + decides("BIG", "the list")},
+        {"#ifndef BIG\n#define V(x) x\n#endif\nconst uint8_t t[] = {0, V(1), V(2), V(3), V(4), V(5)};",
+         ":1: " + decides("BIG", "t")},
         // #error in a taken branch, unbalanced conditionals
         {"#if 1\n#error no table here\n#endif\nconst uint8_t t[] = {1};", ":2: #error \"no table here\""},
         {"#ifdef BIG\n#error give -DBIG\n#endif\nconst uint8_t t[] = {1};", ":2: #error \"give -DBIG\"", {"-DBIG"}},
@@ -737,6 +749,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if 0x7fffffffffffffff + 1\n#endif", ":1: the value of 9223372036854775807 + 1 overflows intmax_t in #if"},
         // macros C refuses, and runaway ones
         {"#define F(a, b) a\nconst uint8_t t[] = {F(1)};", ":2: macro \"F\" takes 2 arguments, given 1"},
+        {"#define V(x) x\nconst uint8_t t[] = {V(1), V(2),\nV(3), V(4),\nV(300), V(5), V(6)};",
+         ":4: value 300 (0x12c) does not fit uint8_t in \"t\""},
         {"#define F(a) a\nconst uint8_t t[] = {F(1, 2};",
          ":2: the arguments of macro \"F\" are never closed: no \")\""},
         {"#define P(a, b) a ## b\nconst uint8_t t[] = {P(1, +)};",

@@ -199,15 +199,30 @@ void Lexer::next(Token& token) {
     set(token, TokenKind::punctuator, from, line);
 }
 
-std::size_t Lexer::usual_values(unsigned char* out, std::size_t room) {
+std::size_t Lexer::usual_values(unsigned char* out, std::size_t room, std::string_view call, std::size_t& calls) {
     if (joins != nullptr && next_join < joins->size()) return 0;
     std::size_t count = 0;
     const char* q = p;
     std::uint64_t lines = 0;      // line ends passed
     std::uint64_t committed = 0;  // those before the last value's comma
+    const auto blanks = [&] {
+        while (q < end && (*q == ' ' || *q == '\t')) ++q;
+    };
     while (count < room) {
         for (; q < end && (*q == '\n' || is(*q, space)); ++q) lines += *q == '\n';
         if (end - q < 8) break;  // the last few values go the careful way
+        const bool called = !call.empty() && *q == call[0];
+        if (called) {  // call(constant) on one line
+            if (static_cast<std::size_t>(end - q) <= call.size() || !std::equal(call.begin() + 1, call.end(), q + 1) ||
+                is(q[call.size()], letter | digit))
+                break;
+            q += call.size();
+            blanks();
+            if (q == end || *q != '(') break;
+            ++q;
+            blanks();
+            if (end - q < 8) break;
+        }
         unsigned value = 0;
         if (q[0] == '0' && (q[1] | 0x20) == 'x') {
             const unsigned high = hex_value[static_cast<unsigned char>(q[2])];
@@ -222,14 +237,22 @@ std::size_t Lexer::usual_values(unsigned char* out, std::size_t room) {
         } else {
             break;
         }
+        if (called) {
+            if (is(*q, letter | digit) || *q == '.' || *q == '\'') break;  // more to this constant
+            blanks();
+            if (q == end || *q != ')') break;
+            ++q;
+            if (q == end) break;
+        }
         if (*q != ',') {
             if (is(*q, letter | digit) || *q == '.' || *q == '\'') break;  // more to this constant
-            while (q < end && (*q == ' ' || *q == '\t')) ++q;
+            blanks();
             if (q == end || *q != ',') break;
         }
         p = ++q;
         committed = lines;
         out[count++] = static_cast<unsigned char>(value);
+        calls += called ? 1 : 0;
     }
     if (count > 0) {
         line += committed;

@@ -258,6 +258,40 @@ const Macro* Preprocessor::macro(std::string_view name) const {
     return found == table.macros.end() ? nullptr : &found->second;
 }
 
+// The name at the lexer's position, if it is a macro whose use gives back its one
+// argument, tokens and taints unchanged: `#define V(x) x`, or `(x)`, which reads as the
+// same value.
+std::string_view Preprocessor::passing_macro_ahead() {
+    const char* at = lexer.position();
+    const char* const end = lexer.text_end();
+    while (at < end && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r')) ++at;
+    const char* const name_end = std::find_if_not(at, std::min(end, at + longest_name), [](char c) {
+        return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+    if (name_end == at || (*at >= '0' && *at <= '9')) return {};
+    const std::string_view name(at, static_cast<std::size_t>(name_end - at));
+    const Macro* found = table.find(name);
+    if (found == nullptr || !found->function_like || found->variadic || found->params.size() != 1 ||
+        found->taint != 0 || found->expanding)
+        return {};
+    const std::vector<Token>& body = found->body;
+    const bool alone = body.size() == 1 && found->role[0] == 0;
+    const bool parenthesized = body.size() == 3 && body[0].is("(") && found->role[1] == 0 && body[2].is(")");
+    return alone || parenthesized ? name : std::string_view{};
+}
+
+std::size_t Preprocessor::usual_values(unsigned char* out, std::size_t room) {
+    if (!usual_values_may_follow()) return 0;
+    // Each use counts its one token, as an expansion does, and stays within the bound.
+    const std::uint64_t left = table.most_in_all - std::min(table.most_in_all, table.produced_in_all);
+    const std::string_view call = table.macros.empty() ? std::string_view{} : passing_macro_ahead();
+    if (!call.empty() && left < room) room = static_cast<std::size_t>(left);
+    std::size_t calls = 0;
+    const std::size_t got = lexer.usual_values(out, room, call, calls);
+    table.produced_in_all += calls;
+    return got;
+}
+
 void Preprocessor::start_reading(const std::string& name, std::uint64_t events_before, std::uint16_t deciding) {
     reading = &name;
     if (deciding != 0) refuse(deciding);
