@@ -683,14 +683,35 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "V(7)};",
          "01 02 03 05 06 07 08"},
     });
-    // A file that defines again what -D defined holds from there on, as with compilers,
-    // with a warning naming both; --strict refuses it.
-    const std::string redefined = "#define N 5\nconst uint8_t t[] = {N};";
-    const Converted warned = convert(redefined, {"-D", "N=4"});
-    EXPECT_EQ(warned.bytes, "05");
-    EXPECT_EQ(warned.run.err, lines("in.c:1: warning: macro \"N\" of -D \"N=4\" is defined again by the file; the "
-                                    "file's definition holds from here on\n"));
-    EXPECT_EQ(convert(redefined, {"-DN=4", "--strict"}).run.status, failed);
+    // A definition again, different, of what -D or the file defined holds from there on,
+    // as with compilers, with a warning naming both; --strict refuses it. The same
+    // tokens again change nothing.
+    const struct {
+        std::string source;
+        std::vector<std::string> args;
+        std::string bytes;
+        std::string err;
+    } redefinitions[] = {
+        {"#define N 5\nconst uint8_t t[] = {N};", {"-D", "N=4"}, "05",
+         "in.c:1: warning: macro \"N\" of -D \"N=4\" is defined again by the file; the file's definition holds from "
+         "here on\n"},
+        {"#define N (1)\nconst uint8_t t[] = {N,\n#define N (2)\nN};", {}, "01 02",
+         "in.c:3: warning: macro \"N\" of line 1 is defined again, differently; this definition holds from here on\n"},
+        {"#define F(a) a\n#define F(b) b\nconst uint8_t t[] = {F(1)};", {}, "01",
+         "in.c:2: warning: macro \"F\" of line 1 is defined again, differently; this definition holds from here on\n"},
+        {"#define N (1)\n#define  N  ( 1 )  /* again */\n#define F(a) a+1\n#define F( a ) a + 1\n"
+         "const uint8_t t[] = {N, F(1)};",
+         {}, "01 02", ""},
+        {"#define N 4\nconst uint8_t t[] = {N};", {"-DN=4"}, "04", ""},
+    };
+    for (const auto& row : redefinitions) {
+        const Converted warned = convert(row.source, row.args);
+        EXPECT_EQ(warned.bytes, row.bytes) << row.source;
+        EXPECT_EQ(warned.run.err, lines(row.err)) << row.source;
+        std::vector<std::string> strict = row.args;
+        strict.emplace_back("--strict");
+        EXPECT_EQ(convert(row.source, strict).run.status, row.err.empty() ? 0 : failed) << row.source;
+    }
 }
 
 // What the file depends on and does not say, and what C itself refuses: one line,

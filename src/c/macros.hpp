@@ -25,6 +25,7 @@ struct Macro {
     bool may_name_a_type = false;  // a definition under an undecided conditional names a type
     std::uint16_t taint = 0;       // of the undecided conditional it was defined under
     std::string_view option;       // the -D that defined it, if one did
+    std::uint64_t line = 0;        // of its #define, if the file defined it
     std::vector<std::string_view> params;
     std::vector<Token> body;
     // Per body token: its parameter's index, or one of the marks below.

@@ -542,7 +542,12 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
         redefined.emplace_back(name.line,
                                "macro " + quoted(name.text()) + " of -D " + quoted(existing->option) +
                                    " is defined again by the file; the file's definition holds from here on");
+    else if (existing != nullptr && &shown == &lexer.shown)
+        redefined.emplace_back(name.line, "macro " + quoted(name.text()) + " of line " +
+                                              std::to_string(existing->line) +
+                                              " is defined again, differently; this definition holds from here on");
     if (&shown != &lexer.shown) defined.option = option_text;
+    defined.line = name.line;
     defined.taint = taint;
     if (taint != 0)
         defined.may_name_a_type = names_a_type(body) || (existing != nullptr && names_a_type(existing->body));

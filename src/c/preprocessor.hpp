@@ -74,7 +74,8 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     // since `events_before`, or any token from here on depends on an undefined name.
     void start_reading(const std::string& name, std::uint64_t events_before, std::uint16_t deciding);
     void stop_reading() { reading = nullptr; }
-    // Where the file defines again, differently, a macro that -D defined: (line, what).
+    // Where the file defines a macro again, differently (one that -D or the file
+    // itself defined): (line, what).
     const std::vector<std::pair<std::uint64_t, std::string>>& redefinitions() const { return redefined; }
 
   private:
