@@ -634,6 +634,11 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"const uint8_t t[] = {\n#if (0x3fffffffffffffff << 1) == 0x7ffffffffffffffe && -0x8000000000000000 == "
          "0x8000000000000000\n1,\n#endif\n2};",
          "01 02"},
+        // "defined" that a macro makes is the operator, its name not expanded
+        {"#define HAS_BIG defined(BIG)\n#define HAS(x) defined x\nconst uint8_t t[] = {\n#if HAS_BIG\n1,\n#endif\n"
+         "#if HAS(SMALL) || !HAS(N)\n2,\n#endif\n3};",
+         "01 02 03",
+         {"-DBIG=0", "-USMALL", "-UN"}},
         // names the file defines anywhere: an include guard, a default under #ifndef
         {"#ifndef FONT_H\n#define FONT_H\n#ifndef GLYPHS\n#define GLYPHS 3\n#endif\nconst uint8_t t[GLYPHS] = "
          "{1};\n#endif",
@@ -757,6 +762,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#ifdef BIG\n1,\n#endif\n3", ":1: " + decides("BIG", "the list")},
         {"#ifndef BIG\n#define V(x) x\n#endif\nconst uint8_t t[] = {0, V(1), V(2), V(3), V(4), V(5)};",
          ":1: " + decides("BIG", "t")},
+        {"#define HAS(x) defined(x)\nconst uint8_t t[] = {\n#if HAS(BIG)\n1,\n#endif\n2};", ":3: " + decides("BIG", "t")},
+        {"#define HAS(x) defined(x)\n#if HAS(BIG)\n#endif", ":2: \"defined\" without a name in #if", {"-DBIG"}},
         // #error in a taken branch, unbalanced conditionals
         {"#if 1\n#error no table here\n#endif\nconst uint8_t t[] = {1};", ":2: #error \"no table here\""},
         {"#ifdef BIG\n#error give -DBIG\n#endif\nconst uint8_t t[] = {1};", ":2: #error \"give -DBIG\"", {"-DBIG"}},

@@ -76,6 +76,12 @@ class Expander {
     Expander& operator=(const Expander&) = delete;
     // The next token with its macros replaced.
     void next(Token& token);
+    // The next token as it stands, not expanded: the operand of a "defined" that an
+    // expansion produced in a #if line.
+    void next_unexpanded(Token& token) {
+        recording_good = false;  // the expansion being kept would miss it
+        raw(token);
+    }
     bool idle() const { return frames.empty() && !held; }
 
   protected:

@@ -452,18 +452,21 @@ bool Preprocessor::defined_somewhere(std::string_view name) {
 
 bool Preprocessor::evaluate(std::string_view word, Lexer& rest, const Token& line, std::uint16_t& taint) {
     static constexpr char digits[] = "01";
+    // "defined NAME" or "defined(NAME)" from `next` into a 0 or 1 in `token`.
+    const auto operator_defined = [&](Token& token, const auto& next) {
+        Token name = next();
+        const bool parenthesized = name.is("(");
+        if (parenthesized) name = next();
+        if (name.kind != TokenKind::identifier || (parenthesized && !next().is(")")))
+            c_error(lexer.shown, line.line, "\"defined\" without a name in #if");
+        if (name.taint != 0 && taint == 0) taint = name.taint & ~weak_taint;
+        token.kind = TokenKind::number;
+        token.begin = digits + (is_defined(name, taint) ? 1 : 0);
+        token.size = 1;
+    };
     std::vector<Token> tokens;
     for (Token token = rest.next(); token.kind != TokenKind::end; token = rest.next()) {
-        if (token.is_word("defined")) {
-            Token name = rest.next();
-            const bool parenthesized = name.is("(");
-            if (parenthesized) name = rest.next();
-            if (name.kind != TokenKind::identifier || (parenthesized && !rest.next().is(")")))
-                c_error(lexer.shown, line.line, "\"defined\" without a name in #if");
-            token.kind = TokenKind::number;
-            token.begin = digits + (is_defined(name, taint) ? 1 : 0);
-            token.size = 1;
-        }
+        if (token.is_word("defined")) operator_defined(token, [&] { return rest.next(); });
         tokens.push_back(token);
     }
     if (tokens.empty()) c_error(lexer.shown, line.line, "#if or #elif without an expression");
@@ -471,6 +474,13 @@ bool Preprocessor::evaluate(std::string_view word, Lexer& rest, const Token& lin
     std::vector<Token> expanded;
     for (Token token; expander.next(token), token.kind != TokenKind::end;) {
         if (token.taint != 0 && taint == 0) taint = token.taint & ~weak_taint;
+        if (token.is_word("defined")) {  // made by a macro: the operator, its name not expanded, as compilers take it
+            operator_defined(token, [&] {
+                Token next;
+                expander.next_unexpanded(next);
+                return next;
+            });
+        }
         if (token.kind == TokenKind::identifier && table.find(token.text()) == nullptr &&
             undefined.count(token.text()) == 0 && !defined_somewhere(token.text()) && taint == 0)
             taint = undecided_name(token.text(), line.line);
