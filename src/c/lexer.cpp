@@ -201,8 +201,15 @@ void Lexer::next(Token& token) {
 
 std::size_t Lexer::usual_values(unsigned char* out, std::size_t room, std::string_view call, std::size_t& calls) {
     if (joins != nullptr && next_join < joins->size()) return 0;
+    return call.empty() ? value_run<false>(out, room, call, calls) : value_run<true>(out, room, call, calls);
+}
+
+template <bool with_calls>
+std::size_t Lexer::value_run(unsigned char* out, std::size_t room, std::string_view call, std::size_t& calls) {
     std::size_t count = 0;
+    std::size_t uses = 0;
     const char* q = p;
+    const char* taken = p;        // after the last value's comma
     std::uint64_t lines = 0;      // line ends passed
     std::uint64_t committed = 0;  // those before the last value's comma
     const auto blanks = [&] {
@@ -211,8 +218,21 @@ std::size_t Lexer::usual_values(unsigned char* out, std::size_t room, std::strin
     while (count < room) {
         for (; q < end && (*q == '\n' || is(*q, space)); ++q) lines += *q == '\n';
         if (end - q < 8) break;  // the last few values go the careful way
-        const bool called = !call.empty() && *q == call[0];
-        if (called) {  // call(constant) on one line
+        const bool called = with_calls && *q == call[0];
+        if (called && static_cast<std::size_t>(end - q) >= call.size() + 8) {  // the usual call(0xhh), at once
+            const char* const r = q + call.size();
+            const unsigned high = hex_value[static_cast<unsigned char>(r[3])];
+            const unsigned low = hex_value[static_cast<unsigned char>(r[4])];
+            if (r[0] == '(' && r[1] == '0' && (r[2] | 0x20) == 'x' && high < 16 && low < 16 && r[5] == ')' &&
+                r[6] == ',' && std::equal(call.begin() + 1, call.end(), q + 1)) {
+                q = taken = r + 7;
+                committed = lines;
+                out[count++] = static_cast<unsigned char>(high * 16 + low);
+                ++uses;
+                continue;
+            }
+        }
+        if (called) {  // call(constant) on one line, spaces between
             if (static_cast<std::size_t>(end - q) <= call.size() || !std::equal(call.begin() + 1, call.end(), q + 1) ||
                 is(q[call.size()], letter | digit))
                 break;
@@ -249,11 +269,13 @@ std::size_t Lexer::usual_values(unsigned char* out, std::size_t room, std::strin
             blanks();
             if (q == end || *q != ',') break;
         }
-        p = ++q;
+        taken = ++q;
         committed = lines;
         out[count++] = static_cast<unsigned char>(value);
-        calls += called ? 1 : 0;
+        uses += called ? 1 : 0;
     }
+    p = taken;
+    calls += uses;
     if (count > 0) {
         line += committed;
         line_start = false;

@@ -95,6 +95,8 @@ class Lexer {
     std::size_t next_join = 0;
     std::size_t join_at = 0;  // the offset of the last join passed
 
+    template <bool with_calls>
+    std::size_t value_run(unsigned char* out, std::size_t room, std::string_view call, std::size_t& calls);
     void skip_space_and_comments();
     void skip_block_comment();
     void count_joins_before(const char* at);
