@@ -777,7 +777,7 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if 0x7fffffffffffffff + 1\n#endif", ":1: the value of 9223372036854775807 + 1 overflows intmax_t in #if"},
         // macros C refuses, and runaway ones
         {"#define F(a, b) a\nconst uint8_t t[] = {F(1)};", ":2: macro \"F\" takes 2 arguments, given 1"},
-        {"#define V(x) x\nconst uint8_t t[] = {V(1), V(2),\nV(3), V(4),\nV(300), V(5), V(6)};",
+        {"#define V(x) x\nconst uint8_t t[] = {V(1), V(2),\nV(3), V(4),\nV(\n300), V(5), V(6)};",
          ":4: value 300 (0x12c) does not fit uint8_t in \"t\""},
         {"#define F(a) a\nconst uint8_t t[] = {F(1, 2};",
          ":2: the arguments of macro \"F\" are never closed: no \")\""},

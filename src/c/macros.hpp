@@ -21,6 +21,7 @@ struct Macro {
     bool function_like = false;
     bool variadic = false;         // its last parameter is "..."
     bool substitutes = false;      // has parameters, # or ##: expanded through substitute()
+    bool gives_argument = false;   // function-like, its body its one parameter: `V(x) x`
     bool expanding = false;        // inside its own expansion, where C does not expand it again
     bool may_name_a_type = false;  // a definition under an undecided conditional names a type
     std::uint16_t taint = 0;       // of the undecided conditional it was defined under

@@ -275,9 +275,8 @@ std::string_view Preprocessor::passing_macro_ahead() {
         found->taint != 0 || found->expanding)
         return {};
     const std::vector<Token>& body = found->body;
-    const bool alone = body.size() == 1 && found->role[0] == 0;
     const bool parenthesized = body.size() == 3 && body[0].is("(") && found->role[1] == 0 && body[2].is(")");
-    return alone || parenthesized ? name : std::string_view{};
+    return found->gives_argument || parenthesized ? name : std::string_view{};
 }
 
 std::size_t Preprocessor::usual_values(unsigned char* out, std::size_t room) {
@@ -543,6 +542,8 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
     for (std::size_t i = 0; i + 1 < body.size(); ++i)
         if (defined.role[i] == stringize && defined.role[i + 1] < 0) fail("\"#\" without a parameter");
     defined.substitutes = defined.substitutes || function_like;
+    defined.gives_argument = function_like && !defined.variadic && defined.params.size() == 1 && body.size() == 1 &&
+                             defined.role[0] == 0;
     ever_defined.insert(name.text());
     Macro* existing = table.find(name.text());
     if (existing != nullptr && existing->function_like == function_like && existing->params == defined.params &&
