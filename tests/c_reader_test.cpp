@@ -697,16 +697,24 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         std::string bytes;
         std::string err;
     } redefinitions[] = {
-        {"#define N 5\nconst uint8_t t[] = {N};", {"-D", "N=4"}, "05",
+        {"#define N 5\nconst uint8_t t[] = {N};",
+         {"-D", "N=4"},
+         "05",
          "in.c:1: warning: macro \"N\" of -D \"N=4\" is defined again by the file; the file's definition holds from "
          "here on\n"},
-        {"#define N (1)\nconst uint8_t t[] = {N,\n#define N (2)\nN};", {}, "01 02",
+        {"#define N (1)\nconst uint8_t t[] = {N,\n#define N (2)\nN};",
+         {},
+         "01 02",
          "in.c:3: warning: macro \"N\" of line 1 is defined again, differently; this definition holds from here on\n"},
-        {"#define F(a) a\n#define F(b) b\nconst uint8_t t[] = {F(1)};", {}, "01",
+        {"#define F(a) a\n#define F(b) b\nconst uint8_t t[] = {F(1)};",
+         {},
+         "01",
          "in.c:2: warning: macro \"F\" of line 1 is defined again, differently; this definition holds from here on\n"},
         {"#define N (1)\n#define  N  ( 1 )  /* again */\n#define F(a) a+1\n#define F( a ) a + 1\n"
          "const uint8_t t[] = {N, F(1)};",
-         {}, "01 02", ""},
+         {},
+         "01 02",
+         ""},
         {"#define N 4\nconst uint8_t t[] = {N};", {"-DN=4"}, "04", ""},
     };
     for (const auto& row : redefinitions) {
@@ -762,7 +770,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#ifdef BIG\n1,\n#endif\n3", ":1: " + decides("BIG", "the list")},
         {"#ifndef BIG\n#define V(x) x\n#endif\nconst uint8_t t[] = {0, V(1), V(2), V(3), V(4), V(5)};",
          ":1: " + decides("BIG", "t")},
-        {"#define HAS(x) defined(x)\nconst uint8_t t[] = {\n#if HAS(BIG)\n1,\n#endif\n2};", ":3: " + decides("BIG", "t")},
+        {"#define HAS(x) defined(x)\nconst uint8_t t[] = {\n#if HAS(BIG)\n1,\n#endif\n2};",
+         ":3: " + decides("BIG", "t")},
         {"#define HAS(x) defined(x)\n#if HAS(BIG)\n#endif", ":2: \"defined\" without a name in #if", {"-DBIG"}},
         // #error in a taken branch, unbalanced conditionals
         {"#if 1\n#error no table here\n#endif\nconst uint8_t t[] = {1};", ":2: #error \"no table here\""},

@@ -542,8 +542,8 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
     for (std::size_t i = 0; i + 1 < body.size(); ++i)
         if (defined.role[i] == stringize && defined.role[i + 1] < 0) fail("\"#\" without a parameter");
     defined.substitutes = defined.substitutes || function_like;
-    defined.gives_argument = function_like && !defined.variadic && defined.params.size() == 1 && body.size() == 1 &&
-                             defined.role[0] == 0;
+    defined.gives_argument =
+        function_like && !defined.variadic && defined.params.size() == 1 && body.size() == 1 && defined.role[0] == 0;
     ever_defined.insert(name.text());
     Macro* existing = table.find(name.text());
     if (existing != nullptr && existing->function_like == function_like && existing->params == defined.params &&
