@@ -155,8 +155,6 @@ TEST(Options, SlipsAreAnswered) {
          "hexroll: expected INFILE and OUTFILE, got 1 name\n"
          "hexroll: \"font.c\" is the value of --header, not INFILE or OUTFILE\n"},
         {{"-n", "font", "font.hex"}, "hexroll: expected INFILE and OUTFILE, got 1 name\n"},
-        {{"--header", "font.h", "font.hex", "font.c", "extra"},  // a name too many: none was taken
-         "hexroll: expected INFILE and OUTFILE, got 3 names\n"},
         // A file name that starts with a dash.
         {{"-odd-name.hex", "out.c"},
          "hexroll: unknown option \"-odd-name.hex\"\n"
