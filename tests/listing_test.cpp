@@ -282,6 +282,7 @@ TEST(Listings, OtherFormatsAreRefusedWhole) {
              refused("A0 B1 C2\n", plain),
              refused(std::string(8, '\0'), binary),
              refused(nuls_in_text, binary),
+             refused(repeated("\xf5\x80\x80\x80\x01\x80\x80\x80", 2), binary),  // no lead bytes of UTF-8
              refused("\x7f"
                      "ELF\x02\x01\x01\xc3\x28\x80\x01\x02",
                      binary),  // UTF-8 is text, these bytes are not
