@@ -283,6 +283,7 @@ TEST(Listings, OtherFormatsAreRefusedWhole) {
              refused(std::string(8, '\0'), binary),
              refused(nuls_in_text, binary),
              refused(repeated("\xf5\x80\x80\x80\x01\x80\x80\x80", 2), binary),  // no lead bytes of UTF-8
+             refused(repeated("\xc1\x80", 4), binary),                          // nor an overlong form's
              refused("\x7f"
                      "ELF\x02\x01\x01\xc3\x28\x80\x01\x02",
                      binary),  // UTF-8 is text, these bytes are not
@@ -308,6 +309,8 @@ TEST(Listings, OtherFormatsAreRefusedWhole) {
                        "0x23 is kept (and 1 more)\n"
                        "in.txt:1: warning: token \"01234567\" " +
                        no_prefix + "0x23 (and 1 more)\n"},
+             Shape{"3g 4h\n", failed, "",  // pairs, but not of hex digits
+                   "An exception occured: in.txt:1: token \"3g\" has no value" + rule + "\n"},
              Shape{"0x01\n3f40\n", 0, "0x01 0x40", "in.txt:2: warning: token \"3f40\" " + no_prefix + "0x40\n"},
              Shape{":00000001FF :00000001FF\n", 0, "0x00 0x00",  // two records on a line
                    "in.txt:1: warning: token \":00000001FF\" " + digits + "0x00 is kept (and 1 more)" + as_ihex +
