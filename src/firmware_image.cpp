@@ -127,8 +127,9 @@ void Image::keep(const Settings& settings) {
     pieces.resize(pieces_kept);
     used = start + kept;
     list.bytes.resize(used);
-    rising = true;
-    for (std::size_t i = 1; i < pieces.size(); ++i) rising = rising && pieces[i].address >= pieces[i - 1].end();
+    rising = std::adjacent_find(pieces.begin(), pieces.end(), [](const Piece& before, const Piece& piece) {
+                 return piece.address < before.end();
+             }) == pieces.end();
 }
 
 // In rising order every piece moves up by the gaps before it: from the last piece to

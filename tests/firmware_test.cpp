@@ -194,6 +194,14 @@ TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
          {},
          {1, 2, 3, 4, 5, 6, 7, 8},
          0},
+        {"S19 records under 16 digits, every hex digit in either case, in headers and data",
+         "srec",
+         joined({srec(0, 0x0123, 2, {0x45, 0x67}), srec(0, 0x89ab, 2, {0xcd, 0xef}),
+                 lower(srec(0, 0x89ab, 2, {0xcd, 0xef})), srec(1, 0, 2, {0x9a, 0xf0}),
+                 lower(srec(1, 2, 2, {0xbc, 0xde, 0x7f})), srec(9, 0, 2)}),
+         {},
+         {0x9a, 0xf0, 0xbc, 0xde, 0x7f},
+         0},
         {"S19 with a header, a count and S9",
          "srec",
          joined({srec(0, 0, 2, {'b', 'o', 'o', 't'}), srec(1, 0x1000, 2, abc), srec(1, 0x1004, 2, {0xd}), srec(5, 2, 2),
@@ -266,13 +274,14 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
     const auto wide_with = [&](std::size_t column, char c) {
         return wide.substr(0, column - 1) + c + wide.substr(column);
     };
-    const struct {
+    struct Refusal {
         std::string format;
         std::string input;
         std::string error;  // after "An exception occured: in.fw:" ("in.fw: " without a line)
         bool strict = false;
         std::vector<std::string> options = {};
-    } cases[] = {
+    };
+    std::vector<Refusal> cases = {
         {"ihex", joined({data, " " + data, ihex_end}),
          "2: the line does not start with \":\", as an Intel HEX record does"},
         {"ihex", joined({"0x3f, 0x40,"}), "1: the line does not start with \":\", as an Intel HEX record does"},
@@ -309,9 +318,13 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         {"ihex", joined({data, data}),
          "2: the file ends without an end-of-file record (:00000001FF): it may have "
          "been cut short"},
+        {"ihex", data + std::string(65536 - data.size(), ' '),  // a line cut at the end of a read block
+         "1: the file ends without an end-of-file record (:00000001FF): it may have been cut short"},
         {"ihex", "", "the file ends without an end-of-file record (:00000001FF): it may have been cut short"},
         {"ihex", joined({data, ihex(0, 0x80, {9}), ihex(0, 0xff, {0, 1, 7}), ihex_end}),
          "3: the record writes 0x07 to address 0x00000101, where line 1 wrote 0x02"},
+        {"ihex", joined({ihex(0, 0x10, {1}), ihex(0, 0x10, {2}), ihex_end}),
+         "2: the record writes 0x02 to address 0x00000010, where line 1 wrote 0x01"},
         {"ihex", joined({ihex(0, 0x102, {3, 4}), ihex(0, 0x101, {5}), ihex(0, 0xfe, {0, 0, 0, 5, 6}), ihex_end}),
          "3: the record writes 0x06 to address 0x00000102, where line 1 wrote 0x03"},
         {"ihex", joined({data, ihex(4, 0, {0x08, 0x00}), ihex(0, 0, {0xff}), ihex_end}),
@@ -365,6 +378,8 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         {"srec", joined({"S\r1040000"}), "1: unknown record type \"S\\x0d\" (S-records have S0 to S3 and S5 to S9)"},
         {"srec", joined({"S1"}), "1: the record is too short to hold its type and byte count"},
         {"srec", joined({"S104000001FB"}), "1: the checksum is 0xfb, the record's bytes give 0xfa"},
+        {"srec", joined({"S103"}),
+         "1: the record is shorter than its byte count says: a count of 0x03 needs 10 characters, the record has 4"},
         {"srec", joined({"S1040000"}),
          "1: the record is shorter than its byte count says: a count of 0x04 needs 12 characters, the record has 8"},
         {"srec", joined({"S1040000z1FA"}), "1: \"z\" at column 9 is not a hex digit"},
@@ -389,6 +404,24 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         {"srec", joined({srec(1, 0, 2, {1}), srec(5, 1, 2)}),
          "2: no termination record (S7, S8 or S9) at the end: if the file was cut short, data is missing", true},
     };
+    // Each character next to the hex digits' ranges, in a record of eight digits after
+    // its count (decoded as one 64-bit word).
+    for (const char c : {'/', ':', '@', '`', 'G', 'g', '\xb0'})
+        cases.push_back(
+            {"srec", joined({std::string("S1040000") + c + "1FA"}),
+             "1: \"" + (c == '\xb0' ? std::string("\\xb0") : std::string(1, c)) + "\" at column 9 is not a hex digit"});
+    // A record cut short after every number of digits up to 32: the digits read are all
+    // checked, up to the last, before the length.
+    const std::string wide_digits = wide.substr(1, 32);
+    for (std::size_t digits = 2; digits <= 32; ++digits) {
+        const std::string cut = ":" + wide_digits.substr(0, digits);
+        cases.push_back({"ihex", joined({cut, ihex_end}),
+                         "1: the record is shorter than its byte count says: a count of 0x10 needs 43 characters, "
+                         "the record has " +
+                             std::to_string(digits + 1)});
+        cases.push_back({"ihex", joined({cut.substr(0, digits) + "g", ihex_end}),
+                         "1: \"g\" at column " + std::to_string(digits + 1) + " is not a hex digit"});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(escaped(c.input.substr(0, 200)));
         TempDir dir;
@@ -460,6 +493,9 @@ TEST(Firmware, LinesAcrossReadBlocks) {
     const Result tail = run_tool(dir.path, {"--from", "ihex", "tail.hex", "out.c"});
     EXPECT_EQ(tail.err, lines("An exception occured: tail.hex:" + std::to_string(line_count + 1) +
                               ": the record is longer than its byte count says\n"));
+    write_text(dir / "last.hex", ihex_end + spaces + "x");  // the last line, without a line end
+    const Result last = run_tool(dir.path, {"--from", "ihex", "last.hex", "out.c"});
+    EXPECT_EQ(last.err, lines("An exception occured: last.hex:1: the record is longer than its byte count says\n"));
 }
 
 // The README's example: a few bytes of a boot loader, written by objcopy.
