@@ -102,6 +102,7 @@ TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
          {1, 2, 3},
          0x10},
         {"no line end after the last record", "ihex", ihex(0, 0, {7}) + "\n" + ihex_end, {}, {7}, 0},
+        {"a UTF-8 byte order mark", "ihex", "\xef\xbb\xbf" + joined({ihex(0, 0, {7}), ihex_end}), {}, {7}, 0},
         {"extended linear, then extended segment addresses; start addresses ignored",
          "ihex",
          joined({ihex(4, 0, {0x00, 0x02}), ihex(0, 0x0000, {1}), ihex(5, 0, {0, 2, 0, 0}), ihex(2, 0, {0x20, 0x00}),
@@ -321,6 +322,8 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         {"ihex", data + std::string(65536 - data.size(), ' '),  // a line cut at the end of a read block
          "1: the file ends without an end-of-file record (:00000001FF): it may have been cut short"},
         {"ihex", "", "the file ends without an end-of-file record (:00000001FF): it may have been cut short"},
+        {"ihex", "\xef\xbb\xbf",
+         "the file ends without an end-of-file record (:00000001FF): it may have been cut short"},
         {"ihex", joined({data, ihex(0, 0x80, {9}), ihex(0, 0xff, {0, 1, 7}), ihex_end}),
          "3: the record writes 0x07 to address 0x00000101, where line 1 wrote 0x02"},
         {"ihex", joined({ihex(0, 0x10, {1}), ihex(0, 0x10, {2}), ihex_end}),
