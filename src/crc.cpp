@@ -60,7 +60,6 @@ std::uint32_t crc_of(const CrcAlgorithm& algorithm, const unsigned char* data, s
     // table[k][b]: the register's change for byte b followed by k zero bytes, so that
     // eight bytes take one step (slicing by eight).
     std::array<std::array<std::uint32_t, 256>, 8> table{};
-    const std::uint32_t mask = width == 32 ? 0xffffffffU : (std::uint32_t{1} << width) - 1;
     std::uint32_t crc = 0;
     const unsigned char* const end = data + size;
     const unsigned char* p = data;
@@ -103,7 +102,7 @@ std::uint32_t crc_of(const CrcAlgorithm& algorithm, const unsigned char* data, s
         for (; p < end; ++p) crc = (crc << 8) ^ table[0][(crc >> 24) ^ *p];
         crc >>= 32 - width;
     }
-    return (crc ^ algorithm.xorout) & mask;
+    return crc ^ algorithm.xorout;  // within `width` bits: the tables and the register keep to them
 }
 
 std::string crc_description(const CrcAlgorithm& algorithm) {
