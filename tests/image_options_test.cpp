@@ -215,6 +215,7 @@ TEST(ImageOptions, Refusals) {
         std::vector<std::string> options;
         std::string error;  // "\n" + usage_end follows a refusal of the command line
         bool usage = true;
+        std::string input = "0123456789";
     } cases[] = {
         {{"--range", "5:2"}, "hexroll: --range 5:2 keeps nothing: START must be below END, which it does not include"},
         {{"--range", "0x10:16"},
@@ -239,6 +240,14 @@ TEST(ImageOptions, Refusals) {
          "An exception occured: in.bin: --range 10: keeps no byte: the input holds 10 bytes "
          "(offsets 0 to 9)",
          false},
+        {{"--range", "1:"},
+         "An exception occured: in.bin: --range 1: keeps no byte: the input holds 1 byte (offsets 0 to 0)",
+         false,
+         "x"},
+        {{"--range", ":1"},
+         "An exception occured: in.bin: --range :1 passes the input's end: the input holds 0 bytes",
+         false,
+         ""},
         {{"--pad-to", "3"}, "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"3\""},
         {{"--pad-to", "0"}, "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"0\""},
         {{"--pad-to", "0x20000"},
@@ -251,7 +260,7 @@ TEST(ImageOptions, Refusals) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.options));
         TempDir dir;
-        write_text(dir / "in.bin", "0123456789");
+        write_text(dir / "in.bin", c.input);
         write_text(dir / "out.c", "previous output\n");
         write_text(dir / "out.h", "previous header\n");
         std::vector<std::string> args = {"-b", "--header", "out.h", "in.bin", "out.c"};
