@@ -165,6 +165,16 @@ TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
          {"--range", "0xfe:0x103", "--fill", "0"},
          {0, 0, 1, 2, 3},
          0xfe},
+        {"--range far below the data: fill asked for, no warning",
+         "ihex",
+         joined({ihex(0, 0x100, {1, 2, 3, 4}), ihex_end}),
+         {"--range", "0xf0:0x102"},
+         [] {
+             std::vector<long long> v(16, 0xff);
+             v.insert(v.end(), {1, 2});
+             return v;
+         }(),
+         0xf0},
         {"--range START: runs to the image's last byte, :END from its lowest",
          "ihex",
          joined({ihex(0, 0x100, {1, 2, 3, 4}), ihex(0, 0x106, {5}), ihex_end}),
@@ -203,15 +213,15 @@ TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
          "the data below them alone\n"},
         {"most of the array fill, records out of order",
          "ihex",
-         joined({ihex(0, 0x40, {5}), ihex(0, 0, {1}), ihex_end}),
+         joined({ihex(0, 0x41, {6}), ihex(0, 0x40, {5}), ihex(0, 0, {1}), ihex_end}),
          {},
          [] {
-             std::vector<long long> v(0x41, 0xff);
-             v[0] = 1, v[0x40] = 5;
+             std::vector<long long> v(0x42, 0xff);
+             v[0] = 1, v[0x40] = 5, v[0x41] = 6;
              return v;
          }(),
          0,
-         "in.fw: warning: 63 of 65 bytes (96.9 %) are fill (0xff) in gaps between 0x01 and 0x40: --range 0x40: keeps "
+         "in.fw: warning: 63 of 66 bytes (95.4 %) are fill (0xff) in gaps between 0x01 and 0x40: --range 0x40: keeps "
          "the data above them alone\n"},
         {"exactly half the array fill: no warning",
          "ihex",
@@ -365,7 +375,7 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
          "3: the record writes 0x07 to address 0x00000101, where line 1 wrote 0x02"},
         {"ihex", joined({ihex(0, 0x10, {1}), ihex(0, 0x10, {2}), ihex_end}),
          "2: the record writes 0x02 to address 0x00000010, where line 1 wrote 0x01"},
-        {"ihex", joined({ihex(0, 0, zeros16), ihex(0, 2, {0, 0}), ihex(0, 8, {1}), ihex_end}),
+        {"ihex", joined({ihex(0, 0, zeros16), ihex(0, 4, {0, 0, 0, 0}), ihex(0, 8, {1}), ihex_end}),
          "3: the record writes 0x01 to address 0x00000008, where line 1 wrote 0x00"},
         // The line of a byte written by a run of records: after a blank line, after a
         // shorter record, in a longer one.
@@ -386,9 +396,9 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
          "(line 1), its highest 0x08000000 (line 3)"},
         {"ihex", joined({ihex(4, 0, {0xff, 0xff}), ihex(0, 0xfffe, {1, 2, 3}), ihex_end}),
          "2: the record runs past the last address, 0xffffffff, to 0x100000000"},
-        {"ihex", joined({data, ihex(4, 0, {0x01, 0x00}), ihex(0, 0x100, {9}), ihex_end}),
-         "3: the image would span more than 16 MiB once its gaps are filled: its lowest address is 0x00000100 "
-         "(line 1), its highest 0x01000100 (line 3)"},
+        {"ihex", joined({data, data, ihex(4, 0, {0x01, 0x00}), ihex(0, 0x100, {9}), ihex(0, 0x100, {9}), ihex_end}),
+         "4: the image would span more than 16 MiB once its gaps are filled: its lowest address is 0x00000100 "
+         "(line 1), its highest 0x01000100 (line 4)"},
         {"ihex",
          joined({data, ihex_end}),
          "--range 0x200: keeps no byte of the image, which spans 0x00000100 to 0x00000102",
