@@ -156,6 +156,7 @@ TEST(ImageOptions, RangeAndPaddingForEveryReader) {
          {'1', '2', '3', 0}},
         {"already whole pages", "01234567", {"-b", "--pad-to", "0x4"}, values_of("01234567")},
         {"padding to 1", "012", {"-b", "--pad-to", "1"}, values_of("012")},
+        {"a byte past whole pages", "012", {"-b", "--pad-to", "2"}, {'0', '1', '2', 0xff}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,10 +170,10 @@ TEST(ImageOptions, RangeAndPaddingForEveryReader) {
         EXPECT_NE(read_text(dir / "out.h").find("#define PACKED_SIZE " + std::to_string(c.values.size()) + nl()),
                   std::string::npos);
     }
-    // The CRC is over the array as the compiler stores it: a wide value -1 as 0xff.
+    // The CRC is over the array as the compiler stores it: a wide value -2 as 0xfe.
     TempDir dir;
-    write_text(dir / "wide.txt", "0x01, 0x-1, 0x03\n");
-    write_text(dir / "bytes.bin", std::string("\x01\xff\x03\xff", 4));
+    write_text(dir / "wide.txt", "0x01, 0x-2, 0x03\n");
+    write_text(dir / "bytes.bin", std::string("\x01\xfe\x03\xff", 4));
     run_tool(dir.path, {"--crc", "crc32", "--pad-to", "4", "--header", "wide.h", "wide.txt", "wide.c"});
     run_tool(dir.path, {"-b", "--crc", "crc32", "--header", "bytes.h", "bytes.bin", "bytes.c"});
     EXPECT_EQ(defined_crc(read_text(dir / "wide.h")), defined_crc(read_text(dir / "bytes.h")));
