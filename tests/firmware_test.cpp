@@ -376,8 +376,8 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
          "3: the record writes 0x07 to address 0x00000101, where line 1 wrote 0x02"},
         {"ihex", joined({ihex(0, 0x10, {1}), ihex(0, 0x10, {2}), ihex_end}),
          "2: the record writes 0x02 to address 0x00000010, where line 1 wrote 0x01"},
-        {"ihex", joined({ihex(0, 0, zeros16), ihex(0, 4, {0, 0, 0, 0}), ihex(0, 8, {1}), ihex_end}),
-         "3: the record writes 0x01 to address 0x00000008, where line 1 wrote 0x00"},
+        {"ihex", joined({ihex(0, 0, zeros16), ihex(0, 4, {0, 0, 0, 0}), "", ihex(0, 8, {1}), ihex_end}),
+         "4: the record writes 0x01 to address 0x00000008, where line 1 wrote 0x00"},
         // The line of a byte written by a run of records: after a blank line, after a
         // shorter record, in a longer one.
         {"ihex", joined({ihex(0, 0, zeros16), "", ihex(0, 0x10, zeros16), ihex(0, 0x15, {1}), ihex_end}),
