@@ -430,6 +430,11 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
          "4: the record writes 0x01 to address 0x00000025, where line 3 wrote 0x00",
          false,
          {"--range", "0x18:"}},
+        {"ihex",
+         joined({ihex(0, 0, {9}), ihex(0, 0x10, zeros16), ihex(0, 0x15, {1}), ihex_end}),
+         "3: the record writes 0x01 to address 0x00000015, where line 2 wrote 0x00",
+         false,
+         {"--range", "0x10:"}},
         {"ihex", ":10000000" + std::string(2'000'000 * 2, '0') + "\n" + ihex_end + "\n",
          "1: the record is longer than its byte count says: a count of 0x10 needs 43 characters, the record has more "
          "than 1,024"},
@@ -480,7 +485,7 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
     };
     // Each character next to the hex digits' ranges, in a record of eight digits after
     // its count (decoded as one 64-bit word).
-    for (const char c : {'/', ':', '@', '`', 'G', 'g', '\x1f', '\x7f', '\xb0'}) {
+    for (const char c : {'/', ':', '@', '`', 'G', 'g', '\x1f', '\x7f', '\xb0', '\xff'}) {
         const auto byte = static_cast<unsigned char>(c);
         cases.push_back({"srec", joined({std::string("S1040000") + c + "1FA"}),
                          "1: \"" +
