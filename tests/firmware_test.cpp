@@ -328,7 +328,7 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
          "2: the line does not start with \":\", as an Intel HEX record does"},
         {"ihex", joined({"0x3f, 0x40,"}), "1: the line does not start with \":\", as an Intel HEX record does"},
         {"ihex", joined({":x3010000010203F6", ihex_end}), "1: \"x\" at column 2 is not a hex digit"},
-        {"ihex", joined({":0g" + std::string(600, '0'), ihex_end}), "1: \"g\" at column 3 is not a hex digit"},
+        {"ihex", joined({":gf" + std::string(600, '0'), ihex_end}), "1: \"g\" at column 2 is not a hex digit"},
         {"ihex", joined({":03010000010G03F6", ihex_end}), "1: \"G\" at column 13 is not a hex digit"},
         {"ihex", joined({":0301000001 0203F6", ihex_end}), "1: \" \" at column 12 is not a hex digit"},
         {"ihex", joined({wide_with(5, '-'), ihex_end}), "1: \"-\" at column 5 is not a hex digit"},
