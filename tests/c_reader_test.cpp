@@ -750,6 +750,13 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         doubling.substr(0, doubling.find("#define A18")) + "const char a[] = {A1};\nconst char b[] = {";
     for (int i = 0; i < 10000; ++i) many_uses += "A17,";
     many_uses += "};";
+    // A run of uses of a macro that gives its argument counts, use by use, what the
+    // expansion counts: the one past the bound is refused on its own line.
+    const auto passing_uses = [&](const std::string& body, int fillers) {
+        return doubling.substr(0, doubling.find("#define A18")) + "#define V(x) " + body + "\nconst char a[] = {" +
+               repeated("A17,", 35) + repeated("A10,", fillers) + "};\nconst char t[] = {\n" +
+               repeated("V(0x01),\n", 100000) + "};";
+    };
     expect_refusals({
         // an undefined name decides the values, the type, a dimension, the list
         {"#ifdef BIG\nconst uint8_t t[] = {1};\n#else\nconst uint8_t t[] = {2};\n#endif", ":1: " + decides("BIG", "t")},
@@ -798,6 +805,12 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
          ":3: macro \"x\" refers to itself: " + std::string(preprocess_first_text)},
         {doubling, ":42: macro \"A40\" expands to more than 1048576 tokens"},
         {many_uses, ":20: the file's macros expand to more than 4840176 tokens, at macro \"A17\""},
+        {passing_uses("x", 14),
+         ":98151: the file's macros expand to more than 18603536 tokens, at macro \"V\"",
+         {"--array", "t"}},
+        {passing_uses("(x)", 0),
+         ":42138: the file's macros expand to more than 18602672 tokens, at macro \"V\"",
+         {"--array", "t"}},
         {"#define F(x) x\nconst uint8_t t[] = {" +
              [] {
                  std::string nested;

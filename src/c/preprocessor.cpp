@@ -260,8 +260,8 @@ const Macro* Preprocessor::macro(std::string_view name) const {
 
 // The name at the lexer's position, if it is a macro whose use gives back its one
 // argument, tokens and taints unchanged: `#define V(x) x`, or `(x)`, which reads as the
-// same value.
-std::string_view Preprocessor::passing_macro_ahead() {
+// same value. `cost`: the tokens that one use counts, as substituted and then read.
+std::string_view Preprocessor::passing_macro_ahead(std::uint64_t& cost) {
     const char* at = lexer.position();
     const char* const end = lexer.text_end();
     while (at < end && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r')) ++at;
@@ -276,18 +276,21 @@ std::string_view Preprocessor::passing_macro_ahead() {
         return {};
     const std::vector<Token>& body = found->body;
     const bool parenthesized = body.size() == 3 && body[0].is("(") && found->role[1] == 0 && body[2].is(")");
+    cost = 2 * body.size();
     return found->gives_argument || parenthesized ? name : std::string_view{};
 }
 
 std::size_t Preprocessor::usual_values(unsigned char* out, std::size_t room) {
     if (!usual_values_may_follow()) return 0;
-    // Each use counts its one token, as an expansion does, and stays within the bound.
+    // Each use counts the tokens that its expansion counts, and the run stays within the
+    // bound: the use that would pass it is left to the expansion, which refuses it.
     const std::uint64_t left = table.most_in_all - std::min(table.most_in_all, table.produced_in_all);
-    const std::string_view call = table.macros.empty() ? std::string_view{} : passing_macro_ahead();
-    if (!call.empty() && left < room) room = static_cast<std::size_t>(left);
+    std::uint64_t cost = 0;
+    const std::string_view call = table.macros.empty() ? std::string_view{} : passing_macro_ahead(cost);
+    if (!call.empty() && left / cost < room) room = static_cast<std::size_t>(left / cost);
     std::size_t calls = 0;
     const std::size_t got = lexer.usual_values(out, room, call, calls);
-    table.produced_in_all += calls;
+    table.produced_in_all += calls * cost;
     return got;
 }
 
