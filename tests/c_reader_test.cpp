@@ -687,6 +687,7 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define V(x) x\nconst uint8_t t[] = {V(1), V(2), V(3),\n#undef V\n#define V(x) x + 1\nV(4), V(5), V(6), "
          "V(7)};",
          "01 02 03 05 06 07 08"},
+        {"#define V(x) x\nconst uint8_t t[] = {V(1), V(\n#define N 4\nN), V(\n#define V(x) x\n3)};", "01 04 03"},
     });
     // A definition again, different, of what -D or the file defined holds from there on,
     // as with compilers, with a warning naming both; --strict refuses it. The same
@@ -797,6 +798,13 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
          ":4: value 300 (0x12c) does not fit uint8_t in \"t\""},
         {"#define F(a) a\nconst uint8_t t[] = {F(1, 2};",
          ":2: the arguments of macro \"F\" are never closed: no \")\""},
+        // the macro itself changed among its arguments (another one may be)
+        {"#define V(x) x\nconst uint8_t t[] = {V(1), V(\n#undef V\n2), 3};",
+         ":3: #undef \"V\": the macro changes while a use of it reads its arguments; " +
+             std::string(preprocess_first_text)},
+        {"#define V(x) x\nconst uint8_t t[] = {V(1), V\n#define V(x) x + 1\n(2), 3};",
+         ":3: #define \"V\": the macro changes while a use of it reads its arguments; " +
+             std::string(preprocess_first_text)},
         {"#define P(a, b) a ## b\nconst uint8_t t[] = {P(1, +)};",
          ":2: pasting \"1\" and \"+\" does not give a valid token"},
         {"#define P(a) ## a\n", ":1: #define \"P\": \"##\" cannot stand at either end of its replacement"},

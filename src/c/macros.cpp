@@ -148,10 +148,13 @@ void Expander::next(Token& token) {
         }
         if (macro->function_like) {
             Token after;
+            const Macro* const outer = table.called;
+            table.called = macro;
             ++collecting;
             raw(after);
             --collecting;
             if (!after.is("(")) {
+                table.called = outer;
                 held_token = after;
                 held = true;
                 break;
@@ -159,6 +162,7 @@ void Expander::next(Token& token) {
             ++collecting;
             arguments(*macro, token, args);
             --collecting;
+            table.called = outer;
             if (macro->gives_argument && args[0].size() == 1 && args[0][0].kind != TokenKind::identifier &&
                 frames.size() < deepest_frames) {
                 // The usual V(0x3f): its one token is the expansion, which nothing rescans.

@@ -17,6 +17,12 @@ bool same_tokens(const std::vector<Token>& a, const std::vector<Token>& b) {
     return true;
 }
 
+// A #define or #undef of a function-like macro between its name and the ")" of its
+// arguments: compilers differ in which definition the use takes.
+std::string changed_in_use() {
+    return std::string("the macro changes while a use of it reads its arguments; ") + preprocess_first;
+}
+
 bool is_conditional(std::string_view name) {
     return name == "if" || name == "ifdef" || name == "ifndef" || name == "elif" || name == "else" || name == "endif" ||
            name == "elifdef" || name == "elifndef";
@@ -348,7 +354,11 @@ void Preprocessor::directive(const Token& line) {
         const char* after = defined.begin + defined.size;
         define(rest, defined, after < line.begin + line.size && *after == '(', governing, lexer.shown);
     } else if (word == "undef") {
-        undefine(rest.next().text(), false);
+        const Token undefined_name = rest.next();
+        const Macro* const existing = table.find(undefined_name.text());
+        if (existing != nullptr && existing == table.called)
+            c_error(lexer.shown, line.line, "#undef " + quoted(undefined_name.text()) + ": " + changed_in_use());
+        undefine(undefined_name.text(), false);
     } else if (word == "error") {
         const std::string_view text = std::string_view(line.text()).substr(name.begin + name.size - line.begin);
         const std::size_t start = text.find_first_not_of(" \t");
@@ -552,6 +562,7 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
     if (existing != nullptr && existing->function_like == function_like && existing->params == defined.params &&
         same_tokens(existing->body, defined.body))
         return;  // the same again: nothing changes
+    if (existing != nullptr && existing == table.called) fail(changed_in_use());
     if (existing != nullptr && !existing->option.empty() && &shown == &lexer.shown)
         redefined.emplace_back(name.line,
                                "macro " + quoted(name.text()) + " of -D " + quoted(existing->option) +
