@@ -796,6 +796,9 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#define F(a, b) a\nconst uint8_t t[] = {F(1)};", ":2: macro \"F\" takes 2 arguments, given 1"},
         {"#define V(x) x\nconst uint8_t t[] = {V(1), V(2),\nV(3), V(4),\nV(\n300), V(5), V(6)};",
          ":4: value 300 (0x12c) does not fit uint8_t in \"t\""},
+        {"#define V(x) (x)\nconst uint8_t t[] = {V(1),\nV(300)\n, 2};",
+         ":3: value 300 (0x12c) does not fit uint8_t in \"t\""},
+        {"const uint8_t t[][1] = {{\n(300)\n}};", ":2: value 300 (0x12c) does not fit uint8_t in \"t\""},
         {"#define F(a) a\nconst uint8_t t[] = {F(1, 2};",
          ":2: the arguments of macro \"F\" are never closed: no \")\""},
         // the macro itself changed among its arguments (another one may be)
