@@ -687,7 +687,9 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define V(x) x\nconst uint8_t t[] = {V(1), V(2), V(3),\n#undef V\n#define V(x) x + 1\nV(4), V(5), V(6), "
          "V(7)};",
          "01 02 03 05 06 07 08"},
-        {"#define V(x) x\nconst uint8_t t[] = {V(1), V(\n#define N 4\nN), V(\n#define V(x) x\n3)};", "01 04 03"},
+        {"#define V(x) x\nconst uint8_t t[] = {V(1), V(\n#define N 4\nN), V(\n#define V(x) x\n3), V\n#undef V\n"
+         "#define V(x) x + 1\n(4)};",
+         "01 04 03 05"},
     });
     // A definition again, different, of what -D or the file defined holds from there on,
     // as with compilers, with a warning naming both; --strict refuses it. The same
@@ -803,10 +805,10 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
          ":2: the arguments of macro \"F\" are never closed: no \")\""},
         // the macro itself changed among its arguments (another one may be)
         {"#define V(x) x\nconst uint8_t t[] = {V(1), V(\n#undef V\n2), 3};",
-         ":3: #undef \"V\": the macro changes while a use of it reads its arguments; " +
+         ":3: #undef \"V\": the macro changes while a use of it reads its arguments, which C leaves undefined; " +
              std::string(preprocess_first_text)},
-        {"#define V(x) x\nconst uint8_t t[] = {V(1), V\n#define V(x) x + 1\n(2), 3};",
-         ":3: #define \"V\": the macro changes while a use of it reads its arguments; " +
+        {"#define V(x) x\nconst uint8_t t[] = {V(1), V(\n#define V(x) x + 1\n2), 3};",
+         ":3: #define \"V\": the macro changes while a use of it reads its arguments, which C leaves undefined; " +
              std::string(preprocess_first_text)},
         {"#define P(a, b) a ## b\nconst uint8_t t[] = {P(1, +)};",
          ":2: pasting \"1\" and \"+\" does not give a valid token"},

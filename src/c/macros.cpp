@@ -148,17 +148,19 @@ void Expander::next(Token& token) {
         }
         if (macro->function_like) {
             Token after;
-            const Macro* const outer = table.called;
-            table.called = macro;
+            const std::uint64_t generation = table.generation;
             ++collecting;
             raw(after);
             --collecting;
-            if (!after.is("(")) {
-                table.called = outer;
+            // A #define or #undef before its "(" holds for this use, as it would before its name.
+            if (table.generation != generation) macro = table.find(token.text());
+            if (!after.is("(") || macro == nullptr || !macro->function_like) {
                 held_token = after;
                 held = true;
                 break;
             }
+            const Macro* const outer = table.called;
+            table.called = macro;
             ++collecting;
             arguments(*macro, token, args);
             --collecting;

@@ -18,9 +18,10 @@ bool same_tokens(const std::vector<Token>& a, const std::vector<Token>& b) {
 }
 
 // A #define or #undef of a function-like macro between its name and the ")" of its
-// arguments: compilers differ in which definition the use takes.
+// arguments: C leaves undefined which definition that use takes.
 std::string changed_in_use() {
-    return std::string("the macro changes while a use of it reads its arguments; ") + preprocess_first;
+    return std::string("the macro changes while a use of it reads its arguments, which C leaves undefined; ") +
+           preprocess_first;
 }
 
 bool is_conditional(std::string_view name) {
