@@ -645,6 +645,13 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "const uint8_t PROGMEM t[] = {1};\nconst uint8_t u[] PROGMEM = {2};",
          "01",
          {"--array", "t"}},
+        {"#ifdef __AVR__\n#define PROGMEM __attribute__((__progmem__))\n#else\n#define PROGMEM\n#endif\n"
+         "const uint8_t PROGMEM t[] = {1};",
+         "01"},
+        {"#define V 1\n#ifdef BIG\n#define V 1\n#endif\nconst uint8_t t[] = {V};", "01"},
+        {"#define V 7\n#ifndef BIG\nconst uint8_t a[] = {V};\n#endif\nconst uint8_t t[] = {V};", "07", {"--array", "t"}},
+        // a skipped group is not read as C: an apostrophe there is only a character
+        {"#ifdef BIG\n#define NOTE don't\nit's\n#endif\nconst uint8_t t[] = {1};", "01"},
         {"#if LV_VERSION_CHECK(8, 0, 0)\nstatic const lv_font_dsc_t dsc = {\n#else\nstatic lv_font_dsc_t dsc = "
          "{\n#endif\n"
          "  .bitmap = t,\n};\nstatic const uint8_t t[] = {5};",
@@ -658,6 +665,9 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"const uint8_t FLASH(shiftTable8)[] = {1};", "01", {"-D", "FLASH(x)=x"}},
         {"FLASH_STORAGE(uint8_t t[]) = {1};\nconst uint8_t u[] = {2};", "02", {"--array", "u"}},
         {"#define CONSTTABLE_STORAGE(t) const t\nCONSTTABLE_STORAGE(int8_t) x[] = {-1};", "ff"},
+        {"#define t(x) x\nconst uint8_t t[] = {1, 2};", "01 02"},
+        {"#define Z() 5\n#define F(x) 1 x\nconst uint8_t t[] = {Z(), F()};", "05 01"},
+        {"#define F(x) (x + 1)\n#define G F\nconst uint8_t t[] = {G(1), G(2)};", "02 03"},
         {"#define SEGMENT_VARIABLE(name, vartype, seg) vartype seg name\n#define U8 unsigned char\n"
          "SEGMENT_VARIABLE(font[][2], U8, SEG_CODE) = {{1, 2}};",
          "01 02"},
@@ -672,6 +682,9 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define L(a, ...) a __VA_OPT__(,) __VA_ARGS__\nconst uint8_t t[] = {L(1), L(2, 3, 4)};", "01 02 03 04"},
         {"#define f(x) x + 1\n#define g f\n#define h(x) g(x)\nconst uint8_t t[] = {h(h(2))};", "04"},
         {"#define AB 5\n#define J(a, b) a ## b\nconst uint8_t t[] = {J(A, B), J(0x, 12)};", "05 12"},
+        {"#define V 0x ## 1f\nconst uint8_t t[] = {V, V};", "1f 1f"},
+        {"#define U(s) u8 ## s\nconst char t[] = U(\"ab\");", "61 62 00"},
+        {"#define foo foo + 1\n#define bar(x) x\nconst uint8_t t[] = {\n#if bar(foo) == 1\n1,\n#endif\n2};", "01 02"},
     });
     // A file that defines again what -D defined holds from there on, as with compilers,
     // with a warning naming both; --strict refuses it.
@@ -706,6 +719,12 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         doubling.substr(0, doubling.find("#define A18")) + "const char a[] = {A1};\nconst char b[] = {";
     for (int i = 0; i < 10000; ++i) many_uses += "A17,";
     many_uses += "};";
+    // N1 ... N(count - 1) decide nothing, N(count) the values of t.
+    const auto undecided_names = [](int count) {
+        std::string text;
+        for (int i = 1; i < count; ++i) text += "#ifdef N" + std::to_string(i) + "\n#endif\n";
+        return text + "const uint8_t t[] = {\n#ifdef N" + std::to_string(count) + "\n1,\n#endif\n2};";
+    };
     expect_refusals({
         // an undefined name decides the values, the type, a dimension, the list
         {"#ifdef BIG\nconst uint8_t t[] = {1};\n#else\nconst uint8_t t[] = {2};\n#endif", ":1: " + decides("BIG", "t")},
@@ -713,17 +732,29 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"const uint8_t t[] = {\n#if LEVEL > 2\n1,\n#endif\n2};", ":2: " + decides("LEVEL", "t")},
         {"#ifdef BIG\n#define N 4\n#endif\nconst unsigned char t[] = {1, 2, N};", ":1: " + decides("BIG", "t")},
         {"#define V 1\n#ifdef BIG\n#define V 2\n#endif\nconst uint8_t t[] = {V};", ":2: " + decides("BIG", "t")},
+        {"#define V 1 + 1\n#ifdef BIG\n#define V 1 + 2\n#endif\nconst uint8_t t[] = {V};", ":2: " + decides("BIG", "t")},
+        {"#define V W\nconst uint8_t a[] = {V};\n#ifdef BIG\n#define W 2\n#endif\nconst uint8_t t[] = {V};",
+         ":3: " + decides("BIG", "t"),
+         {"--array", "t"}},
         {"#ifdef BIG\n#define N 4\n#else\n#define N 2\n#endif\nconst uint8_t t[N] = {1};",
          ":1: " + decides("BIG", "t")},
         {"#ifdef NARROW\ntypedef uint8_t px;\n#else\ntypedef uint16_t px;\n#endif\nconst px img[] = {1, 2};",
          ":1: " + decides("NARROW", "img")},
         {"#ifdef WIDE\n#define T short\n#else\n#define T\n#endif\nconst unsigned T t[] = {1};",
          ":1: " + decides("WIDE", "t")},
+        {"#ifdef WIDE\n#define T int16_t\n#else\n#define T\n#endif\nconst unsigned char T t[] = {1};",
+         ":1: " + decides("WIDE", "t")},
         {"const uint8_t t[4\n#ifdef BIG\n+ 1\n#endif\n] = {1};", ":2: " + decides("BIG", "t")},
         {"#if defined(BIG)\n#define N 3\n#endif\n#if N > 2\n#define M 1\n#endif\nconst uint8_t t[] = {M};",
          ":1: " + decides("BIG", "t")},
         {"1,\n#ifdef BIG\n0x02,\n#endif\n3", ":2: " + decides("BIG", "the list")},
         {"#ifdef BIG\n1,\n#endif\n3", ":1: " + decides("BIG", "the list")},
+        // as many undefined names as a refusal can tell apart, and one more
+        {undecided_names(32766), ":65532: " + decides("N32766", "t")},
+        {undecided_names(32767),
+         ":65534: here the conditionals reach 32767 names that the file does not define, too many to tell which one "
+         "decides which values \"t\" holds: " +
+             std::string(preprocess_first_text)},
         // #error in a taken branch, unbalanced conditionals
         {"#if 1\n#error no table here\n#endif\nconst uint8_t t[] = {1};", ":2: #error \"no table here\""},
         {"#ifdef BIG\n#error give -DBIG\n#endif\nconst uint8_t t[] = {1};", ":2: #error \"give -DBIG\"", {"-DBIG"}},
@@ -743,6 +774,12 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
          ":2: pasting \"1\" and \"+\" does not give a valid token"},
         {"#define P(a) ## a\n", ":1: #define \"P\": \"##\" cannot stand at either end of its replacement"},
         {"#define S(a) #b\n", ":1: #define \"S\": \"#\" without a parameter"},
+        {"#define P # ## x\nconst uint8_t t[] = {P};", ":1: pasting \"#\" and \"x\" does not give a valid token"},
+        {"#define W(c) L ## c\nconst unsigned t[] = {W('a')};",
+         ":2: wide character constant \"L'a'\": the reader takes plain ones"},
+        {"#define N 300\nconst uint16_t a[] = {N};\nconst uint8_t t[] = {\nN};",
+         ":4: value 300 (0x12c) does not fit uint8_t in \"t\"",
+         {"--array", "t"}},
         {"#define x (4 + y)\n#define y (2 * x)\nconst uint8_t t[] = {x};",
          ":3: macro \"x\" refers to itself: " + std::string(preprocess_first_text)},
         {doubling, ":42: macro \"A40\" expands to more than 1048576 tokens"},

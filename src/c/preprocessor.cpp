@@ -267,6 +267,11 @@ void Preprocessor::start_reading(const std::string& name, std::uint64_t events_b
 
 void Preprocessor::refuse(std::uint16_t taint) const {
     const Undecided& by = undecided[taint & ~weak_taint];
+    if (by.name.empty())
+        c_error(lexer.shown, by.line,
+                "here the conditionals reach " + std::to_string(weak_taint - 1) +
+                    " names that the file does not define, too many to tell which one decides which values \"" +
+                    *reading + "\" holds: " + preprocess_first);
     const std::string name = quoted(by.name);
     const std::string bare = name.substr(1, name.size() - 2);
     c_error(lexer.shown, by.line,
@@ -384,8 +389,10 @@ bool Preprocessor::is_defined(const Token& name, std::uint16_t& taint) {
     return false;
 }
 
+// A taint has 15 bits: the last one stands, without a name, for every name past the others.
 std::uint16_t Preprocessor::undecided_name(std::string_view name, std::uint64_t line) {
-    if (undecided.size() <= 0x7fff) undecided.push_back({std::string(name), line});
+    if (undecided.size() < weak_taint)
+        undecided.push_back({undecided.size() + 1 < weak_taint ? std::string(name) : std::string(), line});
     return static_cast<std::uint16_t>(undecided.size() - 1);
 }
 
@@ -539,6 +546,7 @@ void Preprocessor::define_skipped(Lexer& rest) {
         Uncertain& entry = table.uncertain[name.text()];
         if (entry.taint == 0) entry.taint = governing;
         entry.may_name_a_type = entry.may_name_a_type || names_a_type(body);
+        ++table.generation;  // a kept expansion that holds the name no longer stands
     }
 }
 
