@@ -631,8 +631,20 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "01"},
         // #if's precedence (== below <, * above +) and intmax_t's edges
         {"const uint8_t t[] = {\n#if 2 == 2 < 3 || 1 + 2 * 3 != 7\n1,\n#endif\n2};", "02"},
+        {"const uint8_t t[] = {\n#if (1 || 0 && 0) == 1 && (0 && 0 | 1) == 0 && (1 | 1 ^ 1) == 1 && (1 ^ 1 & 0) == 1 "
+         "&& (2 & 2 == 2) == 0 && (2 & 3 != 3) == 0 && (1 != 2 < 3) == 0 && (1 == 2 > 1) == 1 && (2 == 1 <= 2) == 0 "
+         "&& (2 == 2 >= 1) == 0 && (1 < 1 << 1) == 1 && (3 > 1 << 1) == 1 && (2 <= 1 << 1) == 1 && (2 >= 1 << 2) == 0 "
+         "&& (1 < 4 >> 1) == 1 && (1 << 1 + 1) == 4 && (16 >> 1 + 1) == 4 && (1 << 3 - 1) == 4 && 8 - 4 / 2 == 6 && "
+         "7 - 5 % 3 == 5 && 8 / 2 * 2 == 8 && 2 * 3 / 2 == 3 && 2 * 3 % 4 == 2 && 8 - 2 - 1 == 5 && "
+         "(1 ? 2 : 0 ? 3 : 4) == 2\n1,\n#endif\n2};",
+         "01 02"},
         {"const uint8_t t[] = {\n#if (0x3fffffffffffffff << 1) == 0x7ffffffffffffffe && -0x8000000000000000 == "
          "0x8000000000000000\n1,\n#endif\n2};",
+         "01 02"},
+        {"const uint8_t t[] = {\n#if (0 << 63) == 0 && (-1 << 0) == -1 && (0 >> 1) == 0 && (-1 >> 63) == -1 && "
+         "(0xffffffffffffffff >> 60) == 15 && -0x4000000000000000 * 2 == -0x7fffffffffffffff - 1 && "
+         "0x7ffffffffffffffe - -1 == 0x7fffffffffffffff && -7 / 2 == -3 && -7 % 2 == -1 && 7u / 2 == 3 && "
+         "7u % 4 == 3 && (1 ? 2 : 3u) - 3 > 0\n1,\n#endif\n2};",
          "01 02"},
         // names the file defines anywhere: an include guard, a default under #ifndef
         {"#ifndef FONT_H\n#define FONT_H\n#ifndef GLYPHS\n#define GLYPHS 3\n#endif\nconst uint8_t t[GLYPHS] = "
@@ -677,6 +689,13 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "a1"},
         // #, ##, __VA_ARGS__, __VA_OPT__, rescanning, no expansion inside itself
         {"#define S(x) #x\nconst char t[] = S( a  \"b\" );", "61 20 22 62 22 00"},
+        {"#define S(x) #x\nconst char t[] = S(a+b  '\"' -c '\\\\');",
+         "61 2b 62 20 27 22 27 20 2d 63 20 27 5c 5c 27 00"},
+        {"#define J(a, b) #b #a\nconst char t[] = J(x, y);", "79 78 00"},
+        {"#define PAIR 1, 2\n#define SECOND(a, b) b\n#define CALL(x) SECOND(x)\nconst uint8_t t[] = {CALL(PAIR)};",
+         "02"},
+        {"#define N 5\n#define N1 7\n#define CAT(a, b) a ## b\nconst uint8_t t[] = {CAT(N, 1)};", "07"},
+        {"#define L(a, ...) __VA_OPT__(a ## 1) ## 2\nconst uint8_t t[] = {L(1, 0), L(3)};", "70 02"},
         {"#define CAT(a, b) a ## b\n#define HEX(d) CAT(0x, d)\nconst uint8_t t[] = {HEX(1f), CAT(, 7), CAT(8, )};",
          "1f 07 08"},
         {"#define L(a, ...) a __VA_OPT__(,) __VA_ARGS__\nconst uint8_t t[] = {L(1), L(2, 3, 4)};", "01 02 03 04"},
@@ -766,6 +785,16 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if 1 +\n#endif", ":1: #if ends where a value is expected"},
         {"#if 1 / 0\n#endif", ":1: division by zero in #if"},
         {"#if 0x7fffffffffffffff + 1\n#endif", ":1: the value of 9223372036854775807 + 1 overflows intmax_t in #if"},
+        {"#if 0x4000000000000000 * 2\n#endif", ":1: the value of 4611686018427387904 * 2 overflows intmax_t in #if"},
+        {"#if -0x7fffffffffffffff - 2\n#endif", ":1: the value of -9223372036854775807 - 2 overflows intmax_t in #if"},
+        {"#if 0x7fffffffffffffff - -1\n#endif", ":1: the value of 9223372036854775807 - -1 overflows intmax_t in #if"},
+        {"#if (-0x7fffffffffffffff - 1) % -1\n#endif",
+         ":1: the value of -9223372036854775808 % -1 overflows intmax_t in #if"},
+        {"#if -(-0x7fffffffffffffff - 1)\n#endif", ":1: the value of -(-9223372036854775808) overflows intmax_t in #if"},
+        {"#if 1 << 63\n#endif", ":1: the value of 1 << 63 overflows intmax_t in #if"},
+        {"#if 1 >> -1\n#endif", ":1: shift by -1 is outside 0 to 63 in #if"},
+        {"#if 1 << 0xffffffffffffffff\n#endif", ":1: shift by 18446744073709551615 is outside 0 to 63 in #if"},
+        {"#if 0\n#elif 1 % 0\n#endif", ":2: division by zero in #elif"},
         // macros C refuses, and runaway ones
         {"#define F(a, b) a\nconst uint8_t t[] = {F(1)};", ":2: macro \"F\" takes 2 arguments, given 1"},
         {"#define F(a) a\nconst uint8_t t[] = {F(1, 2};",

@@ -90,7 +90,7 @@ void Expander::pop() {
             return token.kind == TokenKind::identifier &&
                    (table.macros.count(token.text()) != 0 || table.uncertain.count(token.text()) != 0);
         });
-        if (recording_good && collecting == 0 && table.generation == recording_generation && plain_tokens &&
+        if (collecting == 0 && table.generation == recording_generation && plain_tokens &&
             recorded.size() <= longest_kept && table.kept + recorded.size() <= most_kept) {
             table.kept += recorded.size();
             recording->expansion = recorded;
@@ -118,7 +118,6 @@ void Expander::push(Macro& macro, const Token& name, const Token* at, const Toke
     if (records) {
         recording = &macro;
         recording_generation = table.generation;
-        recording_good = true;
         recorded.clear();
     }
     macro.expanding = true;
@@ -333,11 +332,6 @@ void Expander::substitute_range(const Macro& macro, std::size_t from, std::size_
         into.push_back(body[i]);
         return i + 1;
     };
-    const auto extent = [&](std::size_t i) {
-        if (role[i] == stringize) return i + 2;
-        if (role[i] != va_opt) return i + 1;
-        return closing(i + 2) + 1;
-    };
     bool left_empty = from != 0;  // the last operand was empty: a placemarker, which ## joins to nothing
     std::vector<Token> right;
     for (std::size_t i = from; i < to;) {
@@ -353,8 +347,8 @@ void Expander::substitute_range(const Macro& macro, std::size_t from, std::size_
             }
             continue;
         }
-        const std::size_t after = extent(i);
-        const bool before_paste = after < to && role[after] == paste;
+        // Only a parameter's operand depends on it, and a parameter is one token.
+        const bool before_paste = i + 1 < to && role[i + 1] == paste;
         const std::size_t size_before = out.size();
         i = operand(i, before_paste, out);
         left_empty = out.size() == size_before;

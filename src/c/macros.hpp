@@ -102,7 +102,6 @@ class Expander {
     std::uint16_t pending = 0;   // the taint of an expansion that produced nothing
     Macro* recording = nullptr;  // whose expansion is being kept
     std::uint64_t recording_generation = 0;
-    bool recording_good = false;
     std::vector<Token> recorded;
     // Of the call being substituted, kept from call to call: its arguments as written,
     // expanded, and whether each was expanded yet (1: it needs no expansion, 2: done).

@@ -111,7 +111,8 @@ class Condition {
         if (o == "||") return {a.bits != 0 || b.bits != 0 ? 1U : 0U, false};
         if (o == "<<" || o == ">>") {
             if (live && (b.is_unsigned ? b.bits > 63 : (b.as_signed() < 0 || b.as_signed() > 63)))
-                fail("shift by " + std::to_string(b.as_signed()) + " is outside 0 to 63 in " + directive);
+                fail("shift by " + (b.is_unsigned ? std::to_string(b.bits) : std::to_string(b.as_signed())) +
+                     " is outside 0 to 63 in " + directive);
             const unsigned n = static_cast<unsigned>(b.bits & 63);
             if (o == ">>") return {a.is_unsigned || a.as_signed() >= 0 ? a.bits >> n : ~(~a.bits >> n), a.is_unsigned};
             if (live && !a.is_unsigned && n > 0 &&
