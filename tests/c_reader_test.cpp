@@ -644,8 +644,10 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"const uint8_t t[] = {\n#if (0 << 63) == 0 && (-1 << 0) == -1 && (0 >> 1) == 0 && (-1 >> 63) == -1 && "
          "(0xffffffffffffffff >> 60) == 15 && -0x4000000000000000 * 2 == -0x7fffffffffffffff - 1 && "
          "0x7ffffffffffffffe - -1 == 0x7fffffffffffffff && -7 / 2 == -3 && -7 % 2 == -1 && 7u / 2 == 3 && "
-         "7u % 4 == 3 && (1 ? 2 : 3u) - 3 > 0\n1,\n#endif\n2};",
-         "01 02"},
+         "7u % 4 == 3 && (1 ? 2 : 3u) - 3 > 0 && (0 ? 1 / 0 : 2) == 2 && !(1u > 1) && 1u <= 1 && !(1u < 1) && "
+         "1u >= 1 && !(-1 > -1) && -1 >= -1 && -1 <= -1 && !(-1 < -1) && F((1)) + 1 == 1\n1,\n#endif\n2};",
+         "01 02",
+         {"-U", "F"}},
         // names the file defines anywhere: an include guard, a default under #ifndef
         {"#ifndef FONT_H\n#define FONT_H\n#ifndef GLYPHS\n#define GLYPHS 3\n#endif\nconst uint8_t t[GLYPHS] = "
          "{1};\n#endif",
@@ -784,6 +786,10 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if\n#endif", ":1: #if or #elif without an expression"},
         {"#if 1 +\n#endif", ":1: #if ends where a value is expected"},
         {"#if 1 / 0\n#endif", ":1: division by zero in #if"},
+        {"#if F(1\n#endif", ":1: \"(\" without \")\" in #if"},
+        {"#if (1\n#endif", ":1: expected \")\" in #if"},
+        {"#if 1 ? 2\n#endif", ":1: \"?\" without \":\" in #if"},
+        {"#if 1 2\n#endif", ":1: unexpected \"2\" in #if"},
         {"#if 0x7fffffffffffffff + 1\n#endif", ":1: the value of 9223372036854775807 + 1 overflows intmax_t in #if"},
         {"#if 0x4000000000000000 * 2\n#endif", ":1: the value of 4611686018427387904 * 2 overflows intmax_t in #if"},
         {"#if -0x7fffffffffffffff - 2\n#endif", ":1: the value of -9223372036854775807 - 2 overflows intmax_t in #if"},

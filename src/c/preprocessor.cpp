@@ -38,7 +38,8 @@ bool is_attribute(std::string_view word) {
     return std::any_of(std::begin(attributes), std::end(attributes), [&](const char* a) { return word == a; });
 }
 
-// A #if expression over its expanded tokens, in intmax_t and uintmax_t as C says.
+// A #if expression over its expanded tokens (the last an end token), in intmax_t and
+// uintmax_t as C says.
 class Condition {
   public:
     // `word` is the directive's: "if" or "elif".
@@ -46,7 +47,7 @@ class Condition {
         : tokens(tokens), from(from), line(line), directive("#" + std::string(word)) {}
     bool holds() {
         const Number result = conditional(true);
-        if (at < tokens.size()) fail("unexpected " + quoted(tokens[at].text()) + " in " + directive);
+        if (tokens[at].kind != TokenKind::end) fail("unexpected " + quoted(tokens[at].text()) + " in " + directive);
         return result.bits != 0;
     }
 
@@ -64,7 +65,7 @@ class Condition {
     int depth = 0;
 
     [[noreturn]] void fail(const std::string& what) const { c_error(from.shown(), line.line, what); }
-    bool at_op(const char* op) const { return at < tokens.size() && tokens[at].is(op); }
+    bool at_op(const char* op) const { return tokens[at].is(op); }
 
     Number conditional(bool live) {
         const Number test = binary(1, live);
@@ -94,7 +95,6 @@ class Condition {
     Number binary(int lowest, bool live) {
         Number left = unary(live);
         for (;;) {
-            if (at >= tokens.size()) return left;
             const Token& op = tokens[at];
             const int level = precedence(op);
             if (level == 0 || level < lowest) return left;
@@ -171,7 +171,7 @@ class Condition {
     }
 
     Number unary(bool live) {
-        if (at >= tokens.size()) fail(directive + " ends where a value is expected");
+        if (tokens[at].kind == TokenKind::end) fail(directive + " ends where a value is expected");
         struct Nesting {
             int& depth;
             ~Nesting() { --depth; }
@@ -214,11 +214,11 @@ class Condition {
             // A name left after expansion is 0; a call of a function-like macro that
             // nothing defines is 0 with its arguments.
             if (at_op("(")) {
-                for (int open = 0; at < tokens.size(); ++at) {
+                for (int open = 0; tokens[at].kind != TokenKind::end; ++at) {
                     open += tokens[at].is("(") ? 1 : tokens[at].is(")") ? -1 : 0;
                     if (open == 0) break;
                 }
-                if (at == tokens.size()) fail("\"(\" without \")\" in " + directive);
+                if (tokens[at].kind == TokenKind::end) fail("\"(\" without \")\" in " + directive);
                 ++at;
             }
             return {0, false};
@@ -450,6 +450,7 @@ bool Preprocessor::evaluate(std::string_view word, Lexer& rest, const Token& lin
             taint = undecided_name(token.text(), line.line);
         expanded.push_back(token);
     }
+    expanded.emplace_back();  // the end
     return Condition(expanded, *this, line, word).holds();
 }
 
