@@ -606,6 +606,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
 // The preprocessor as a compiler runs it: conditionals evaluated, function-like
 // macros expanded, -D and -U before the first line, and the shapes real files have.
 TEST(CReader, PreprocessesAsACompilerDoes) {
+    std::string long_sum;  // long, but not deep
+    for (int i = 0; i < 300; ++i) long_sum += "(0 ? 0 : 1) + ";
     expect_reads({
         // conditionals, in and around declarations and the initializer
         {"#ifdef NARROW\ntypedef uint8_t px;\n#else\ntypedef uint16_t px;\n#endif\nconst px t[] = {1, 2};",
@@ -645,9 +647,11 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "(0xffffffffffffffff >> 60) == 15 && -0x4000000000000000 * 2 == -0x7fffffffffffffff - 1 && "
          "0x7ffffffffffffffe - -1 == 0x7fffffffffffffff && -7 / 2 == -3 && -7 % 2 == -1 && 7u / 2 == 3 && "
          "7u % 4 == 3 && (1 ? 2 : 3u) - 3 > 0 && (0 ? 1 / 0 : 2) == 2 && !(1u > 1) && 1u <= 1 && !(1u < 1) && "
-         "1u >= 1 && !(-1 > -1) && -1 >= -1 && -1 <= -1 && !(-1 < -1) && F((1)) + 1 == 1\n1,\n#endif\n2};",
+         "1u >= 1 && !(-1 > -1) && -1 >= -1 && -1 <= -1 && !(-1 < -1) && F((1)) + 1 == 1 && 1u + 2 == 3 && 5u - 7 == 0xfffffffffffffffe && "
+         "3u * 5 == 15 && 0x100000000 + 0x100000000 == 0x200000000 && -0x7fffffffffffffff + -1 < 0\n1,\n#endif\n2};",
          "01 02",
          {"-U", "F"}},
+        {"const uint8_t t[] = {\n#if " + long_sum + "0 == 300\n1,\n#endif\n2};", "01 02"},
         // names the file defines anywhere: an include guard, a default under #ifndef
         {"#ifndef FONT_H\n#define FONT_H\n#ifndef GLYPHS\n#define GLYPHS 3\n#endif\nconst uint8_t t[GLYPHS] = "
          "{1};\n#endif",
@@ -794,6 +798,9 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if 0x4000000000000000 * 2\n#endif", ":1: the value of 4611686018427387904 * 2 overflows intmax_t in #if"},
         {"#if -0x7fffffffffffffff - 2\n#endif", ":1: the value of -9223372036854775807 - 2 overflows intmax_t in #if"},
         {"#if 0x7fffffffffffffff - -1\n#endif", ":1: the value of 9223372036854775807 - -1 overflows intmax_t in #if"},
+        {"#if -0x7fffffffffffffff + -2\n#endif", ":1: the value of -9223372036854775807 + -2 overflows intmax_t in #if"},
+        {"#if (-0x7fffffffffffffff - 1) / -1\n#endif",
+         ":1: the value of -9223372036854775808 / -1 overflows intmax_t in #if"},
         {"#if (-0x7fffffffffffffff - 1) % -1\n#endif",
          ":1: the value of -9223372036854775808 % -1 overflows intmax_t in #if"},
         {"#if -(-0x7fffffffffffffff - 1)\n#endif", ":1: the value of -(-9223372036854775808) overflows intmax_t in #if"},
