@@ -650,10 +650,13 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "1u >= 1 && !(-1 > -1) && -1 >= -1 && -1 <= -1 && !(-1 < -1) && F((1)) + 1 == 1 && 1u + 2 == 3 && 5u - 7 == 0xfffffffffffffffe && "
          "3u * 5 == 15 && 0x100000000 + 0x100000000 == 0x200000000 && -0x7fffffffffffffff + -1 < 0 && "
          "!0u - 2 < 0 && (1u && 1) - 2 < 0 && (0 || 1u) - 2 < 0 && (1u == 1) - 2 < 0 && (1u < 2u) - 2 < 0 && "
-         "~0u > 0 && ~0 < 0 && -1u > 0 && +1u - 2 > 0 && 1u << 63 > 0 && (0x8000000000000000 >> 63) - 2 > 0\n1,\n#endif\n2};",
+         "~0u > 0 && ~0 < 0 && -1u > 0 && +1u - 2 > 0 && 1u << 63 > 0 && (0x8000000000000000 >> 63) - 2 > 0 && "
+         "-2 * 3 < 0\n1,\n#endif\n2};",
          "01 02",
          {"-U", "F"}},
         {"const uint8_t t[] = {\n#if " + long_sum + "0 == 300\n1,\n#endif\n2};", "01 02"},
+        {"const uint8_t t[] = {\n#if " + std::string(255, '(') + "1" + std::string(255, ')') + "\n1,\n#endif\n2};",
+         "01 02"},
         // names the file defines anywhere: an include guard, a default under #ifndef
         {"#ifndef FONT_H\n#define FONT_H\n#ifndef GLYPHS\n#define GLYPHS 3\n#endif\nconst uint8_t t[GLYPHS] = "
          "{1};\n#endif",
@@ -840,6 +843,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
              std::string(60, ')') + "};",
          ":3: macro \"Q\" makes tokens of more than 16777216 bytes in all"},
         {"#if " + repeated("1 ? ", 1000) + "1" + repeated(" : 1", 1000) + "\n#endif",
+         ":1: expression nested more than 256 deep in #if"},
+        {"#if " + std::string(256, '(') + "1" + std::string(256, ')') + "\n#endif",
          ":1: expression nested more than 256 deep in #if"},
         {"#define F(...) __VA_OPT__(__VA_OPT__())\n", ":1: #define \"F\": __VA_OPT__ inside __VA_OPT__"},
         // found by fuzzing: a CR in a #if line, a declaration whose words pile up

@@ -233,8 +233,7 @@ Preprocessor::Preprocessor(Lexer& lexer, const MacroOptions& options) : Expander
     // More than any real file's use: a macro for every value, each a few tokens long.
     table.most_in_all = (std::uint64_t{1} << 22) + 16 * static_cast<std::uint64_t>(lexer.text_end() - lexer.position());
     for (const auto& [define_it, text] : options) {
-        std::size_t end = 0;
-        while (end < text.size() && text[end] != '=' && text[end] != '(') ++end;
+        std::size_t end = std::min(text.find_first_of("=("), text.size());
         const std::string_view name = table.keep(text.substr(0, end));
         if (!define_it) {
             undefine(name, false);
