@@ -462,7 +462,8 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
     defined.function_like = function_like;
     if (function_like) {
         rest.next();  // "("
-        for (Token token = rest.next(); !token.is(")"); token = rest.next()) {
+        // ")" ends an empty list; after a "," a name must follow.
+        for (Token token = rest.next(); !token.is(")") || !defined.params.empty(); token = rest.next()) {
             if (token.is(".")) {
                 if (!rest.next().is(".") || !rest.next().is(".") || !rest.next().is(")"))
                     fail("\"...\" must end the parameters");
