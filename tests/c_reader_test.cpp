@@ -243,6 +243,8 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "sizeof((long)1), sizeof(1 ? (char)1 : (char)2)};",
          "01 02 01 01 04 02"},
         {"const uint8_t t[] = {sizeof(uint8_t[4]), sizeof(uint16_t[2][3]), sizeof(int[sizeof(long)])};", "04 0c 08"},
+        {"const uint8_t t[sizeof(uint16_t) + sizeof (long)] __attribute__((section(\".f\"), aligned(2))) = {1};",
+         "01 00 00 00 00 00"},
         {"const uint16_t w[2] = {1, 2};\nconst uint8_t t[sizeof w + 1] = {sizeof(w)};",
          "04 00 00 00 00",
          {"--array", "t"}},
@@ -370,6 +372,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {G(1)};",
          ":1: function-like macro \"G\" is defined nowhere in the file: give -D 'G(x)=...', or " + preprocess},
         {"const uint8_t FLASH(shiftTable8)[] = {1};",
+         ":1: function-like macro \"FLASH\" is defined nowhere in the file: give -D 'FLASH(x)=...', or " + preprocess},
+        {"const uint8_t __attribute__((section(\".f\"))) FLASH(t)[] = {1};",
          ":1: function-like macro \"FLASH\" is defined nowhere in the file: give -D 'FLASH(x)=...', or " + preprocess},
         {"FLASH_STORAGE(uint8_t t[]) = {1};\nconst uint8_t u[] = {2};",
          ":1: function-like macro \"FLASH_STORAGE\" is defined nowhere in the file: give -D "
