@@ -666,6 +666,7 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "{1};\n#endif",
          "01 00 00"},
         {"#ifndef GLYPHS\n#define GLYPHS 3\n#endif\nconst uint8_t t[GLYPHS] = {1};", "01 00", {"-DGLYPHS=2"}},
+        {"const uint8_t t[] = {\n#ifdef LATER\n1,\n#endif\n2};\n#if 0\nit's\n#endif\n#define LATER 1\n", "02"},
         // conditionals that decide nothing about the array
         {"#ifdef __cplusplus\nextern \"C\" {\n#endif\nconst uint8_t t[] = {1};\n#ifdef __cplusplus\n}\n#endif", "01"},
         {"#ifdef __AVR__\n#include <avr/pgmspace.h>\n#else\n#define PROGMEM\n#endif\n"
@@ -768,6 +769,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"const uint8_t t[] = {\n1,\n#ifdef BIG\n2,\n#endif\n};", ":3: " + decides("BIG", "t")},
         {"const uint8_t t[] = {\n#if LEVEL > 2\n1,\n#endif\n2};", ":2: " + decides("LEVEL", "t")},
         {"#ifdef BIG\n#define N 4\n#endif\nconst unsigned char t[] = {1, 2, N};", ":1: " + decides("BIG", "t")},
+        {"#ifndef BIG\n#define M 1\n#endif\nconst uint8_t t[] = {\n#ifdef M\n1,\n#endif\n2};",
+         ":1: " + decides("BIG", "t")},
         {"#define V 1\n#ifdef BIG\n#define V 2\n#endif\nconst uint8_t t[] = {V};", ":2: " + decides("BIG", "t")},
         {"#define V 1 + 1\n#ifdef BIG\n#define V 1 + 2\n#endif\nconst uint8_t t[] = {V};", ":2: " + decides("BIG", "t")},
         {"#define V W\nconst uint8_t a[] = {V};\n#ifdef BIG\n#define W 2\n#endif\nconst uint8_t t[] = {V};",
