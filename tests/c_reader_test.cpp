@@ -669,6 +669,7 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"const uint8_t t[] = {\n#ifdef LATER\n1,\n#endif\n2};\n#if 0\nit's\n#endif\n#define LATER 1\n", "02"},
         {"#define N 1\n#undef N\nconst uint8_t t[] = {\n#ifdef N\n1,\n#endif\n2};", "02"},
         {"#if 0\n#define N 1\n#endif\nconst uint8_t t[] = {\n#ifdef N\n1,\n#endif\n2};", "02"},
+        {"#ifdef BIG\n#define N 4\n#endif\n#define N 2\nconst uint8_t t[] = {N};", "02"},
         // conditionals that decide nothing about the array
         {"#ifdef __cplusplus\nextern \"C\" {\n#endif\nconst uint8_t t[] = {1};\n#ifdef __cplusplus\n}\n#endif", "01"},
         {"#ifdef __AVR__\n#include <avr/pgmspace.h>\n#else\n#define PROGMEM\n#endif\n"

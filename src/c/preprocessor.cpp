@@ -522,7 +522,7 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
     if (taint != 0)
         defined.may_name_a_type = names_a_type(body) || (existing != nullptr && names_a_type(existing->body));
     if (const auto found = table.uncertain.find(name.text()); found != table.uncertain.end()) {
-        if (defined.taint == 0) defined.taint = found->second.taint;
+        // A definition that the file surely reaches decides the name from here on.
         defined.may_name_a_type = defined.may_name_a_type || found->second.may_name_a_type;
         table.uncertain.erase(found);
     }
