@@ -281,6 +281,9 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"\xef\xbb\xbf"
          "7, 8",
          "07 08"},
+        {"\xef\xbb\xbf"
+         "7,\\\n8",
+         "07 08"},
         // a file that ends in its last token (the backslash in the comment makes a copy
         // of the text, whose end a sanitized build watches)
         {"// a \\ b\n1, B1", "01 01"},
@@ -504,6 +507,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         // files shorter than those marks
         {"\xff", ": no array of integers with an initializer in the file"},
         {"\xef\xbb", ": no array of integers with an initializer in the file"},
+        {"\xef\xbb\xbf", ": no array of integers with an initializer in the file"},
         // braces
         {"const uint8_t t[] = {1, 2;", ":1: expected \",\" or \"}\" after a value of \"t\", found \";\""},
         {"const uint8_t t[] = {1, 2,\n", ":2: unbalanced braces: \"{\" at line 1 is never closed"},
