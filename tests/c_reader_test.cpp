@@ -674,6 +674,9 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define N 1\n#undef N\nconst uint8_t t[] = {\n#ifdef N\n1,\n#endif\n2};", "02"},
         {"#if 0\n#define N 1\n#endif\nconst uint8_t t[] = {\n#ifdef N\n1,\n#endif\n2};", "02"},
         {"#ifdef BIG\n#define N 4\n#endif\n#define N 2\nconst uint8_t t[] = {N};", "02"},
+        {"#define V 5\n#define W V\nconst uint8_t a[] = {W};\n#undef V\n#define V 6\nconst uint8_t t[] = {W};",
+         "06",
+         {"--array", "t"}},
         // conditionals that decide nothing about the array
         {"#ifdef __cplusplus\nextern \"C\" {\n#endif\nconst uint8_t t[] = {1};\n#ifdef __cplusplus\n}\n#endif", "01"},
         {"#ifdef __AVR__\n#include <avr/pgmspace.h>\n#else\n#define PROGMEM\n#endif\n"
@@ -778,6 +781,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#ifdef BIG\n#define N 4\n#endif\nconst unsigned char t[] = {1, 2, N};", ":1: " + decides("BIG", "t")},
         {"#ifndef BIG\n#define M 1\n#endif\nconst uint8_t t[] = {\n#ifdef M\n1,\n#endif\n2};",
          ":1: " + decides("BIG", "t")},
+        {"#define N 3\n#ifdef BIG\n#undef N\n#endif\nconst uint8_t t[] = {N};", ":2: " + decides("BIG", "t")},
+        {"#define N 3\n#ifndef BIG\n#undef N\n#endif\nconst uint8_t t[] = {N};", ":2: " + decides("BIG", "t")},
         {"#define V 1\n#ifdef BIG\n#define V 2\n#endif\nconst uint8_t t[] = {V};", ":2: " + decides("BIG", "t")},
         {"#define V 1 + 1\n#ifdef BIG\n#define V 1 + 2\n#endif\nconst uint8_t t[] = {V};", ":2: " + decides("BIG", "t")},
         {"#define V W\nconst uint8_t a[] = {V};\n#ifdef BIG\n#define W 2\n#endif\nconst uint8_t t[] = {V};",
@@ -791,6 +796,7 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
          ":1: " + decides("WIDE", "t")},
         {"#ifdef WIDE\n#define T int16_t\n#else\n#define T\n#endif\nconst unsigned char T t[] = {1};",
          ":1: " + decides("WIDE", "t")},
+        {"#define T\n#ifdef WIDE\n#define T int16_t\n#endif\nconst uint8_t T t[] = {1};", ":2: " + decides("WIDE", "t")},
         {"const uint8_t t[4\n#ifdef BIG\n+ 1\n#endif\n] = {1};", ":2: " + decides("BIG", "t")},
         {"#if defined(BIG)\n#define N 3\n#endif\n#if N > 2\n#define M 1\n#endif\nconst uint8_t t[] = {M};",
          ":1: " + decides("BIG", "t")},

@@ -159,9 +159,8 @@ void Expander::next(Token& token) {
             arguments(*macro, token, args);
             --collecting;
             push(*macro, token, nullptr, nullptr, substitute(*macro, token, args), false);
-        } else if (macro->substitutes) {
-            args.clear();
-            push(*macro, token, nullptr, nullptr, substitute(*macro, token, args), false);
+        } else if (macro->substitutes) {  // # or ## without parameters
+            push(*macro, token, nullptr, nullptr, substitute(*macro, token, {}), false);
         } else if (macro->expansion_generation == table.generation) {
             const std::vector<Token>& kept = macro->expansion;
             if (kept.size() == 1) {  // the usual named constant: no frame needed

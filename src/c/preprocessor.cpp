@@ -490,7 +490,9 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
             if (i == 0 || i + 1 == body.size()) fail("\"##\" cannot stand at either end of its replacement");
             defined.role[i] = paste;
         } else if (token.is("#") && function_like) {
-            if (i + 1 == body.size() || body[i + 1].kind != TokenKind::identifier) fail("\"#\" without a parameter");
+            const auto& params = defined.params;
+            if (i + 1 == body.size() || std::find(params.begin(), params.end(), body[i + 1].text()) == params.end())
+                fail("\"#\" without a parameter");
             defined.role[i] = stringize;
         } else if (token.is_word("__VA_OPT__") && defined.variadic) {
             if (i + 1 == body.size() || !body[i + 1].is("(")) fail("__VA_OPT__ without \"(\"");
@@ -505,8 +507,6 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
         }
         if (defined.role[i] != plain) defined.substitutes = true;
     }
-    for (std::size_t i = 0; i + 1 < body.size(); ++i)
-        if (defined.role[i] == stringize && defined.role[i + 1] < 0) fail("\"#\" without a parameter");
     defined.substitutes = defined.substitutes || function_like;
     ever_defined.insert(name.text());
     Macro* existing = table.find(name.text());
