@@ -616,6 +616,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
 TEST(CReader, PreprocessesAsACompilerDoes) {
     std::string long_sum;  // long, but not deep
     for (int i = 0; i < 300; ++i) long_sum += "(0 ? 0 : 1) + ";
+    std::string nested_calls;  // as deep as arguments may nest
+    for (int i = 0; i < 129; ++i) nested_calls += "F(";
     expect_reads({
         // conditionals, in and around declarations and the initializer
         {"#ifdef NARROW\ntypedef uint8_t px;\n#else\ntypedef uint16_t px;\n#endif\nconst px t[] = {1, 2};",
@@ -732,6 +734,7 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define AB 5\n#define J(a, b) a ## b\nconst uint8_t t[] = {J(A, B), J(0x, 12)};", "05 12"},
         {"#define V 0x ## 1f\nconst uint8_t t[] = {V, V};", "1f 1f"},
         {"#define U(s) u8 ## s\nconst char t[] = U(\"ab\");", "61 62 00"},
+        {"#define F(x) x\nconst uint8_t t[] = {" + nested_calls + "1" + std::string(129, ')') + "};", "01"},
         {"#define foo foo + 1\n#define bar(x) x\nconst uint8_t t[] = {\n#if bar(foo) == 1\n1,\n#endif\n2};", "01 02"},
     });
     // A file that defines again what -D defined holds from there on, as with compilers,
@@ -857,6 +860,12 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if defined(X\n#endif\n", ":1: \"defined\" without a name in #if"},
         {"#if defined 1\n#endif\n", ":1: \"defined\" without a name in #if"},
         {"#define P # ## x\nconst uint8_t t[] = {P};", ":1: pasting \"#\" and \"x\" does not give a valid token"},
+        {"#define P(a, b) a ## b\nconst uint8_t t[] = {P(/, *) 1};",
+         ":2: pasting \"/\" and \"*\" does not give a valid token"},
+        {"#define P(a, b) a ## b\nconst uint8_t t[] = {P(/, /) 1};",
+         ":2: pasting \"/\" and \"/\" does not give a valid token"},
+        {"#define H # ## #\nconst uint8_t t[] = {H};", ":2: expected a value, found \"##\""},
+        {"#define F(a) a\nconst uint8_t t[] = {F(1, 2)};", ":2: macro \"F\" takes 1 argument, given 2"},
         {"#define W(c) L ## c\nconst unsigned t[] = {W('a')};",
          ":2: wide character constant \"L'a'\": the reader takes plain ones"},
         {"#define N 300\nconst uint16_t a[] = {N};\nconst uint8_t t[] = {\nN};",
@@ -873,6 +882,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
                  return nested + "1" + std::string(200, ')');
              }() +
              "};",
+         ":2: macro arguments nested more than 128 deep"},
+        {"#define F(x) x\nconst uint8_t t[] = {" + repeated("F(", 130) + "1" + std::string(130, ')') + "};",
          ":2: macro arguments nested more than 128 deep"},
         {"#define P(a) a ## a\n#define Q(a) P(a)\nconst char t[] = {" + repeated("Q(", 60) + "1" +
              std::string(60, ')') + "};",

@@ -234,7 +234,7 @@ Token Expander::pasted(const Token& left, const Token& right) {
     if (text == "##" || text == "#") {  // which the lexer would take for a preprocessor line
         made.kind = TokenKind::punctuator;
         whole = true;
-    } else if (!text.empty() && text[0] != '#') {
+    } else if (!text.empty() && text[0] != '#' && text.substr(0, 2) != "/*") {  // not a comment's start
         Lexer lexer(text.data(), text.data() + text.size(), shown, left.line);
         const Token token = lexer.next();
         whole = token.kind != TokenKind::end && token.size == text.size();
