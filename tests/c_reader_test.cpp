@@ -657,8 +657,9 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "(0xffffffffffffffff >> 60) == 15 && -0x4000000000000000 * 2 == -0x7fffffffffffffff - 1 && "
          "0x7ffffffffffffffe - -1 == 0x7fffffffffffffff && -7 / 2 == -3 && -7 % 2 == -1 && 7u / 2 == 3 && "
          "7u % 4 == 3 && (1 ? 2 : 3u) - 3 > 0 && (0 ? 1 / 0 : 2) == 2 && !(1u > 1) && 1u <= 1 && !(1u < 1) && "
-         "1u >= 1 && !(-1 > -1) && -1 >= -1 && -1 <= -1 && !(-1 < -1) && F((1)) + 1 == 1 && 1u + 2 == 3 && 5u - 7 == 0xfffffffffffffffe && "
-         "3u * 5 == 15 && 0x100000000 + 0x100000000 == 0x200000000 && -0x7fffffffffffffff + -1 < 0 && "
+         "1u >= 1 && !(-1 > -1) && -1 >= -1 && -1 <= -1 && !(-1 < -1) && F((1)) + 1 == 1 && 1u + 2 == 3 && "
+         "5u - 7 == 0xfffffffffffffffe && 3u * 5 == 15 && 0x100000000 + 0x100000000 == 0x200000000 && "
+         "-0x7fffffffffffffff + -1 < 0 && "
          "!0u - 2 < 0 && (1u && 1) - 2 < 0 && (0 || 1u) - 2 < 0 && (1u == 1) - 2 < 0 && (1u < 2u) - 2 < 0 && "
          "~0u > 0 && ~0 < 0 && -1u > 0 && +1u - 2 > 0 && 1u << 63 > 0 && (0x8000000000000000 >> 63) - 2 > 0 && "
          "-2 * 3 < 0\n1,\n#endif\n2};",
@@ -689,7 +690,9 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "const uint8_t PROGMEM t[] = {1};",
          "01"},
         {"#define V 1\n#ifdef BIG\n#define V 1\n#endif\nconst uint8_t t[] = {V};", "01"},
-        {"#define V 7\n#ifndef BIG\nconst uint8_t a[] = {V};\n#endif\nconst uint8_t t[] = {V};", "07", {"--array", "t"}},
+        {"#define V 7\n#ifndef BIG\nconst uint8_t a[] = {V};\n#endif\nconst uint8_t t[] = {V};",
+         "07",
+         {"--array", "t"}},
         // a skipped group is not read as C: an apostrophe there is only a character
         {"#ifdef BIG\n#define NOTE don't\nit's\n#endif\nconst uint8_t t[] = {1};", "01"},
         {"#if LV_VERSION_CHECK(8, 0, 0)\nstatic const lv_font_dsc_t dsc = {\n#else\nstatic lv_font_dsc_t dsc = "
@@ -787,7 +790,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#define N 3\n#ifdef BIG\n#undef N\n#endif\nconst uint8_t t[] = {N};", ":2: " + decides("BIG", "t")},
         {"#define N 3\n#ifndef BIG\n#undef N\n#endif\nconst uint8_t t[] = {N};", ":2: " + decides("BIG", "t")},
         {"#define V 1\n#ifdef BIG\n#define V 2\n#endif\nconst uint8_t t[] = {V};", ":2: " + decides("BIG", "t")},
-        {"#define V 1 + 1\n#ifdef BIG\n#define V 1 + 2\n#endif\nconst uint8_t t[] = {V};", ":2: " + decides("BIG", "t")},
+        {"#define V 1 + 1\n#ifdef BIG\n#define V 1 + 2\n#endif\nconst uint8_t t[] = {V};",
+         ":2: " + decides("BIG", "t")},
         {"#define V W\nconst uint8_t a[] = {V};\n#ifdef BIG\n#define W 2\n#endif\nconst uint8_t t[] = {V};",
          ":3: " + decides("BIG", "t"),
          {"--array", "t"}},
@@ -799,7 +803,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
          ":1: " + decides("WIDE", "t")},
         {"#ifdef WIDE\n#define T int16_t\n#else\n#define T\n#endif\nconst unsigned char T t[] = {1};",
          ":1: " + decides("WIDE", "t")},
-        {"#define T\n#ifdef WIDE\n#define T int16_t\n#endif\nconst uint8_t T t[] = {1};", ":2: " + decides("WIDE", "t")},
+        {"#define T\n#ifdef WIDE\n#define T int16_t\n#endif\nconst uint8_t T t[] = {1};",
+         ":2: " + decides("WIDE", "t")},
         {"const uint8_t t[4\n#ifdef BIG\n+ 1\n#endif\n] = {1};", ":2: " + decides("BIG", "t")},
         {"#if defined(BIG)\n#define N 3\n#endif\n#if N > 2\n#define M 1\n#endif\nconst uint8_t t[] = {M};",
          ":1: " + decides("BIG", "t")},
@@ -831,12 +836,14 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if 0x4000000000000000 * 2\n#endif", ":1: the value of 4611686018427387904 * 2 overflows intmax_t in #if"},
         {"#if -0x7fffffffffffffff - 2\n#endif", ":1: the value of -9223372036854775807 - 2 overflows intmax_t in #if"},
         {"#if 0x7fffffffffffffff - -1\n#endif", ":1: the value of 9223372036854775807 - -1 overflows intmax_t in #if"},
-        {"#if -0x7fffffffffffffff + -2\n#endif", ":1: the value of -9223372036854775807 + -2 overflows intmax_t in #if"},
+        {"#if -0x7fffffffffffffff + -2\n#endif",
+         ":1: the value of -9223372036854775807 + -2 overflows intmax_t in #if"},
         {"#if (-0x7fffffffffffffff - 1) / -1\n#endif",
          ":1: the value of -9223372036854775808 / -1 overflows intmax_t in #if"},
         {"#if (-0x7fffffffffffffff - 1) % -1\n#endif",
          ":1: the value of -9223372036854775808 % -1 overflows intmax_t in #if"},
-        {"#if -(-0x7fffffffffffffff - 1)\n#endif", ":1: the value of -(-9223372036854775808) overflows intmax_t in #if"},
+        {"#if -(-0x7fffffffffffffff - 1)\n#endif",
+         ":1: the value of -(-9223372036854775808) overflows intmax_t in #if"},
         {"#if 1 << 63\n#endif", ":1: the value of 1 << 63 overflows intmax_t in #if"},
         {"#if 1 >> -1\n#endif", ":1: shift by -1 is outside 0 to 63 in #if"},
         {"#if 1 << 0xffffffffffffffff\n#endif", ":1: shift by 18446744073709551615 is outside 0 to 63 in #if"},
