@@ -634,6 +634,9 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          {"-U", "L", "-UM"}},
         {"#define A 1\nconst uint8_t t[] = {\n#ifdef B\n1\n#elifdef A\n2\n#endif\n};", "02", {"-U", "B"}},
         {"#define A 1\nconst uint8_t t[] = {\n#ifndef A\n1\n#elifndef B\n2\n#endif\n};", "02", {"-U", "B"}},
+        // what a group skips, or a branch after the one taken, is not evaluated
+        {"#if 1\n#elif 1 / 0\n#endif\n#if 0\n#if 1 / 0\n#elif 1 / 0\n#endif\n#elif 1\nconst uint8_t t[] = {1};\n#endif",
+         "01"},
         // #if in intmax_t and uintmax_t, short-circuit, ?:, character constants
         {"const uint8_t t[] = {\n#if 0x7fffffffffffffff > 0 && -1 > 0u && (0 && 1 / 0) == 0 && 'A' == "
          "65\n1\n#endif\n};",
