@@ -27,6 +27,13 @@ std::string hex_bytes(const std::vector<long long>& values) {
     return text;
 }
 
+// A0 is 1, each An is A(n-1): using Atop opens top + 1 expansions at once.
+std::string macro_chain(int top) {
+    std::string text = "#define A0 1\n";
+    for (int i = 1; i <= top; ++i) text += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + "\n";
+    return text + "const uint8_t t[] = {A" + std::to_string(top) + "};";
+}
+
 struct Converted {
     Result run;
     std::string bytes;   // "00 ff ...", of the output
@@ -741,6 +748,7 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define V 0x ## 1f\nconst uint8_t t[] = {V, V};", "1f 1f"},
         {"#define U(s) u8 ## s\nconst char t[] = U(\"ab\");", "61 62 00"},
         {"#define F(x) x\nconst uint8_t t[] = {" + nested_calls + "1" + std::string(129, ')') + "};", "01"},
+        {macro_chain(65535), "01"},
         {"#define foo foo + 1\n#define bar(x) x\nconst uint8_t t[] = {\n#if bar(foo) == 1\n1,\n#endif\n2};", "01 02"},
     });
     // A file that defines again what -D defined holds from there on, as with compilers,
@@ -895,6 +903,7 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
          ":2: macro arguments nested more than 128 deep"},
         {"#define F(x) x\nconst uint8_t t[] = {" + repeated("F(", 130) + "1" + std::string(130, ')') + "};",
          ":2: macro arguments nested more than 128 deep"},
+        {macro_chain(65536), ":65538: macro \"A65536\" nests expansions more than 65536 deep"},
         {"#define P(a) a ## a\n#define Q(a) P(a)\nconst char t[] = {" + repeated("Q(", 60) + "1" +
              std::string(60, ')') + "};",
          ":3: macro \"Q\" makes tokens of more than 16777216 bytes in all"},
