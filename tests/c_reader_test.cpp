@@ -721,6 +721,7 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define t(x) x\nconst uint8_t t[] = {1, 2};", "01 02"},
         {"#define Z() 5\n#define F(x) 1 x\nconst uint8_t t[] = {Z(), F()};", "05 01"},
         {"#define F(x) (x + 1)\n#define G F\nconst uint8_t t[] = {G(1), G(2)};", "02 03"},
+        {"#define EMPTY\nconst uint8_t t[] = {EMPTY 1, 2 EMPTY};", "01 02"},
         {"#define SEGMENT_VARIABLE(name, vartype, seg) vartype seg name\n#define U8 unsigned char\n"
          "SEGMENT_VARIABLE(font[][2], U8, SEG_CODE) = {{1, 2}};",
          "01 02"},
@@ -804,6 +805,9 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#define V 1 + 1\n#ifdef BIG\n#define V 1 + 2\n#endif\nconst uint8_t t[] = {V};",
          ":2: " + decides("BIG", "t")},
         {"#define V W\nconst uint8_t a[] = {V};\n#ifdef BIG\n#define W 2\n#endif\nconst uint8_t t[] = {V};",
+         ":3: " + decides("BIG", "t"),
+         {"--array", "t"}},
+        {"#define N 4\nconst uint8_t a[] = {N};\n#ifndef BIG\n#define M N\n#endif\nconst uint8_t t[] = {M};",
          ":3: " + decides("BIG", "t"),
          {"--array", "t"}},
         {"#ifdef BIG\n#define N 4\n#else\n#define N 2\n#endif\nconst uint8_t t[N] = {1};",
@@ -907,6 +911,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#define P(a) a ## a\n#define Q(a) P(a)\nconst char t[] = {" + repeated("Q(", 60) + "1" +
              std::string(60, ')') + "};",
          ":3: macro \"Q\" makes tokens of more than 16777216 bytes in all"},
+        {"#define S(x) #x\n#define D(x) S(x x)\nconst char t[] = " + repeated("D(", 13) + "a" + std::string(13, ')') + ";",
+         ":1: macro \"D\" makes tokens of more than 16777216 bytes in all"},
         {"#if " + repeated("1 ? ", 1000) + "1" + repeated(" : 1", 1000) + "\n#endif",
          ":1: expression nested more than 256 deep in #if"},
         {"#if " + std::string(256, '(') + "1" + std::string(256, ')') + "\n#endif",
