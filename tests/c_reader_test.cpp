@@ -911,7 +911,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#define P(a) a ## a\n#define Q(a) P(a)\nconst char t[] = {" + repeated("Q(", 60) + "1" +
              std::string(60, ')') + "};",
          ":3: macro \"Q\" makes tokens of more than 16777216 bytes in all"},
-        {"#define S(x) #x\n#define D(x) S(x x)\nconst char t[] = " + repeated("D(", 13) + "a" + std::string(13, ')') + ";",
+        {"#define S(x) #x\n#define D(x) S(x x)\nconst char t[] = " + repeated("D(", 13) + "a" + std::string(13, ')') +
+             ";",
          ":1: macro \"D\" makes tokens of more than 16777216 bytes in all"},
         {"#if " + repeated("1 ? ", 1000) + "1" + repeated(" : 1", 1000) + "\n#endif",
          ":1: expression nested more than 256 deep in #if"},
