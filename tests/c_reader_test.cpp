@@ -742,6 +742,7 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "1f 07 08"},
         {"#define L(a, ...) a __VA_OPT__(,) __VA_ARGS__\nconst uint8_t t[] = {L(1), L(2, 3, 4)};", "01 02 03 04"},
         {"#define L(...) __VA_OPT__(1,) __VA_OPT__(2,) 3\nconst uint8_t t[] = {L(x), L()};", "01 02 03 03"},
+        {"#define F(...) __VA_OPT__((1) +) 2\nconst uint8_t t[] = {F(x), F()};", "03 02"},
         {"#define F(...) #__VA_ARGS__\nconst char t[] = F(2, 3);", "32 2c 20 33 00"},
         {"#define G(x, ...) x ## __VA_ARGS__\nconst uint8_t t[] = {G(1), G(1, 2), G(, 3)};", "01 0c 03"},
         {"#define f(x) x + 1\n#define g f\n#define h(x) g(x)\nconst uint8_t t[] = {h(h(2))};", "04"},
