@@ -798,6 +798,7 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"const uint8_t t[] = {\n1,\n#ifdef BIG\n2,\n#endif\n};", ":3: " + decides("BIG", "t")},
         {"const uint8_t t[] = {\n#if LEVEL > 2\n1,\n#endif\n2};", ":2: " + decides("LEVEL", "t")},
         {"#ifdef BIG\n#define N 4\n#endif\nconst unsigned char t[] = {1, 2, N};", ":1: " + decides("BIG", "t")},
+        {"#ifdef FIRST\n#endif\n#ifdef BIG\n#define N 4\n#endif\nconst uint8_t t[] = {N};", ":3: " + decides("BIG", "t")},
         {"#ifndef BIG\n#define M 1\n#endif\nconst uint8_t t[] = {\n#ifdef M\n1,\n#endif\n2};",
          ":1: " + decides("BIG", "t")},
         {"#define N 3\n#ifdef BIG\n#undef N\n#endif\nconst uint8_t t[] = {N};", ":2: " + decides("BIG", "t")},
