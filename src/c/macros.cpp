@@ -90,7 +90,7 @@ void Expander::pop() {
             return token.kind == TokenKind::identifier &&
                    (table.macros.count(token.text()) != 0 || table.uncertain.count(token.text()) != 0);
         });
-        if (collecting == 0 && table.generation == recording_generation && plain_tokens &&
+        if (recording_good && collecting == 0 && table.generation == recording_generation && plain_tokens &&
             recorded.size() <= longest_kept && table.kept + recorded.size() <= most_kept) {
             table.kept += recorded.size();
             recording->expansion = recorded;
@@ -118,6 +118,7 @@ void Expander::push(Macro& macro, const Token& name, const Token* at, const Toke
     if (records) {
         recording = &macro;
         recording_generation = table.generation;
+        recording_good = true;
         recorded.clear();
     }
     macro.expanding = true;
@@ -158,6 +159,18 @@ void Expander::next(Token& token) {
             ++collecting;
             arguments(*macro, token, args);
             --collecting;
+            if (macro->gives_argument && args[0].size() == 1 && args[0][0].kind != TokenKind::identifier &&
+                frames.size() < deepest_frames) {
+                // The usual V(0x3f): its one token is the expansion, which nothing rescans.
+                count(2, token);  // as substituted, then as read
+                const std::uint16_t taint =
+                    macro->taint != 0 ? macro->taint : static_cast<std::uint16_t>(token.taint & ~weak_taint);
+                const std::uint64_t line = token.line;
+                token = args[0][0];
+                token.line = line;
+                if (token.taint == 0) token.taint = taint;
+                break;
+            }
             push(*macro, token, nullptr, nullptr, substitute(*macro, token, args), false);
         } else if (macro->substitutes) {  // # or ## without parameters
             push(*macro, token, nullptr, nullptr, substitute(*macro, token, {}), false);
