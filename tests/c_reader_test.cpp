@@ -672,7 +672,7 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "-0x7fffffffffffffff + -1 < 0 && "
          "!0u - 2 < 0 && (1u && 1) - 2 < 0 && (0 || 1u) - 2 < 0 && (1u == 1) - 2 < 0 && (1u < 2u) - 2 < 0 && "
          "~0u > 0 && ~0 < 0 && -1u > 0 && +1u - 2 > 0 && 1u << 63 > 0 && (0x8000000000000000 >> 63) - 2 > 0 && "
-         "-2 * 3 < 0\n1,\n#endif\n2};",
+         "-2 * 3 < 0 && 2 * -3 == -6 && (6 ^ 3) == 5 && (6 & 3) == 2 && (6 | 3) == 7\n1,\n#endif\n2};",
          "01 02",
          {"-U", "F"}},
         {"const uint8_t t[] = {\n#if " + long_sum + "0 == 300\n1,\n#endif\n2};", "01 02"},
@@ -796,6 +796,10 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "01 02",
          ""},
         {"#define N 4\nconst uint8_t t[] = {N};", {"-DN=4"}, "04", ""},
+        {"#define N 1 + 1\n#define N 1 + 2\nconst uint8_t t[] = {N};",
+         {},
+         "03",
+         "in.c:2: warning: macro \"N\" of line 1 is defined again, differently; this definition holds from here on\n"},
     };
     for (const auto& row : redefinitions) {
         const Converted warned = convert(row.source, row.args);
@@ -805,6 +809,10 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         strict.emplace_back("--strict");
         EXPECT_EQ(convert(row.source, strict).run.status, row.err.empty() ? 0 : failed) << row.source;
     }
+    // A -D that C refuses is named as the line it stands for.
+    EXPECT_EQ(convert("const uint8_t t[] = {P(1)};", {"-D", "P(a)=## a"}).run.err,
+              lines("An exception occured: -D \"P(a)=## a\":1: #define \"P\": \"##\" cannot stand at either end of its "
+                    "replacement\n"));
 }
 
 // What the file depends on and does not say, and what C itself refuses: one line,
@@ -914,6 +922,7 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if 1 << 63\n#endif", ":1: the value of 1 << 63 overflows intmax_t in #if"},
         {"#if 1 >> -1\n#endif", ":1: shift by -1 is outside 0 to 63 in #if"},
         {"#if 1 << 0xffffffffffffffff\n#endif", ":1: shift by 18446744073709551615 is outside 0 to 63 in #if"},
+        {"#if 1 << 64u\n#endif", ":1: shift by 64 is outside 0 to 63 in #if"},
         {"#if 0\n#elif 1 % 0\n#endif", ":2: division by zero in #elif"},
         // macros C refuses, and runaway ones
         {"#define F(a, b) a\nconst uint8_t t[] = {F(1)};", ":2: macro \"F\" takes 2 arguments, given 1"},
