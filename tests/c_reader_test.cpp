@@ -64,7 +64,7 @@ struct ReadCase {
 
 void expect_reads(const std::vector<ReadCase>& cases) {
     for (const ReadCase& c : cases) {
-        SCOPED_TRACE(c.source);
+        SCOPED_TRACE(c.source.substr(0, 200));
         const Converted out = convert(c.source, c.args);
         ASSERT_EQ(out.run.status, 0) << shown(out.run);
         EXPECT_EQ(out.run.err, "");
@@ -157,6 +157,13 @@ TEST(CReader, TablesInTheirUsualShapes) {
 
 // The C rules, one construct at a time. Each source defines one array.
 TEST(CReader, ReadsWhatACompilerForAvrReads) {
+    // A text with a splice is read from a copy, and the file's mapping given back at
+    // once: the memory the values take next may stand where it was.
+    std::string spliced = "// a \\ b\nconst uint8_t t[] = {", spliced_bytes;
+    for (int i = 0; i < 300'000; ++i) {
+        spliced += "1, ";
+        spliced_bytes += i == 0 ? "01" : " 01";
+    }
     expect_reads({
         // declarations
         {"static const uint8_t ICACHE_RODATA_ATTR logo[] = {1, 2};", "01 02"},
@@ -298,6 +305,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"// a \\ b\n1, '\\\\'", "01 5c"},
         {"// a \\ b\n1, 2 //", "01 02"},
         {"// a \\ b\n1, 2 /* end */", "01 02"},
+        {spliced + "};", spliced_bytes},
         {"// a \\ b\nconst uint8_t t[] = {1};\n#define N 1 /", "01"},
         {"// a \\ b\nconst uint8_t t[] = {1};\n#define S 1 // \"a\\", "01"},
         // braces: brace elision, nested rows, braces around one element, empty rows
@@ -1019,7 +1027,7 @@ TEST(CReader, NamesTheOutputAfterTheArray) {
         {"const uint8_t _Reserved[] = {1};", {"-n", "ok"}, "ok", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.source);
+        SCOPED_TRACE(c.source.substr(0, 200));
         const Converted out = convert(c.source, c.args);
         if (c.pointer.empty()) {
             EXPECT_EQ(out.run.status, failed);
