@@ -39,7 +39,7 @@ ROOT = Path(__file__).resolve().parent.parent
 
 # The tests that cover each part, as a GoogleTest filter; the rest of the native suite
 # (the fault-injection tests aside, which need their preloaded library) covers the rest.
-C_TESTS = "CReader.*:GeneratedC.*:CCompiler.*"
+C_TESTS = "CReader.*:GeneratedC.*:CCompiler.*:Hostile.CInput*"
 FIRMWARE_TESTS = "Firmware.*:FixedSeeds/AgainstSrecCat.*"
 OTHER_TESTS = "*:-FailingIo.*"
 
