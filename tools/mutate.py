@@ -41,7 +41,7 @@ ROOT = Path(__file__).resolve().parent.parent
 # covers the rest. The fault-injection tests (FailingIo) preload the library that the
 # test binary names (built beside it, as ctest runs them), and run only for the files
 # whose failure paths they reach: they make every read and write fail in turn.
-C_TESTS = "CReader.*:GeneratedC.*:CCompiler.*"
+C_TESTS = "CReader.*:GeneratedC.*:CCompiler.*:Hostile.CInput*"
 FIRMWARE_TESTS = "Firmware.*:FixedSeeds/AgainstSrecCat.*"
 OTHER_TESTS = "*:-FailingIo.*"
 FILE_TESTS = "*"
@@ -261,19 +261,23 @@ class Copy:
 def run_tests(test_binary, tool, test_filter, timeout):
     env = dict(os.environ, HEXROLL=str(tool))
     start = time.monotonic()
-    # A session of its own, so that a timeout ends the tools the tests started too (a
-    # mutant that hangs would otherwise run on after its test binary).
-    process = subprocess.Popen([str(test_binary), "--gtest_filter=" + test_filter, "--gtest_fail_fast",
-                                "--gtest_brief=1"], env=env, stdout=subprocess.PIPE, stderr=subprocess.PIPE,
-                               start_new_session=True)
-    try:
-        out, _ = process.communicate(timeout=timeout)
-    except subprocess.TimeoutExpired:
-        os.killpg(process.pid, signal.SIGKILL)
-        process.communicate()
-        return "timeout", time.monotonic() - start, ""
+    # In a session of its own, so that a hung mutant's hexroll goes with the tests on a timeout
+    # instead of spinning on after them.
+    with subprocess.Popen([str(test_binary), "--gtest_filter=" + test_filter, "--gtest_fail_fast", "--gtest_brief=1"],
+                          env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True) as tests:
+        try:
+            out, _ = tests.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(tests.pid, signal.SIGKILL)
+            tests.communicate()
+            return "timeout", time.monotonic() - start, ""
+        finally:
+            try:
+                os.killpg(tests.pid, signal.SIGKILL)  # whatever the tests left behind
+            except ProcessLookupError:
+                pass
     failed = re.findall(r"^\[  FAILED  \] (\S+)", out.decode(errors="replace"), re.M)
-    return ("passed" if process.returncode == 0 else "failed"), time.monotonic() - start, " ".join(sorted(set(failed)))
+    return ("passed" if tests.returncode == 0 else "failed"), time.monotonic() - start, " ".join(sorted(set(failed)))
 
 
 def main():
