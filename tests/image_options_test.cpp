@@ -160,7 +160,6 @@ TEST(ImageOptions, RangeAndPaddingForEveryReader) {
          {'1', '2', '3', 0}},
         {"already whole pages", "01234567", {"-b", "--pad-to", "0x4"}, values_of("01234567")},
         {"padding to 1", "012", {"-b", "--pad-to", "1"}, values_of("012")},
-<<<<<<< HEAD
         // C notation as far as it goes: twelve digits, 0X, and a leading 0 for octal
         {"hex digits in either case", "0123456789abcdef", {"-b", "--range", "0xa:0xF"}, {'a', 'b', 'c', 'd', 'e'}},
         {"hex digits in either case", "0123456789abcdef", {"-b", "--range", "0XA:0xf"}, {'a', 'b', 'c', 'd', 'e'}},
@@ -173,9 +172,7 @@ TEST(ImageOptions, RangeAndPaddingForEveryReader) {
              v.resize(16, 0xff);
              return v;
          }()},
-=======
         {"a byte past whole pages", "012", {"-b", "--pad-to", "2"}, {'0', '1', '2', 0xff}},
->>>>>>> main
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -260,7 +257,6 @@ TEST(ImageOptions, Refusals) {
          "An exception occured: in.bin: --range 10: keeps no byte: the input holds 10 bytes "
          "(offsets 0 to 9)",
          false},
-<<<<<<< HEAD
         {{"--range", "0xffffffff:0x100000000"},  // the largest START and END are taken
          "An exception occured: in.bin: --range 0xffffffff:0x100000000 passes the input's end: the input holds 10 "
          "bytes (offsets 0 to 9)",
@@ -272,7 +268,6 @@ TEST(ImageOptions, Refusals) {
          "hexroll: --range takes START:END, START: or :END, addresses or offsets in C notation "
          "below 2^32 (0x1F800:0x20000), not \"0000000000002:\""},
         {{"--pad-to", "08"}, "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"08\""},
-=======
         {{"--range", "1:"},
          "An exception occured: in.bin: --range 1: keeps no byte: the input holds 1 byte (offsets 0 to 0)",
          false,
@@ -281,7 +276,6 @@ TEST(ImageOptions, Refusals) {
          "An exception occured: in.bin: --range :1 passes the input's end: the input holds 0 bytes",
          false,
          ""},
->>>>>>> main
         {{"--pad-to", "3"}, "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"3\""},
         {{"--pad-to", "0"}, "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"0\""},
         {{"--pad-to", "0x20000"},
