@@ -222,11 +222,9 @@ std::size_t Lexer::usual_values(unsigned char* out, std::size_t room) {
         } else {
             break;
         }
-        if (*q != ',') {
-            if (is(*q, letter | digit) || *q == '.' || *q == '\'') break;  // more to this constant
-            while (q < end && (*q == ' ' || *q == '\t')) ++q;
-            if (q == end || *q != ',') break;
-        }
+        // Anything but blanks and a comma (a suffix, more digits, an operator) is not this shape.
+        while (q < end && (*q == ' ' || *q == '\t')) ++q;
+        if (q == end || *q != ',') break;
         p = ++q;
         committed = lines;
         out[count++] = static_cast<unsigned char>(value);
