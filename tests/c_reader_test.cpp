@@ -166,6 +166,9 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"typedef uint8_t row[2];\nconst row t[] = {{1}, {2, 3}};", "01 00 02 03"},
         {"const uint8_t a = 5, t[] = {6}, *p = 0;", "06"},
         {"struct s { int x; };\nint f(void) { return 1; }\nconst uint8_t t[] = {9};", "09"},
+        // a function's statements are not declarations, and end where C ends them
+        {"void f(void) { if (on) return; static const uint8_t t[] = {1}; }", "01"},
+        {"const uint8_t t[] = {1};\nvoid f(void) { if (on) buf[0] = 2; }", "01"},
         {"typedef uint16_t w16 __attribute__((aligned(2)));\nconst w16 t[] __asm__(\"tbl\") = {1};", "01 00"},
         {"typedef unsigned int u16, w16;\nconst w16 t[] = {1};", "01 00"},
         // each attribute's words, after a typedef's name too
@@ -177,6 +180,12 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"typedef void (*handler)(uint8_t);\nconst handler hs[] = {0};\nconst uint8_t t[] = {1};", "01"},
         {"const unsigned char *p = 0, t[] = {1, 2};", "01 02"},
         {"const int n = max(1, 2), t[] = {3};", "03 00"},
+        {[] {
+             std::string words;
+             for (int i = 0; i < 256; ++i) words += "A ";
+             return words + "t;\nconst uint8_t u[] = {1};";
+         }(),
+         "01"},  // the most words before a name
         {"extern \"C\" {\nnamespace {\nextern const uint8_t t[];\nconst uint8_t t[] = {1, 2};\n}\n}", "01 02"},
         // AVR's sizes: int 16 bits, long 32, long long 64
         {"const int t[] = {1, -2};", "01 00 fe ff"},
@@ -314,6 +323,8 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"{ 0x3f, 0x40, };", "3f 40"},
         {"\"ab\" \"c\"", "61 62 63 00"},
         {"!0, 2", "01 02"},
+        {"B101, true", "05 01"},
+        {"false, 1", "00 01"},
         {"(1), 2", "01 02"},
         {"~0 & 3", "03"},
         {"-1, +1", "ff 01"},
@@ -511,6 +522,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         // line numbers after spliced lines, a byte order mark, a directive's comment over lines
         {"const uint8_t t[] = {1,\\\n2,\\\n x};",
          ":3: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
+        {"const uint8_t t[] = {1,\\\n x, 2,\\\n 3};",
+         ":2: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
         {"\xef\xbb\xbf"
          "const uint8_t t[] = {1,\\\nx};",
          ":2: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
@@ -520,6 +533,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"// a \\ b\n1, 0x", ":2: invalid integer constant \"0x\""},
         {"// a \\ b\n1, 2 <", ":2: the file ends where a value is expected"},
         {"// a \\ b\n1, 2 /* 3 *", ":2: unterminated comment: \"/*\" without \"*/\""},
+        {"const uint8_t t[] = {1};\n#define X /*", ":2: unterminated comment: \"/*\" without \"*/\""},
         {"// a \\ b\n1, .", ":2: designated initializer in \"the list\": the reader takes the values in order"},
         {"// a \\ b\nconst char t[] = \"a\\", ":2: unterminated string literal: no closing \" on its line"},
         {"\xff\xfe"
@@ -794,6 +808,7 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         // found by fuzzing: a CR in a #if line, a declaration whose words pile up
         {"#if\rndef T_H\n#endif", ":1: unexpected \"T_H\" in #if"},
         {repeated("A ", 300) + "t;", ":1: a declaration with more than 256 words before its first name"},
+        {repeated("A ", 257) + "t;", ":1: a declaration with more than 256 words before its first name"},
     });
 }
 
@@ -807,6 +822,7 @@ TEST(CReader, NamesTheOutputAfterTheArray) {
     } cases[] = {
         {table, {}, "font5x7", ""},
         {table, {"-n", "glyphs"}, "glyphs", ""},
+        {"const uint8_t " + std::string(1024, 'n') + "[] = {1};", {}, std::string(1024, 'n'), ""},  // the longest
         {"0x01, 0x02", {}, "packed", ""},
         {"const uint8_t _Reserved[] = {1};",
          {},
