@@ -169,6 +169,14 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         // a function's statements are not declarations, and end where C ends them
         {"void f(void) { if (on) return; static const uint8_t t[] = {1}; }", "01"},
         {"const uint8_t t[] = {1};\nvoid f(void) { if (on) buf[0] = 2; }", "01"},
+        {"void f(void) { x[" +
+             [] {
+                 std::string terms;
+                 for (int i = 0; i < 40'000; ++i) terms += "0+";
+                 return terms;
+             }() +
+             "0] = 1; static const uint8_t t[] = {1}; }",
+         "01"},  // after a statement longer than a declaration is taken
         {"typedef uint16_t w16 __attribute__((aligned(2)));\nconst w16 t[] __asm__(\"tbl\") = {1};", "01 00"},
         {"typedef unsigned int u16, w16;\nconst w16 t[] = {1};", "01 00"},
         // each attribute's words, after a typedef's name too
@@ -417,6 +425,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
              "1};",
          ":1: expression nested more than 256 deep"},
         {"const uint8_t t[] = {sizeof(float)};", ":1: sizeof(float): the reader knows the sizes of integer types only"},
+        {"const uint16_t w = 1;\nconst uint8_t t[] = {sizeof w};",
+         ":2: cannot resolve \"w\": not a macro defined earlier in the file; " + preprocess},
         {"const uint8_t a[] = {1, 2};\nconst uint8_t t[] = {sizeof a};",
          ":2: sizeof \"a\": its size comes from an initializer that the reader did not read; give the size in its "
          "declaration",
@@ -471,6 +481,9 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          {"--array", "glyphs.width"}},
         {"const uint8_t t[] = {1};",
          ":1: array \"t\" holds integers, not structures: choose it with --array t",
+         {"--array", "t.px"}},
+        {"const uint8_t Com::t[] = {1};",
+         ":1: array \"Com::t\" holds integers, not structures: choose it with --array Com::t",
          {"--array", "t.px"}},
         // pasted rows of different lengths: the padding is unknown
         {"{1, 2},\n{3},\n{4, 5}",
