@@ -187,6 +187,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"[[maybe_unused]] const uint8_t t[] [[gnu::aligned(2)]] = {1, 2};", "01 02"},
         {"typedef void (*handler)(uint8_t);\nconst handler hs[] = {0};\nconst uint8_t t[] = {1};", "01"},
         {"const unsigned char *p = 0, t[] = {1, 2};", "01 02"},
+        {"const uint8_t *const p = 0, t[] = {1, 2};", "01 02"},
         {"const int n = max(1, 2), t[] = {3};", "03 00"},
         {[] {
              std::string words;
@@ -238,8 +239,16 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[] = {(uint8_t)0x13f, (uint8_t)-1, ~0 & 0xff, !0, !5, +3, (unsigned char)(0x100 | 2)};",
          "3f ff ff 01 00 03 02"},
         {"const int8_t t[] = {(int8_t)200 >> 1};", "e4"},
-        {"const uint8_t t[] = {1 << 2 + 1, 6 ^ 3 & 5, 1 | 6 ^ 3, 2 + 3 << 1, 1+2, 1 << 3 - 1, 7 - 3 >> 1};",
-         "08 07 05 0a 03 04 02"},
+        {"const uint8_t t[] = {1 << 2 + 1, 6 ^ 3 & 5, 1 | 6 ^ 3, 2 + 3 << 1, 1+2, 1 << 3 - 1};", "08 07 05 0a 03 04"},
+        // each binary operator against the groups just above and below it
+        {"const uint8_t t[] = {8 / 2 * 2, 7 * 3 / 2, 1 + 6 / 2, 5 * 3 % 4, 1 + 7 % 4, 7 - 2 * 3, 1 < 1 << 1, 8 >> 1 + "
+         "1, 3 > 8 >> 2, 0 == 1 < 0, 2 <= 1 << 1, 1 == 2 <= 1, 3 > 1 << 1, 1 == 2 > 1, 2 >= 1 << 1, 0 == 1 >= 2, 1 "
+         "!= 1 < 0, 1 & 2 == 2, 1 & 2 != 0, 0 && 0 | 1, 1 || 0 && 0};",
+         "08 0a 04 03 04 01 01 02 01 01 01 00 01 01 01 01 01 01 01 00 01"},
+        // unsigned arithmetic wraps; signed division truncates; a shift into the sign bit
+        {"const uint16_t t[] = {7u / 2, 7u % 4, 3u * 5, 0xffffu + 1, 1u - 2, 7 % -2, -7 / -2, -16384 << 1, 3 << 14};",
+         "03 00 03 00 0f 00 00 00 ff ff 01 00 03 00 00 80 00 c0"},
+        {"const uint8_t t[] = {(bool)2, (_Bool)0x100, (bool)0};", "01 01 00"},
         // signed arithmetic up to int's limits, and no further (see the refusals)
         {"const int t[] = {-2 * 16384, 2 * -16384, (-32767 - 1) % 1, -16384 % -1};", "00 80 00 80 00 00 00 00"},
         {"const uint16_t t[] = {(uint16_t)(-1) >> 4, -1 >> 4};", "ff 0f ff ff"},
@@ -257,6 +266,11 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "02 04 08 01 06 02 03 02 04 02 04 02",
          {"--array", "t"}},
         // a cast's own type, before it is promoted, and a value's after
+        // the type of each constant: the first of C's list for its base and suffix that holds it
+        {"const uint8_t t[] = {sizeof(1LL), sizeof(0xffffffff), sizeof(4294967296), sizeof(0x7fff), sizeof(0xffffu), "
+         "sizeof(65536u), sizeof(2147483648), sizeof(0x80000000), sizeof(32767), sizeof(0x10000), sizeof(1ul), "
+         "sizeof(0xffffffffffffffff), sizeof(9223372036854775807)};",
+         "08 04 08 02 02 04 08 04 02 04 04 08 08"},
         {"const uint8_t t[] = {sizeof((char)1), sizeof(+(char)1), sizeof((uint8_t)300), sizeof((bool)2), "
          "sizeof((long)1), sizeof(1 ? (char)1 : (char)2)};",
          "01 02 01 01 04 02"},
@@ -314,6 +328,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[2][3] = {1, {2}, 3, {4, 5}};", "01 02 03 04 05 00"},
         {"const uint8_t t[][2][2] = {{1, 2, 3}, {{4}, {5}}};", "01 02 03 00 04 00 05 00"},
         {"const uint8_t t[][3] = {{1}, {}, {2, 3,},};", "01 00 00 00 00 00 02 03 00"},
+        {"const uint8_t t[][3] = {1, 2, 3, 4};", "01 02 03 04 00 00"},  // a last row begun is a whole row
         {"const uint8_t t[1][1][1][1][1][1][1][1][1][1][1][1][1][1][1][1] = {1};", "01"},
         {"const uint8_t t[3] = {{1}, {{2}}};", "01 02 00"},
         {"const uint8_t t[] = " + std::string(67, '{') + "1" + std::string(67, '}') + ";", "01"},  // the most taken
@@ -325,6 +340,8 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const char t[6] = \"ab\" \"c\";", "61 62 63 00 00 00"},
         {"const char t[] = {\"a\\tb\\x21\"};", "61 09 62 21 00"},
         {"const char t[] = \"\\1014\";", "41 34 00"},  // an octal escape takes three digits at most
+        {"const char t[] = \"\\a\\b\\f\\v\\e\\?\\\"\\r\\t\";", "07 08 0c 0b 1b 3f 22 0d 09 00"},
+        {"const char t[2][2][3] = {\"ab\", \"c\", {\"d\"}};", "61 62 00 63 00 00 64 00 00 00 00 00"},
         {"const char t[][4] = {\"ab\", \"cde\", {'f'}};", "61 62 00 00 63 64 65 00 66 00 00 00"},
         // pasted lists, with no declaration
         {"0x3f, 0x40,\n0x41", "3f 40 41"},
@@ -577,6 +594,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {0x123};", ":1: value 291 (0x123) does not fit uint8_t in \"t\""},
         {"const int8_t t[] = {-129};", ":1: value -129 does not fit int8_t in \"t\""},
         {"const bool t[] = {2};", ":1: value 2 does not fit bool in \"t\""},
+        {"const bool t[] = {\"a\"};",
+         ":1: string literal \"\\\"a\\\"\" for \"t\", whose elements are bool: a string initializes a char array"},
         // the fast path for runs of plain byte values keeps every rule of the careful one
         {"const bool t[] = {1, 1, 2, 1, 1, 1, 1, 1, 1, 1};", ":1: value 2 does not fit bool in \"t\""},
         {"const uint8_t t[] = {1, 08, 2, 3, 4, 5, 6};", ":1: invalid digit in octal constant \"08\""},
@@ -623,6 +642,10 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {0x};", ":1: invalid integer constant \"0x\""},
         {"const uint8_t t[] = {12abc};", ":1: invalid integer constant \"12abc\""},
         {"const uint8_t t[] = {1lL};", ":1: invalid integer constant \"1lL\""},
+        {"const uint8_t t[] = {1uu};", ":1: invalid integer constant \"1uu\""},
+        {"const uint8_t t[] = {1lll};", ":1: invalid integer constant \"1lll\""},
+        {"const uint8_t t[] = {B111111111};",
+         ":1: cannot resolve \"B111111111\": not a macro defined earlier in the file; " + preprocess},
         {"const uint64_t t[] = {18446744073709551615};",
          ":1: integer constant \"18446744073709551615\" is too large for long long: write it with a u suffix"},
         {"const uint64_t t[] = {0x10000000000000000};",
@@ -634,6 +657,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint64_t t[] = {0b11111111111111111111111111111111111111111111111111111111111111111};",
          ":1: integer constant \"0b11111111111111111111111111111111111111...\" is too large for any integer type"},
         {"const uint8_t t[] = {32767 + 1};", ":1: the value of 32767 (0x7fff) + 1 overflows int"},
+        {"const uint8_t t[] = {-32767 - 2};", ":1: the value of -32767 - 2 overflows int"},
         {"const long t[] = {-(-2147483647L - 1)};", ":1: the value of -(-2147483648) overflows long"},
         {"const uint8_t t[] = {200 * 200};", ":1: the value of 200 (0xc8) * 200 (0xc8) overflows int"},
         {"const long t[] = {-3 * 10923};", ":1: the value of -3 * 10923 (0x2aab) overflows int"},
