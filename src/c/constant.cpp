@@ -201,7 +201,7 @@ Value number_value(const Token& token, const std::string& shown) {
             break;
         }
     }
-    if (l_count < 0 || at == first_digit)  // an octal constant has its 0 at least
+    if (l_count < 0 || at == first_digit)  // no digits (the 0 of an octal one is its digit)
         c_error(shown, token.line, "invalid integer constant " + quoted(token.text()));
     Value result;
     if (too_large || !pick_type(value, base == 10, u_suffix, l_count, result))
