@@ -217,6 +217,13 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "ff ff ff ff 00 00 00 00 ff ff ff ff 00 00 00 00 ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff "
          "01 00 00 00 00 00 00 00 ff ff ff ff ff ff ff ff 01 00 00 00 00 00 00 00"},
         {"const char t[] = {-1, 255};", "ff ff"},
+        // and C's own words, in any order and with qualifiers
+        {"const long t[] = {(signed char)-1, (char)-1, (short)-1, (unsigned short)-1, (long int)-1 > 0, (unsigned "
+         "long)-1 > 0,\n(long long)-1 >> 40, (unsigned long long)-1 >> 40, (signed)-1, (unsigned)-1, (volatile "
+         "unsigned char)-1, (const int8_t)-1};",
+         "ff ff ff ff ff 00 00 00 ff ff ff ff ff ff 00 00 00 00 00 00 01 00 00 00 ff ff ff ff ff ff ff 00 ff ff ff ff "
+         "ff ff 00 00 ff 00 00 00 ff ff ff ff"},
+        {"const std::uint8_t t[] = {1, 2};", "01 02"},
         // constants: every base, suffixes, separators, characters and their escapes
         {"const uint8_t t[] = {0x1F, 0X1f, 017, 0b101, 0B11, 15u, 15UL, 15llu, 0};", "1f 1f 0f 05 03 0f 0f 0f 00"},
         {"const uint16_t t[] = {0xFF'FF, 1'000};", "ff ff e8 03"},
@@ -671,6 +678,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {(float)1};", ":1: cast to float: a value of the table must be an integer"},
         {"const uint8_t t[] = {(char *)1};", ":1: cast to a pointer: a value of the table must be an integer"},
         {"const uint8_t t[] = {(uint8_t[2])1};", ":1: cast to an array type: a value of the table must be an integer"},
+        {"enum E { A };\nconst uint8_t t[] = {(enum E)1};", ":2: cast to enum E: a value of the table must be an integer"},
         {"const uint8_t t[] = {(1};", ":1: expected \")\", found \"}\""},
         {"const uint8_t t[] = {" + std::string(257, '(') + "1" + std::string(257, ')') + "};",
          ":1: expression nested more than 256 deep"},
