@@ -298,6 +298,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"struct s { uint8_t n; struct { int x; } inner; uint16_t v[2]; };\nconst struct s x = {1, {2}, {0x1234}};",
          "34 12 00 00",
          {"--array", "x.v"}},
+        {"struct s { uint8_t (*rows)[2]; uint8_t px[2]; };\nconst struct s x = {0, {1, 2}};", "01 02", {"--array", "x.px"}},
         // macros, defined earlier, in values and dimensions; preprocessor lines outside
         {"#define N 3\n#define TWICE (N * 2)\n#define ON 1\nconst uint8_t t[N] = {TWICE, ON};", "06 01 00"},
         {"#if 0\nit's skipped, \"as is\n#error never\n#else\n#endif\n#define X 1\n#undef X\n#define X 2\nconst uint8_t "

@@ -65,8 +65,11 @@ Declarator analyse(std::vector<Token> head) {
     } else {
         result.is_array = true;
     }
-    if (name_end == 0 || head[name_end - 1].kind != TokenKind::identifier) {
-        result.is_array = false;  // "(*p)[4]", a pointer to an array
+    if (name_end >= 2 && head[name_end - 1].is(")") && head[name_end - 2].kind == TokenKind::identifier) {
+        result.is_array = false;  // "(*p)[4]", a pointer to an array: named (a member counts), not an array
+        --name_end;
+    } else if (name_end == 0 || head[name_end - 1].kind != TokenKind::identifier) {
+        result.is_array = false;
         return result;
     }
     // A qualified name, Com::shiftTable8 or ::table.
