@@ -160,7 +160,12 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const byte Com::shiftTable8[3] = {1, 2, 4};\nconst uint8_t x[] = {1};",
          "01 02 04",
          {"--array", "shiftTable8"}},
+        {"const byte Com::shiftTable8[3] = {1, 2, 4};\nconst uint8_t x[] = {1};",
+         "01 02 04",
+         {"--array", "Com::shiftTable8"}},
         {"extern \"C\" {\nconst uint8_t t[] __attribute__((aligned(2))) = {7};\n}", "07"},
+        {"extern \"C\" const uint8_t t[] = {1, 2};", "01 02"},
+        {"void f(void) { again: static const std::uint8_t *p = 0, t[] = {1}; }", "01"},
         {"namespace fonts { alignas(4) constexpr uint8_t t[] = {8}; }", "08"},
         {"typedef unsigned char u8;\ntypedef u8 pixel;\nconst pixel t[] = {0xff};", "ff"},
         {"typedef uint8_t row[2];\nconst row t[] = {{1}, {2, 3}};", "01 00 02 03"},
@@ -288,6 +293,22 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint16_t w[2] = {1, 2};\nconst uint8_t t[sizeof w + 1] = {sizeof(w)};",
          "04 00 00 00 00",
          {"--array", "t"}},
+        // the array read, sized by its values, has that size for sizeof after it
+        {"const uint16_t t[][2] = {{1}, {2}, {3}};\ntypedef uint8_t check[sizeof t == 12 ? 1 : -1];",
+         "01 00 00 00 02 00 00 00 03 00 00 00"},
+        {"const uint16_t t[][2] = {{1}, {2}, {3}};\ntypedef uint8_t check[sizeof t == 12 ? 1 : -1];",
+         "01 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00",
+         {"--element-size", "4"}},
+        // an array is known to sizeof with up to 256 tokens in its dimensions (see the refusals)
+        {"extern const uint8_t a[" +
+             [] {
+                 std::string ones;
+                 for (int i = 0; i < 128; ++i) ones += "+1";
+                 return ones;
+             }() +
+             "];\nconst uint8_t t[] = {sizeof a};",
+         "80",
+         {"--array", "t"}},
         // an array member of a structure, by its typedef or its tag; one not given is zeros
         {"typedef struct { uint16_t w; uint8_t px[2][2]; } img_t;\nconst img_t a = {1, {{1}, {2, 3}}}, b = {2};",
          "01 00 02 03",
@@ -299,6 +320,9 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "34 12 00 00",
          {"--array", "x.v"}},
         {"struct s { uint8_t (*rows)[2]; uint8_t px[2]; };\nconst struct s x = {0, {1, 2}};", "01 02", {"--array", "x.px"}},
+        {"union u { uint8_t b[2]; uint16_t w; };\nconst union u x = {{1, 2}};", "01 02", {"--array", "x.b"}},
+        {"struct s { uint8_t a[2], b[3]; };\nconst struct s x = {{1}, {2, 3, 4}};", "02 03 04", {"--array", "x.b"}},
+        {"const struct { uint8_t n; uint8_t px[2]; } logo = {1, {2, 3}};", "02 03", {"--array", "logo.px"}},
         // macros, defined earlier, in values and dimensions; preprocessor lines outside
         {"#define N 3\n#define TWICE (N * 2)\n#define ON 1\nconst uint8_t t[N] = {TWICE, ON};", "06 01 00"},
         {"#if 0\nit's skipped, \"as is\n#error never\n#else\n#endif\n#define X 1\n#undef X\n#define X 2\nconst uint8_t "
@@ -452,6 +476,15 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {sizeof(float)};", ":1: sizeof(float): the reader knows the sizes of integer types only"},
         {"const uint16_t w = 1;\nconst uint8_t t[] = {sizeof w};",
          ":2: cannot resolve \"w\": not a macro defined earlier in the file; " + preprocess},
+        {"extern const uint8_t a[1" +
+             [] {
+                 std::string ones;
+                 for (int i = 0; i < 128; ++i) ones += "+1";
+                 return ones;
+             }() +
+             "];\nconst uint8_t t[] = {sizeof a};",
+         ":2: cannot resolve \"a\": not a macro defined earlier in the file; " + preprocess,
+         {"--array", "t"}},
         {"const uint8_t a[] = {1, 2};\nconst uint8_t t[] = {sizeof a};",
          ":2: sizeof \"a\": its size comes from an initializer that the reader did not read; give the size in its "
          "declaration",
@@ -487,6 +520,30 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"struct img { unsigned w; uint8_t px[2]; };\nconst struct img logo = {1, {2, 3}};",
          ":2: member \"logo.w\" is not an array",
          {"--array", "logo.w"}},
+        {"struct p { int x; };\nconst struct p v = {1};", ":2: \"v\" is a structure: it holds no arrays of integers",
+         {"--array", "v"}},
+        {"struct s { float f[2]; };\nconst struct s x = {{1, 2}};",
+         ":2: member \"x.f\" holds floating values (float), not integers",
+         {"--array", "x.f"}},
+        {"struct s { GFX g[2]; };\nconst struct s x = {{1, 2}};",
+         ":2: unknown element type \"GFX\": give its size with --element-size N",
+         {"--array", "x.g"}},
+        {"struct img { uint8_t w; uint8_t px[2]; };\nconst struct img logo = {.w = 1, .px = {2}};",
+         ":2: designated initializer in \"logo\": the reader takes the values in order",
+         {"--array", "logo.px"}},
+        {"struct img { uint8_t w; uint8_t px[2]; };\nconst struct img logo = {1, .px = {2}};",
+         ":2: designated initializer in \"logo\": the reader takes the values in order",
+         {"--array", "logo.px"}},
+        {"struct s { uint8_t big[40000]; };\nconst struct s x = {};",
+         ":2: \"x.big\" declares 40,000 bytes: __flash holds at most 32,768 bytes",
+         {"--array", "x.big", "--memory", "flash"}},
+        {"struct s { uint8_t a[2]; };\nconst struct s x = {{1, 2} 3};",
+         ":2: expected \",\" or \"}\" after the initializer of \"x.a\", found \"3\"",
+         {"--array", "x.a"}},
+        {"struct img { uint8_t px[2]; };\nconst struct img logo = {{1, 2}};",
+         ": no array \"nope\" in the file; it defines no arrays of integers; its structures hold logo.px: choose one "
+         "with --array NAME.MEMBER",
+         {"--array", "nope"}},
         {"struct img { void (*draw)(void); uint8_t px[2]; };\nconst struct img logo = {0, {2, 3}};",
          ":2: member \"logo.draw\" is not an array",
          {"--array", "logo.draw"}},
@@ -497,6 +554,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"struct img { unsigned w; uint8_t px[2]; };\nconst struct img logo = {1, {2, 3}};",
          ": no array of integers with an initializer in the file; its structures hold logo.px: choose one with "
          "--array NAME.MEMBER"},
+        {"const GFXglyph glyphs[1][1] = {{{0, 8}}};",
+         ":1: unknown element type \"GFXglyph\": give its size with --element-size N"},
         {"const GFXglyph glyphs[] = {{0, 8, 8}, {8, 8, 8}};",
          ":1: array \"glyphs\" of \"GFXglyph\" is an array of structures, as its braced elements show, not of "
          "integers"},
@@ -515,6 +574,10 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          ":2: row 2 of the list holds 1 value, row 1 holds 2 values: with rows of different lengths the padding "
          "is unknown; give the declaration with it"},
         {"{1, 2}, 3", ":1: expected a row \"{\" after the list's rows, found \"3\""},
+        {"{1},\n{2, 3}",
+         ":1: row 1 of the list holds 1 value, row 2 holds 2 values: with rows of different lengths the padding "
+         "is unknown; give the declaration with it"},
+        {"{1, 2} 3", ":1: unexpected \"3\" after the list's values"},
         // names are shown escaped and bounded, and listed up to a few dozen
         {"const uint8_t t\xc3\xa9[] = {1};",
          ":1: cannot name the array \"t\\xc3\\xa9\": a name is a C identifier (letters, digits and _, not "
@@ -577,6 +640,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"\xff\xfe"
          "c\0o\0",
          ":1: the file is UTF-16 text: save it as plain text (ASCII or UTF-8)"},
+        {std::string("\xfe\xff\0c\0o", 6), ":1: the file is UTF-16 text: save it as plain text (ASCII or UTF-8)"},
         // files shorter than those marks
         {"\xff", ": no array of integers with an initializer in the file"},
         {"\xef\xbb", ": no array of integers with an initializer in the file"},
@@ -620,6 +684,16 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"0x100", ":1: value 256 (0x100) does not fit 1-byte elements in \"the list\""},
         {"\"ab\", 1", ":1: more values than the string's characters in \"the list\""},
         {"const uint8_t t[0] = {};", ":1: a dimension of \"t\" is 0: an array holds 1 to 16777216 elements"},
+        {"const uint8_t t[0x1000001] = {1};",
+         ":1: a dimension of \"t\" is 16777217 (0x1000001): an array holds 1 to 16777216 elements"},
+        {"const uint8_t t[2 3] = {1};", ":1: unexpected \"3\" in a dimension of \"t\""},
+        {"const uint8_t t[] = {1} 2;", ":1: expected \";\" after the initializer of \"t\", found \"2\""},
+        {"const uint8_t t[65536] = {1};",
+         ":1: \"t\" declares 65,536 bytes: __farflash holds at most 65,535 bytes",
+         {"--memory", "farflash"}},
+        {"const uint8_t t[0x1000000][0x1000000] = {1};",
+         ":1: \"t\" declares more than 4,294,967,296 elements: hexroll takes an array of at most 16 MiB (16,777,216 "
+         "bytes) from a declaration"},
         {"const uint8_t t[0x1000][0x1000][2] = {1};",
          ":1: \"t\" declares 33,554,432 bytes: hexroll takes an array of at most 16 MiB (16,777,216 bytes) from a "
          "declaration"},
@@ -868,6 +942,8 @@ TEST(CReader, NamesTheOutputAfterTheArray) {
     } cases[] = {
         {table, {}, "font5x7", ""},
         {table, {"-n", "glyphs"}, "glyphs", ""},
+        {"const uint8_t t_[] = {1};\nconst uint8_t *p = t_;", {}, "p", ""},  // as in hexroll's own output
+        {"const uint8_t t_[] = {1};\nconst uint8_t *p = t_ + 1;", {}, "t_", ""},
         {"const uint8_t " + std::string(1024, 'n') + "[] = {1};", {}, std::string(1024, 'n'), ""},  // the longest
         {"0x01, 0x02", {}, "packed", ""},
         {"const uint8_t _Reserved[] = {1};",
