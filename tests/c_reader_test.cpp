@@ -363,6 +363,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[][3] = {1, 2, 3, 4};", "01 02 03 04 00 00"},  // a last row begun is a whole row
         {"const uint8_t t[1][1][1][1][1][1][1][1][1][1][1][1][1][1][1][1] = {1};", "01"},
         {"const uint8_t t[3] = {{1}, {{2}}};", "01 02 00"},
+        {"const uint8_t t[3] = {{1,}, {{2},}};", "01 02 00"},
         {"const uint8_t t[] = " + std::string(67, '{') + "1" + std::string(67, '}') + ";", "01"},  // the most taken
         {"const uint8_t t[] = {" + std::string(256, '(') + "1" + std::string(256, ')') + "};", "01"},
         // strings for char arrays
@@ -611,6 +612,16 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         // a control character after the backslash is shown escaped, so the message stays one line
         {"const char s[] = \"ab\\\r\";", ":1: unknown escape sequence \\\\x0d in \"\\\"ab\\\\\\x0d\\\"\""},
         {"const uint8_t t[] = {L'a'};", ":1: wide character constant \"L'a'\": the reader takes plain ones"},
+        {"const uint8_t t[] = {U'a'};", ":1: wide character constant \"U'a'\": the reader takes plain ones"},
+        {"const char t[] = L\"ab\";", ":1: wide string literal \"L\\\"ab\\\"\": the reader takes plain ones"},
+        {"const char t[] = u\"ab\";", ":1: wide string literal \"u\\\"ab\\\"\": the reader takes plain ones"},
+        // bytes outside ASCII are letters of names, DEL is none; a token is shown up to 40 characters
+        {"const uint8_t t\x80[] = {1};",
+         ":1: cannot name the array \"t\\x80\": a name is a C identifier (letters, digits and _, not starting with a "
+         "digit); name it with -n NAME"},
+        {"const uint8_t t[] = {1, \x7f};", ":1: expected a value, found \"\\x7f\""},
+        {"const uint8_t t[] = {1 " + std::string(40, '7') + "};",
+         ":1: expected \",\" or \"}\" after a value of \"t\", found \"" + std::string(40, '7') + "\""},
         {"const uint16_t t[] = {\"~ \x1f\x7f\"};",
          ":1: string literal \"\\\"~ \\x1f\\x7f\\\"\" for \"t\", whose elements are uint16_t: a string initializes a "
          "char array"},
@@ -710,6 +721,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {[3] = 0x10};",
          ":1: designated initializer in \"t\": the reader takes the values in order"},
         {"const uint8_t t[] = 5;", ":1: the initializer of \"t\" is not a braced list: found \"5\""},
+        {"const char t[2][3] = \"ab\";", ":1: the initializer of \"t\" is not a braced list: found \"\\\"ab\\\"\""},
         {"{1, {2, 3}}",
          ":1: nested braces in a list without its declaration: the size of its rows is unknown; give the "
          "declaration with it"},
@@ -720,6 +732,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {0x1e+1};", ":1: invalid integer constant \"0x1e+1\""},  // one number, as in C
         {"const uint8_t t[] = {.5};", ":1: floating constant \".5\": the elements are integers"},
         {"const uint8_t t[] = {0x1p3};", ":1: floating constant \"0x1p3\": the elements are integers"},
+        {"const uint8_t t[] = {1E-5};", ":1: floating constant \"1E-5\": the elements are integers"},
+        {"const uint8_t t[] = {0x1P-3};", ":1: floating constant \"0x1P-3\": the elements are integers"},
         {"const uint8_t t[] = {08};", ":1: invalid digit in octal constant \"08\""},
         {"const uint8_t t[] = {0x};", ":1: invalid integer constant \"0x\""},
         {"const uint8_t t[] = {12abc};", ":1: invalid integer constant \"12abc\""},
