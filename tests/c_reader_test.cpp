@@ -375,6 +375,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const char t[6] = \"ab\" \"c\";", "61 62 63 00 00 00"},
         {"const char t[] = {\"a\\tb\\x21\"};", "61 09 62 21 00"},
         {"const char t[] = \"\\1014\";", "41 34 00"},  // an octal escape takes three digits at most
+        {"const char t[] = {'\\7', '\\17', '\\177', '\\77'};", "07 0f 7f 3f"},
         {"const char t[] = \"\\a\\b\\f\\v\\e\\?\\\"\\r\\t\";", "07 08 0c 0b 1b 3f 22 0d 09 00"},
         {"const char t[2][2][3] = {\"ab\", \"c\", {\"d\"}};", "61 62 00 63 00 00 64 00 00 00 00 00"},
         {"const char t[][4] = {\"ab\", \"cde\", {'f'}};", "61 62 00 00 63 64 65 00 66 00 00 00"},
