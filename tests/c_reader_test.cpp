@@ -368,6 +368,16 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[3] = {{1,}, {{2},}};", "01 02 00"},
         {"const uint8_t t[] = " + std::string(67, '{') + "1" + std::string(67, '}') + ";", "01"},  // the most taken
         {"const uint8_t t[] = {" + std::string(256, '(') + "1" + std::string(256, ')') + "};", "01"},
+        {[] {
+             std::string deep = "const uint8_t t[] = {";
+             for (int i = 0; i < 256; ++i) deep += "sizeof ";
+             deep += "1, ";
+             for (int i = 0; i < 256; ++i) deep += "1 ? ";
+             deep += "2";
+             for (int i = 0; i < 256; ++i) deep += " : 1";
+             return deep + "};";
+         }(),
+         "02 02"},
         // strings for char arrays
         {"const char t[] = \"abc\";", "61 62 63 00"},
         {"const char t[] = u8\"ab\";", "61 62 00"},
@@ -510,7 +520,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          {"--array", "t"}},
         {"const uint8_t t[] = {sizeof(uint8_t[256][256][2])};",
          ":1: sizeof gives 131,072 bytes, more than AVR's size_t (unsigned int) holds"},
-        {"extern const uint8_t a[0xffff][0xffff][0xffff][0xffff];\nconst uint8_t t[] = {sizeof a[0]};",
+        {"extern const uint16_t a[0xffff][0xffff];\nconst uint8_t t[] = {sizeof a};",
          ":2: sizeof gives more than 4,294,967,295 bytes, more than AVR's size_t (unsigned int) holds",
          {"--array", "t"}},
         // structures: the member form, and what it does not take
@@ -680,6 +690,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {0x123};", ":1: value 291 (0x123) does not fit uint8_t in \"t\""},
         {"const int8_t t[] = {-129};", ":1: value -129 does not fit int8_t in \"t\""},
         {"const bool t[] = {2};", ":1: value 2 does not fit bool in \"t\""},
+        {"const bool t[] = {9};", ":1: value 9 does not fit bool in \"t\""},
+        {"const bool t[] = {10};", ":1: value 10 (0xa) does not fit bool in \"t\""},
         {"const bool t[] = {\"a\"};",
          ":1: string literal \"\\\"a\\\"\" for \"t\", whose elements are bool: a string initializes a char array"},
         // the fast path for runs of plain byte values keeps every rule of the careful one
