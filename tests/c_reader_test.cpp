@@ -289,6 +289,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "sizeof((long)1), sizeof(1 ? (char)1 : (char)2)};",
          "01 02 01 01 04 02"},
         {"const uint8_t t[] = {sizeof(uint8_t[4]), sizeof(uint16_t[2][3]), sizeof(int[sizeof(long)])};", "04 0c 08"},
+        {"const uint8_t t[] = {sizeof(uint8_t[0xffff]) == 0xffff};", "01"},  // the largest
         {"typedef uint8_t row[2];\nextern const row a[3];\nconst uint8_t t[] = {sizeof a, sizeof a[0], sizeof(row[3])};",
          "06 02 06",
          {"--array", "t"}},
@@ -488,6 +489,12 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
              "1};",
          ":1: expression nested more than 256 deep"},
         {"const uint8_t t[] = {sizeof(float)};", ":1: sizeof(float): the reader knows the sizes of integer types only"},
+        {"const uint8_t t[] = {sizeof(uint8_t[0x10000])};",
+         ":1: sizeof of an array type: a dimension of 1 to 65535 in \"[]\""},
+        {"const uint8_t t[] = {sizeof(uint8_t[256][256])};",
+         ":1: sizeof gives 65,536 bytes, more than AVR's size_t (unsigned int) holds"},
+        {"extern const uint8_t a[sizeof a];\nconst uint8_t t[] = {sizeof a};", ":1: expression nested more than 256 deep",
+         {"--array", "t"}},
         {"const uint16_t w = 1;\nconst uint8_t t[] = {sizeof w};",
          ":2: cannot resolve \"w\": not a macro defined earlier in the file; " + preprocess},
         {"extern const uint8_t a[1" +
