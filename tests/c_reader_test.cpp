@@ -290,6 +290,9 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "01 02 01 01 04 02"},
         {"const uint8_t t[] = {sizeof(uint8_t[4]), sizeof(uint16_t[2][3]), sizeof(int[sizeof(long)])};", "04 0c 08"},
         {"const uint8_t t[] = {sizeof(uint8_t[0xffff]) == 0xffff};", "01"},  // the largest
+        {"extern const uint8_t a[2][3];\nconst uint8_t t[] = {sizeof a[1 / 0], sizeof a[0][9 % 0]};",
+         "03 01",
+         {"--array", "t"}},  // sizeof's operand is not evaluated
         {"typedef uint8_t row[2];\nextern const row a[3];\nconst uint8_t t[] = {sizeof a, sizeof a[0], sizeof(row[3])};",
          "06 02 06",
          {"--array", "t"}},
