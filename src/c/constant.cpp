@@ -391,7 +391,8 @@ Value Evaluator::size_of(const Token& word) {
         bytes = object_size(false);
     }
     if (bytes > 0xffff)
-        fail(word, "sizeof gives " + (bytes >= beyond ? "more than " + with_thousands(beyond - 1) : with_thousands(bytes)) +
+        fail(word, "sizeof gives " +
+                       (bytes >= beyond ? "more than " + with_thousands(beyond - 1) : with_thousands(bytes)) +
                        " bytes, more than AVR's size_t (unsigned int) holds");
     return make(bytes, 2, true);
 }
