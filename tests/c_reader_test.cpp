@@ -193,6 +193,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"typedef void (*handler)(uint8_t);\nconst handler hs[] = {0};\nconst uint8_t t[] = {1};", "01"},
         {"const unsigned char *p = 0, t[] = {1, 2};", "01 02"},
         {"const uint8_t *const p = 0, t[] = {1, 2};", "01 02"},
+        {"uint8_t *volatile *const p = 0, t[] = {1, 2};", "01 02"},
         {"const uint8_t &r = x, t[] = {1};", "01"},
         {"const uint8_t (*p)[2] = 0, t[] = {1};", "01", {"--array", "t"}},
         {"const int n = max(1, 2), t[] = {3};", "03 00"},
