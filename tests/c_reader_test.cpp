@@ -339,6 +339,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "t[] = {X};",
          "02"},
         {"#define S \"\\\" /*\"\nconst uint8_t t[] = {1};", "01"},
+        {"#if 0\nit's /*\n#endif\nconst uint8_t t[] = {1};", "01"},
         {"#define SAME 1\n#ifdef BIG\n#define SAME 1\n#endif\nconst uint8_t t[] = {SAME};", "01"},
         // comments, splices, line ends
         {"const uint8_t t[] = { 1 /* one */ , // two\n 2, /* three\n */ 3 };", "01 02 03"},
@@ -565,6 +566,9 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"struct img { uint8_t w; uint8_t px[2]; };\nconst struct img logo = {1, .px = {2}};",
          ":2: designated initializer in \"logo\": the reader takes the values in order",
          {"--array", "logo.px"}},
+        {"const uint16_t t[][0x400000] = {{1}, {2}, {3}};",
+         ":1: \"t\" holds more than 16,777,216 bytes: hexroll takes an array of at most 16 MiB (16,777,216 bytes) from "
+         "a declaration"},
         {"struct s { uint8_t big[40000]; };\nconst struct s x = {};",
          ":2: \"x.big\" declares 40,000 bytes: __flash holds at most 32,768 bytes",
          {"--array", "x.big", "--memory", "flash"}},
