@@ -678,6 +678,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         // a file that ends in the middle of a token or comment (see the hand cases)
         {"// a \\ b\n1, 0x", ":2: invalid integer constant \"0x\""},
         {"// a \\ b\n1, 2 <", ":2: the file ends where a value is expected"},
+        {"1, 2 <=", ":1: the file ends where a value is expected"},
         {"// a \\ b\n1, 2 /* 3 *", ":2: unterminated comment: \"/*\" without \"*/\""},
         {"const uint8_t t[] = {1};\n#define X /*", ":2: unterminated comment: \"/*\" without \"*/\""},
         {"// a \\ b\n1, .", ":2: designated initializer in \"the list\": the reader takes the values in order"},
