@@ -996,6 +996,7 @@ TEST(CReader, NamesTheOutputAfterTheArray) {
         {table, {"-n", "glyphs"}, "glyphs", ""},
         {"const uint8_t t_[] = {1};\nconst uint8_t *p = t_;", {}, "p", ""},  // as in hexroll's own output
         {"const uint8_t t_[] = {1};\nconst uint8_t *p = t_ + 1;", {}, "t_", ""},
+        {"const uint8_t t_[] = {1};\nconst uint8_t *q = 0;\nconst uint8_t n = t_;", {}, "t_", ""},
         {"const uint8_t " + std::string(1024, 'n') + "[] = {1};", {}, std::string(1024, 'n'), ""},  // the longest
         {"0x01, 0x02", {}, "packed", ""},
         {"const uint8_t _Reserved[] = {1};",
