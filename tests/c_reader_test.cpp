@@ -224,6 +224,18 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "(prog_uint64_t)-1 >> 63, (prog_int64_t)-1 >> 63, (uint64_t)-1 >> 63};",
          "ff ff ff ff 00 00 00 00 ff ff ff ff 00 00 00 00 ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff "
          "01 00 00 00 00 00 00 00 ff ff ff ff ff ff ff ff 01 00 00 00 00 00 00 00"},
+        // each library type's size and signedness: 2 * size, plus 1 when signed
+        {[] {
+             std::string values = "const uint8_t t[] = {";
+             for (const char* type :
+                  {"uint8_t",       "int8_t",       "byte",         "boolean",      "prog_char",     "prog_uchar",
+                   "prog_int8_t",   "prog_uint8_t", "uint16_t",     "int16_t",      "word",          "prog_int16_t",
+                   "prog_uint16_t", "uint32_t",     "int32_t",      "prog_int32_t", "prog_uint32_t", "uint64_t",
+                   "int64_t",       "prog_int64_t", "prog_uint64_t"})
+                 values += "sizeof((" + std::string(type) + ")0) * 2 + ((" + type + ")-1 < 0), ";
+             return values + "};";
+         }(),
+         "02 03 02 02 02 02 03 02 04 05 04 05 04 08 09 09 08 10 11 11 10"},
         {"const char t[] = {-1, 255};", "ff ff"},
         // and C's own words, in any order and with qualifiers
         {"const long t[] = {(signed char)-1, (char)-1, (short)-1, (unsigned short)-1, (long int)-1 > 0, (unsigned "
@@ -332,6 +344,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          {"--array", "x.px"}},
         {"union u { uint8_t b[2]; uint16_t w; };\nconst union u x = {{1, 2}};", "01 02", {"--array", "x.b"}},
         {"struct s { uint8_t a[2], b[3]; };\nconst struct s x = {{1}, {2, 3, 4}};", "02 03 04", {"--array", "x.b"}},
+        {"struct s { int w; uint8_t px[2]; };\nconst struct s x = {f(1, 2), {3, 4}};", "03 04", {"--array", "x.px"}},
         {"const struct { uint8_t n; uint8_t px[2]; } logo = {1, {2, 3}};", "02 03", {"--array", "logo.px"}},
         // macros, defined earlier, in values and dimensions; preprocessor lines outside
         {"#define N 3\n#define TWICE (N * 2)\n#define ON 1\nconst uint8_t t[N] = {TWICE, ON};", "06 01 00"},
@@ -739,6 +752,9 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[65536] = {1};",
          ":1: \"t\" declares 65,536 bytes: __farflash holds at most 65,535 bytes",
          {"--memory", "farflash"}},
+        {"const uint8_t t[][0x8000][0x10001] = {1};",
+         ":1: \"t\" declares 2,147,516,416 bytes: hexroll takes an array of at most 16 MiB (16,777,216 bytes) from a "
+         "declaration"},
         {"const uint8_t t[0x1000000][0x1000000] = {1};",
          ":1: \"t\" declares more than 4,294,967,296 elements: hexroll takes an array of at most 16 MiB (16,777,216 "
          "bytes) from a declaration"},
