@@ -91,11 +91,12 @@ std::string take_range(Settings& settings, const std::string& value) {
     if (colon == std::string::npos || (start.empty() && end.empty()) ||
         (!start.empty() && !c_number(start, 0xffffffff, start_value)) ||
         (!end.empty() && !c_number(end, 0x100000000, end_value)))
-        return "hexroll: --range takes START:END, START: or :END, addresses or offsets in C notation below 2^32 "
+        return "hexroll: " + option_word("range") +
+               " takes START:END, START: or :END, addresses or offsets in C notation below 2^32 "
                "(0x1F800:0x20000), not \"" +
                printable(value) + "\"";
     if (!start.empty() && !end.empty() && start_value >= end_value)
-        return "hexroll: --range " + printable(value) +
+        return "hexroll: " + option_word("range") + " " + printable(value) +
                " keeps nothing: START must be below END, which it does not include";
     settings.range_start = start.empty() ? std::nullopt : std::optional<std::uint64_t>(start_value);
     settings.range_end = end.empty() ? std::nullopt : std::optional<std::uint64_t>(end_value);
@@ -106,7 +107,8 @@ std::string take_range(Settings& settings, const std::string& value) {
 std::string take_pad_to(Settings& settings, const std::string& value) {
     std::uint64_t number = 0;
     if (!c_number(value, 0x10000, number) || number == 0 || (number & (number - 1)) != 0)
-        return "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"" + printable(value) + "\"";
+        return "hexroll: " + option_word("pad-to") + " takes a power of two from 1 to 65536 (256, 0x800), not \"" +
+               printable(value) + "\"";
     settings.pad_to = static_cast<std::uint32_t>(number);
     return {};
 }

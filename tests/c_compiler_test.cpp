@@ -411,7 +411,7 @@ class MacroTableWriter {
         text +=
             "#define ADD(a, b) ((a) + (b))\n#define CAT(a, b) a ## b\n#define XCAT(a, b) CAT(a, b)\n"
             "#define HEX(d) XCAT(0x, d)\n#define FIRST(a, ...) a\n#define REST(a, ...) __VA_ARGS__\n"
-            "#define TWICE(x) ADD(x, x)\n#define TABLE(name, n) name[n]\n"
+            "#define TWICE(x) ADD(x, x)\n#define TABLE(name, n) name[n]\n#define V(x) x\n#define P(x) (x)\n"
             "#ifndef COUNT\n#define COUNT 40\n#endif\n";
         has_base = chance(50);
         std::string base_test;
@@ -497,7 +497,7 @@ class MacroTableWriter {
     }
 
     std::string value() {
-        switch (pick(0, 8)) {
+        switch (pick(0, 10)) {
             case 0:
                 return "ADD(" + std::to_string(pick(0, 99)) + ", " + std::to_string(pick(0, 99)) + ")";
             case 1: {
@@ -514,6 +514,10 @@ class MacroTableWriter {
                 return "TWICE(ADD(1, " + std::to_string(pick(0, 50)) + "))";
             case 6:
                 return has_base ? "BASE" : "7";
+            case 7:  // a macro that gives its argument, used as the table's values often are
+                return (chance(50) ? "V(" : "P(") + std::to_string(pick(0, 255)) + ")";
+            case 8:
+                return chance(50) ? "V(0x" + std::to_string(pick(10, 99)) + ")" : "V(" + value() + ")";
             default:
                 return std::to_string(pick(0, 255));
         }

@@ -866,6 +866,11 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"const uint8_t t[] = {\n#if (0x3fffffffffffffff << 1) == 0x7ffffffffffffffe && -0x8000000000000000 == "
          "0x8000000000000000\n1,\n#endif\n2};",
          "01 02"},
+        // "defined" that a macro makes is the operator, its name not expanded
+        {"#define HAS_BIG defined(BIG)\n#define HAS(x) defined x\nconst uint8_t t[] = {\n#if HAS_BIG\n1,\n#endif\n"
+         "#if HAS(SMALL) || !HAS(N)\n2,\n#endif\n3};",
+         "01 02 03",
+         {"-DBIG=0", "-USMALL", "-UN"}},
         // names the file defines anywhere: an include guard, a default under #ifndef
         {"#ifndef FONT_H\n#define FONT_H\n#ifndef GLYPHS\n#define GLYPHS 3\n#endif\nconst uint8_t t[GLYPHS] = "
          "{1};\n#endif",
@@ -904,15 +909,54 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define L(a, ...) a __VA_OPT__(,) __VA_ARGS__\nconst uint8_t t[] = {L(1), L(2, 3, 4)};", "01 02 03 04"},
         {"#define f(x) x + 1\n#define g f\n#define h(x) g(x)\nconst uint8_t t[] = {h(h(2))};", "04"},
         {"#define AB 5\n#define J(a, b) a ## b\nconst uint8_t t[] = {J(A, B), J(0x, 12)};", "05 12"},
+        // a macro that gives its argument, around each value: spaces, lines, macros,
+        // expressions, # and ## bodies, a redefinition among the values
+        {"#define V(x) x\n#define N 3\nconst uint8_t t[] = {V(1), V(0x2f), V( 4 ) , V\t(5),\nV(\n6), V(N), "
+         "V(V(7)), V(8) + 1, V(010), V(9u), V(10) /* c */, 11, V(0XfF), V((12)), V(13)};",
+         "01 2f 04 05 06 03 07 09 08 09 0a 0b ff 0c 0d"},
+        {"#define P(x) (x)\n#define W(x) x ## 1\nconst int8_t t[] = {P(1), W(2), P(0xff), W(0x), P(0x80), P(4), 5, 6};",
+         "01 15 ff 01 80 04 05 06"},
+        {"#define V(x) x\nconst uint8_t t[] = {V(1), V(2), V(3),\n#undef V\n#define V(x) x + 1\nV(4), V(5), V(6), "
+         "V(7)};",
+         "01 02 03 05 06 07 08"},
     });
-    // A file that defines again what -D defined holds from there on, as with compilers,
-    // with a warning naming both; --strict refuses it.
-    const std::string redefined = "#define N 5\nconst uint8_t t[] = {N};";
-    const Converted warned = convert(redefined, {"-D", "N=4"});
-    EXPECT_EQ(warned.bytes, "05");
-    EXPECT_EQ(warned.run.err, lines("in.c:1: warning: macro \"N\" of -D \"N=4\" is defined again by the file; the "
-                                    "file's definition holds from here on\n"));
-    EXPECT_EQ(convert(redefined, {"-DN=4", "--strict"}).run.status, failed);
+    // A definition again, different, of what -D or the file defined holds from there on,
+    // as with compilers, with a warning naming both; --strict refuses it. The same
+    // tokens again change nothing.
+    const struct {
+        std::string source;
+        std::vector<std::string> args;
+        std::string bytes;
+        std::string err;
+    } redefinitions[] = {
+        {"#define N 5\nconst uint8_t t[] = {N};",
+         {"-D", "N=4"},
+         "05",
+         "in.c:1: warning: macro \"N\" of -D \"N=4\" is defined again by the file; the file's definition holds from "
+         "here on\n"},
+        {"#define N (1)\nconst uint8_t t[] = {N,\n#define N (2)\nN};",
+         {},
+         "01 02",
+         "in.c:3: warning: macro \"N\" of line 1 is defined again, differently; this definition holds from here on\n"},
+        {"#define F(a) a\n#define F(b) b\nconst uint8_t t[] = {F(1)};",
+         {},
+         "01",
+         "in.c:2: warning: macro \"F\" of line 1 is defined again, differently; this definition holds from here on\n"},
+        {"#define N (1)\n#define  N  ( 1 )  /* again */\n#define F(a) a+1\n#define F( a ) a + 1\n"
+         "const uint8_t t[] = {N, F(1)};",
+         {},
+         "01 02",
+         ""},
+        {"#define N 4\nconst uint8_t t[] = {N};", {"-DN=4"}, "04", ""},
+    };
+    for (const auto& row : redefinitions) {
+        const Converted warned = convert(row.source, row.args);
+        EXPECT_EQ(warned.bytes, row.bytes) << row.source;
+        EXPECT_EQ(warned.run.err, lines(row.err)) << row.source;
+        std::vector<std::string> strict = row.args;
+        strict.emplace_back("--strict");
+        EXPECT_EQ(convert(row.source, strict).run.status, row.err.empty() ? 0 : failed) << row.source;
+    }
 }
 
 // What the file depends on and does not say, and what C itself refuses: one line,
@@ -956,6 +1000,11 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
          ":1: " + decides("BIG", "t")},
         {"1,\n#ifdef BIG\n0x02,\n#endif\n3", ":2: " + decides("BIG", "the list")},
         {"#ifdef BIG\n1,\n#endif\n3", ":1: " + decides("BIG", "the list")},
+        {"#ifndef BIG\n#define V(x) x\n#endif\nconst uint8_t t[] = {0, V(1), V(2), V(3), V(4), V(5)};",
+         ":1: " + decides("BIG", "t")},
+        {"#define HAS(x) defined(x)\nconst uint8_t t[] = {\n#if HAS(BIG)\n1,\n#endif\n2};",
+         ":3: " + decides("BIG", "t")},
+        {"#define HAS(x) defined(x)\n#if HAS(BIG)\n#endif", ":2: \"defined\" without a name in #if", {"-DBIG"}},
         // #error in a taken branch, unbalanced conditionals
         {"#if 1\n#error no table here\n#endif\nconst uint8_t t[] = {1};", ":2: #error \"no table here\""},
         {"#ifdef BIG\n#error give -DBIG\n#endif\nconst uint8_t t[] = {1};", ":2: #error \"give -DBIG\"", {"-DBIG"}},
@@ -969,6 +1018,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if 0x7fffffffffffffff + 1\n#endif", ":1: the value of 9223372036854775807 + 1 overflows intmax_t in #if"},
         // macros C refuses, and runaway ones
         {"#define F(a, b) a\nconst uint8_t t[] = {F(1)};", ":2: macro \"F\" takes 2 arguments, given 1"},
+        {"#define V(x) x\nconst uint8_t t[] = {V(1), V(2),\nV(3), V(4),\nV(\n300), V(5), V(6)};",
+         ":4: value 300 (0x12c) does not fit uint8_t in \"t\""},
         {"#define F(a) a\nconst uint8_t t[] = {F(1, 2};",
          ":2: the arguments of macro \"F\" are never closed: no \")\""},
         {"#define P(a, b) a ## b\nconst uint8_t t[] = {P(1, +)};",

@@ -190,6 +190,12 @@ TEST(Options, HintsInsideABuildNameTheKeywords) {
          "const char f[] = {\n#ifdef BIG\n1,\n#endif\n2};\n",
          "An exception occured: in.txt:2: \"BIG\" decides which values \"f\" holds, but the file does not define it: "
          "give DEFINE BIG[=VALUE], or UNDEFINE BIG to read it as undefined (or preprocess it first, e.g. gcc -E -P)\n"},
+        {{"-b", "--range", "2:1", "in.txt", "out.c"},
+         "x",
+         "hexroll: RANGE 2:1 keeps nothing: START must be below END, which it does not include\n" + usage_end},
+        {{"-b", "--pad-to", "3", "in.txt", "out.c"},
+         "x",
+         "hexroll: PAD_TO takes a power of two from 1 to 65536 (256, 0x800), not \"3\"\n" + usage_end},
         {{"-b", "--memory", "flash", "in.txt", "out.c"},
          std::string(40'000, '\0'),
          "An exception occured: in.txt: packed: 40,000 bytes do not fit __flash (at most 32,768): use MEMORY "

@@ -205,6 +205,7 @@ std::uint64_t Initializer::list_items(std::size_t level, std::uint64_t start, co
         } else {
             check_room(at, next);
             put(at++, evaluator.expression(), next);
+            if (fast_lane) at = usual_values(at, limit);  // after V(1) of #define V(x) (x), say
         }
         if (at > extent) extent = at;
         if (extent > most_elements) too_large(line);

@@ -196,15 +196,50 @@ void Lexer::next(Token& token) {
     set(token, TokenKind::punctuator, from, line);
 }
 
-std::size_t Lexer::usual_values(unsigned char* out, std::size_t room) {
+std::size_t Lexer::usual_values(unsigned char* out, std::size_t room, std::string_view call, std::size_t& calls) {
     if (joins != nullptr && next_join < joins->size()) return 0;
+    return call.empty() ? value_run<false>(out, room, call, calls) : value_run<true>(out, room, call, calls);
+}
+
+template <bool with_calls>
+std::size_t Lexer::value_run(unsigned char* out, std::size_t room, std::string_view call, std::size_t& calls) {
     std::size_t count = 0;
+    std::size_t uses = 0;
     const char* q = p;
+    const char* taken = p;        // after the last value's comma
     std::uint64_t lines = 0;      // line ends passed
     std::uint64_t committed = 0;  // those before the last value's comma
+    const auto blanks = [&] {
+        while (q < end && (*q == ' ' || *q == '\t')) ++q;
+    };
     while (count < room) {
         for (; q < end && (*q == '\n' || is(*q, space)); ++q) lines += *q == '\n';
         if (end - q < 8) break;  // the last few values go the careful way
+        const bool called = with_calls && *q == call[0];
+        if (called && static_cast<std::size_t>(end - q) >= call.size() + 8) {  // the usual call(0xhh), at once
+            const char* const r = q + call.size();
+            const unsigned high = hex_value[static_cast<unsigned char>(r[3])];
+            const unsigned low = hex_value[static_cast<unsigned char>(r[4])];
+            if (r[0] == '(' && r[1] == '0' && (r[2] | 0x20) == 'x' && high < 16 && low < 16 && r[5] == ')' &&
+                r[6] == ',' && std::equal(call.begin() + 1, call.end(), q + 1)) {
+                q = taken = r + 7;
+                committed = lines;
+                out[count++] = static_cast<unsigned char>(high * 16 + low);
+                ++uses;
+                continue;
+            }
+        }
+        if (called) {  // call(constant) on one line, spaces between
+            if (static_cast<std::size_t>(end - q) <= call.size() || !std::equal(call.begin() + 1, call.end(), q + 1) ||
+                is(q[call.size()], letter | digit))
+                break;
+            q += call.size();
+            blanks();
+            if (q == end || *q != '(') break;
+            ++q;
+            blanks();
+            if (end - q < 8) break;
+        }
         unsigned value = 0;
         if (q[0] == '0' && (q[1] | 0x20) == 'x') {
             const unsigned high = hex_value[static_cast<unsigned char>(q[2])];
@@ -219,13 +254,25 @@ std::size_t Lexer::usual_values(unsigned char* out, std::size_t room) {
         } else {
             break;
         }
-        // Anything but blanks and a comma (a suffix, more digits, an operator) is not this shape.
-        while (q < end && (*q == ' ' || *q == '\t')) ++q;
-        if (q == end || *q != ',') break;
-        p = ++q;
+        if (called) {
+            if (is(*q, letter | digit) || *q == '.' || *q == '\'') break;  // more to this constant
+            blanks();
+            if (q == end || *q != ')') break;
+            ++q;
+            if (q == end) break;
+        }
+        if (*q != ',') {
+            if (is(*q, letter | digit) || *q == '.' || *q == '\'') break;  // more to this constant
+            blanks();
+            if (q == end || *q != ',') break;
+        }
+        taken = ++q;
         committed = lines;
         out[count++] = static_cast<unsigned char>(value);
+        uses += called ? 1 : 0;
     }
+    p = taken;
+    calls += uses;
     if (count > 0) {
         line += committed;
         line_start = false;

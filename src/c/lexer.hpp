@@ -69,8 +69,15 @@ class Lexer {
     // hex digits) or 0 to 255 in decimal, each followed by a comma, whitespace between.
     // Their values go to `out`, at most `room`; stops before the first one of any other
     // shape (a comment, a suffix, a closing brace), which the tokens then read, as
-    // they do the last few values of the text and text with spliced lines.
-    std::size_t usual_values(unsigned char* out, std::size_t room);
+    // they do the last few values of the text and text with spliced lines. With a
+    // `call`, a use of that macro around one such constant, on one line, counts as the
+    // constant: `call(0x3f),` (the caller knows that the macro gives its argument);
+    // `calls` counts those uses.
+    std::size_t usual_values(unsigned char* out, std::size_t room, std::string_view call, std::size_t& calls);
+    std::size_t usual_values(unsigned char* out, std::size_t room) {
+        std::size_t calls = 0;
+        return usual_values(out, room, {}, calls);
+    }
     const char* position() const { return p; }
     const char* text_end() const { return end; }
     const std::string& shown;
@@ -88,6 +95,8 @@ class Lexer {
     std::size_t next_join = 0;
     std::size_t join_at = 0;  // the offset of the last join passed
 
+    template <bool with_calls>
+    std::size_t value_run(unsigned char* out, std::size_t room, std::string_view call, std::size_t& calls);
     void skip_space_and_comments();
     void skip_block_comment();
     void count_joins_before(const char* at);

@@ -159,6 +159,18 @@ void Expander::next(Token& token) {
             ++collecting;
             arguments(*macro, token, args);
             --collecting;
+            if (macro->gives_argument && args[0].size() == 1 && args[0][0].kind != TokenKind::identifier &&
+                frames.size() < deepest_frames) {
+                // The usual V(0x3f): its one token is the expansion, which nothing rescans.
+                count(2, token);  // as substituted, then as read
+                const std::uint16_t taint =
+                    macro->taint != 0 ? macro->taint : static_cast<std::uint16_t>(token.taint & ~weak_taint);
+                const std::uint64_t line = token.line;
+                token = args[0][0];
+                token.line = line;
+                if (token.taint == 0) token.taint = taint;
+                break;
+            }
             push(*macro, token, nullptr, nullptr, substitute(*macro, token, args), false);
         } else if (macro->substitutes) {
             args.clear();

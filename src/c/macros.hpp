@@ -21,10 +21,12 @@ struct Macro {
     bool function_like = false;
     bool variadic = false;         // its last parameter is "..."
     bool substitutes = false;      // has parameters, # or ##: expanded through substitute()
+    bool gives_argument = false;   // function-like, its body its one parameter: `V(x) x`
     bool expanding = false;        // inside its own expansion, where C does not expand it again
     bool may_name_a_type = false;  // a definition under an undecided conditional names a type
     std::uint16_t taint = 0;       // of the undecided conditional it was defined under
     std::string_view option;       // the -D that defined it, if one did
+    std::uint64_t line = 0;        // of its #define, if the file defined it
     std::vector<std::string_view> params;
     std::vector<Token> body;
     // Per body token: its parameter's index, or one of the marks below.
@@ -75,6 +77,12 @@ class Expander {
     Expander& operator=(const Expander&) = delete;
     // The next token with its macros replaced.
     void next(Token& token);
+    // The next token as it stands, not expanded: the operand of a "defined" that an
+    // expansion produced in a #if line.
+    void next_unexpanded(Token& token) {
+        recording_good = false;  // the expansion being kept would miss it
+        raw(token);
+    }
     bool idle() const { return frames.empty() && !held; }
 
   protected:

@@ -258,6 +258,39 @@ const Macro* Preprocessor::macro(std::string_view name) const {
     return found == table.macros.end() ? nullptr : &found->second;
 }
 
+// The name at the lexer's position, if it is a macro whose use gives back its one
+// argument, tokens and taints unchanged: `#define V(x) x`, or `(x)`, which reads as the
+// same value.
+std::string_view Preprocessor::passing_macro_ahead() {
+    const char* at = lexer.position();
+    const char* const end = lexer.text_end();
+    while (at < end && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r')) ++at;
+    const char* const name_end = std::find_if_not(at, std::min(end, at + longest_name), [](char c) {
+        return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    });
+    if (name_end == at || (*at >= '0' && *at <= '9')) return {};
+    const std::string_view name(at, static_cast<std::size_t>(name_end - at));
+    const Macro* found = table.find(name);
+    if (found == nullptr || !found->function_like || found->variadic || found->params.size() != 1 ||
+        found->taint != 0 || found->expanding)
+        return {};
+    const std::vector<Token>& body = found->body;
+    const bool parenthesized = body.size() == 3 && body[0].is("(") && found->role[1] == 0 && body[2].is(")");
+    return found->gives_argument || parenthesized ? name : std::string_view{};
+}
+
+std::size_t Preprocessor::usual_values(unsigned char* out, std::size_t room) {
+    if (!usual_values_may_follow()) return 0;
+    // Each use counts its one token, as an expansion does, and stays within the bound.
+    const std::uint64_t left = table.most_in_all - std::min(table.most_in_all, table.produced_in_all);
+    const std::string_view call = table.macros.empty() ? std::string_view{} : passing_macro_ahead();
+    if (!call.empty() && left < room) room = static_cast<std::size_t>(left);
+    std::size_t calls = 0;
+    const std::size_t got = lexer.usual_values(out, room, call, calls);
+    table.produced_in_all += calls;
+    return got;
+}
+
 void Preprocessor::start_reading(const std::string& name, std::uint64_t events_before, std::uint16_t deciding) {
     reading = &name;
     if (deciding != 0) refuse(deciding);
@@ -418,18 +451,21 @@ bool Preprocessor::defined_somewhere(std::string_view name) {
 
 bool Preprocessor::evaluate(std::string_view word, Lexer& rest, const Token& line, std::uint16_t& taint) {
     static constexpr char digits[] = "01";
+    // "defined NAME" or "defined(NAME)" from `next` into a 0 or 1 in `token`.
+    const auto operator_defined = [&](Token& token, const auto& next) {
+        Token name = next();
+        const bool parenthesized = name.is("(");
+        if (parenthesized) name = next();
+        if (name.kind != TokenKind::identifier || (parenthesized && !next().is(")")))
+            c_error(lexer.shown, line.line, "\"defined\" without a name in #if");
+        if (name.taint != 0 && taint == 0) taint = name.taint & ~weak_taint;
+        token.kind = TokenKind::number;
+        token.begin = digits + (is_defined(name, taint) ? 1 : 0);
+        token.size = 1;
+    };
     std::vector<Token> tokens;
     for (Token token = rest.next(); token.kind != TokenKind::end; token = rest.next()) {
-        if (token.is_word("defined")) {
-            Token name = rest.next();
-            const bool parenthesized = name.is("(");
-            if (parenthesized) name = rest.next();
-            if (name.kind != TokenKind::identifier || (parenthesized && !rest.next().is(")")))
-                c_error(lexer.shown, line.line, "\"defined\" without a name in #if");
-            token.kind = TokenKind::number;
-            token.begin = digits + (is_defined(name, taint) ? 1 : 0);
-            token.size = 1;
-        }
+        if (token.is_word("defined")) operator_defined(token, [&] { return rest.next(); });
         tokens.push_back(token);
     }
     if (tokens.empty()) c_error(lexer.shown, line.line, "#if or #elif without an expression");
@@ -437,6 +473,13 @@ bool Preprocessor::evaluate(std::string_view word, Lexer& rest, const Token& lin
     std::vector<Token> expanded;
     for (Token token; expander.next(token), token.kind != TokenKind::end;) {
         if (token.taint != 0 && taint == 0) taint = token.taint & ~weak_taint;
+        if (token.is_word("defined")) {  // made by a macro: the operator, its name not expanded, as compilers take it
+            operator_defined(token, [&] {
+                Token next;
+                expander.next_unexpanded(next);
+                return next;
+            });
+        }
         if (token.kind == TokenKind::identifier && table.find(token.text()) == nullptr &&
             undefined.count(token.text()) == 0 && !defined_somewhere(token.text()) && taint == 0)
             taint = undecided_name(token.text(), line.line);
@@ -499,6 +542,8 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
     for (std::size_t i = 0; i + 1 < body.size(); ++i)
         if (defined.role[i] == stringize && defined.role[i + 1] < 0) fail("\"#\" without a parameter");
     defined.substitutes = defined.substitutes || function_like;
+    defined.gives_argument =
+        function_like && !defined.variadic && defined.params.size() == 1 && body.size() == 1 && defined.role[0] == 0;
     ever_defined.insert(name.text());
     Macro* existing = table.find(name.text());
     if (existing != nullptr && existing->function_like == function_like && existing->params == defined.params &&
@@ -508,7 +553,12 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
         redefined.emplace_back(name.line,
                                "macro " + quoted(name.text()) + " of -D " + quoted(existing->option) +
                                    " is defined again by the file; the file's definition holds from here on");
+    else if (existing != nullptr && &shown == &lexer.shown)
+        redefined.emplace_back(name.line, "macro " + quoted(name.text()) + " of line " +
+                                              std::to_string(existing->line) +
+                                              " is defined again, differently; this definition holds from here on");
     if (&shown != &lexer.shown) defined.option = option_text;
+    defined.line = name.line;
     defined.taint = taint;
     if (taint != 0)
         defined.may_name_a_type = names_a_type(body) || (existing != nullptr && names_a_type(existing->body));

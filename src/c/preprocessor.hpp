@@ -63,9 +63,9 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     const std::string& shown() const override { return lexer.shown; }
     // After a comma: the values of a run of the usual shape that follows it (see
     // Lexer::usual_values); the comma stays the next token.
-    std::size_t usual_values(unsigned char* out, std::size_t room) {
-        return usual_values_may_follow() ? lexer.usual_values(out, room) : 0;
-    }
+    // A use of a macro that gives its one argument as it is (`#define V(x) x`) counts
+    // as its constant there.
+    std::size_t usual_values(unsigned char* out, std::size_t room);
     bool usual_values_may_follow() const { return current.is(",") && idle() && governing == 0; }
     // Undecided conditionals met so far, to tell whether one stood in a declaration.
     std::uint64_t undecided_events() const { return events; }
@@ -74,7 +74,8 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     // since `events_before`, or any token from here on depends on an undefined name.
     void start_reading(const std::string& name, std::uint64_t events_before, std::uint16_t deciding);
     void stop_reading() { reading = nullptr; }
-    // Where the file defines again, differently, a macro that -D defined: (line, what).
+    // Where the file defines a macro again, differently (one that -D or the file
+    // itself defined): (line, what).
     const std::vector<std::pair<std::uint64_t, std::string>>& redefinitions() const { return redefined; }
 
   private:
@@ -109,6 +110,7 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     std::string_view option_text;  // the -D being read
     std::vector<std::pair<std::uint64_t, std::string>> redefined;
 
+    std::string_view passing_macro_ahead();
     void fetch() {
         next(current);
         if (reading != nullptr && current.taint != 0) refuse(current.taint);

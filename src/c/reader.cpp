@@ -18,6 +18,7 @@
 #include "file_io.hpp"
 #include "hexroll.hpp"
 #include "initializer.hpp"
+#include "reader.hpp"
 #include "text.hpp"
 
 namespace {
@@ -25,49 +26,6 @@ namespace {
 // The largest dimension taken: more than any AVR's memory, so that the product of the
 // dimensions cannot overflow before it is checked against the limit in bytes.
 constexpr std::uint64_t largest_dimension = std::uint64_t{1} << 24;
-
-// The tokens of one declaration held at most, until its ";".
-constexpr std::size_t most_tokens = 1 << 16;
-
-// A message lists this many names of arrays, then how many more there are.
-constexpr std::size_t names_shown = 32;
-
-struct Found {
-    std::string name;
-    std::uint64_t line;
-};
-
-// Names found, the first few kept for messages, all counted.
-struct FoundNames {
-    std::vector<Found> first;
-    std::uint64_t count = 0;
-    void add(const std::string& name, std::uint64_t line) {
-        if (++count <= names_shown) first.push_back({name, line});
-    }
-    bool empty() const { return count == 0; }
-    // "a, b, c", escaped, cut after the first few: "..., a31 ... and 159,968 more".
-    std::string text() const {
-        std::string names;
-        for (const Found& found : first) names += (names.empty() ? "" : ", ") + unquoted(found.name);
-        if (count > first.size()) names += " ... and " + with_thousands(count - first.size()) + " more";
-        return names;
-    }
-};
-
-// A member of a structure, as its definition declares it.
-struct Member {
-    Declarator declared;
-    ElementType type;
-};
-using Members = std::vector<Member>;
-using SharedMembers = std::shared_ptr<const Members>;  // one copy for every name of the type
-
-bool is_statement_word(std::string_view word) {
-    static constexpr const char* words[] = {"return", "goto",   "break", "continue", "case", "default",
-                                            "if",     "else",   "while", "do",       "for",  "switch",
-                                            "sizeof", "delete", "throw", "typeid",   "new"};
-    return std::any_of(std::begin(words), std::end(words), [&](const char* known) { return word == known; });
-}
 
 bool starts_value(const Token& token) {
     if (token.kind == TokenKind::number || token.kind == TokenKind::character || token.kind == TokenKind::string)
@@ -80,7 +38,8 @@ bool starts_value(const Token& token) {
     return token.is("{") || token.is("-") || token.is("+") || token.is("~") || token.is("(") || token.is("!");
 }
 
-// Counts the "(" and "[" still open at `token`.
+}  // namespace
+
 void nest(const Token& token, int& depth) {
     if (token.is("(") || token.is("[")) ++depth;
     if ((token.is(")") || token.is("]")) && depth > 0) --depth;
@@ -92,7 +51,6 @@ bool is_aggregate(const std::vector<Token>& head) {
     });
 }
 
-// The limit an array's size in bytes is checked against, as a message ends with it.
 std::string limit_words(const Settings& settings, std::uint64_t most) {
     if (settings.memory.empty())
         return "hexroll takes an array of at most 16 MiB (" + with_thousands(most) + " bytes) from a declaration";
@@ -105,52 +63,6 @@ std::uint64_t most_bytes(const Settings& settings) {
     if (settings.memory == "hugeflash") return hugeflash_most;
     return largest_declared_array;
 }
-
-class CReader {
-  public:
-    CReader(const Settings& settings, ByteList& list, Origin& origin, Preprocessor& in)
-        : settings(settings), list(list), origin(origin), in(in), shown(in.shown()), most(most_bytes(settings)) {}
-    void read();
-
-  private:
-    const Settings& settings;
-    ByteList& list;
-    Origin& origin;
-    Preprocessor& in;
-    const std::string& shown;
-    const std::uint64_t most;  // bytes an array may take
-    TypeNames types;
-    FoundNames arrays;   // of integers (or of a type to be sized), with initializers
-    FoundNames others;   // of anything else, with initializers
-    FoundNames members;  // arrays of integers in structures with initializers: "image.pixels"
-    std::map<std::string, SharedMembers, std::less<>> structures;  // by type name: "struct glyph"
-    bool taken = false;
-    std::string taken_name;                  // the chosen array as declared
-    std::vector<std::uint64_t> open_blocks;  // the lines of extern "C" { and namespace { still open
-    std::uint64_t events_before = 0;         // the preprocessor's undecided conditionals before this declaration
-    std::uint16_t head_taint = 0;            // the undecided conditional this declarator depends on
-
-    void pasted();
-    void declaration(std::vector<Token> head);
-    std::vector<Token> declarator(const std::vector<Token>& head, bool initialized, const SharedMembers& body);
-    void array(const Declarator& declared, const ElementType& type, DeclaredArray* known);
-    void take_array(const Declarator& declared, const ElementType& type, std::vector<std::uint64_t> dims,
-                    bool member = false);
-    void structure(const Declarator& declared, const Members& fields);
-    void take_member(const Declarator& declared, const Members& fields, std::string_view chosen);
-    std::vector<std::uint64_t> dimensions(const Declarator& declared, const ElementType& type);
-    Members structure_body();
-    void function_body();
-    void pointer_to_taken(const Declarator& declared);
-    void check_name(const Declarator& declared) const;
-    void push(std::vector<Token>& head, const Token& token) const;
-    void skip_initializer();
-    void skip_block();
-    [[noreturn]] void never_closed(const Token& open, const Token& at) const {
-        c_error(shown, at.line, "unbalanced braces: \"{\" at line " + std::to_string(open.line) + " is never closed");
-    }
-    void finish() const;
-};
 
 void CReader::pasted() {
     Layout layout{{0},
@@ -287,99 +199,6 @@ void CReader::declaration(std::vector<Token> head) {
         if (depth == 0 && next.is("}")) return;
         nest(next, depth);
         push(head, in.take());
-    }
-}
-
-// The members of a structure, after its "{" up to its "}".
-Members CReader::structure_body() {
-    const Token open = in.take();
-    Members fields;
-    std::vector<Token> head;
-    int depth = 0;
-    for (;;) {
-        const Token& next = in.peek();
-        if (next.kind == TokenKind::end) never_closed(open, next);
-        if (depth == 0 && next.is("}")) {
-            in.take();
-            return fields;
-        }
-        if (depth == 0 && next.is("{")) {  // a structure inside: a member the reader does not read
-            skip_block();
-            continue;
-        }
-        if (depth == 0 && (next.is(";") || next.is(","))) {
-            const bool last = in.take().is(";");
-            Declarator declared = analyse(head);
-            if (!declared.short_name.empty()) {
-                const ElementType type = types.element_type(declared.specifiers);
-                head = last ? std::vector<Token>{} : declared.shared;
-                fields.push_back({std::move(declared), type});
-            } else {
-                head.clear();
-            }
-            continue;
-        }
-        nest(next, depth);
-        push(head, in.take());
-    }
-}
-
-// A function's body, statement by statement: its declarations are the file's like
-// any other (static const char frame[2][8] = {...} in a display routine); its other
-// statements are skipped.
-void CReader::function_body() {
-    const Token open = in.take();
-    int blocks = 1;
-    int depth = 0;  // of "(" and "["
-    std::vector<Token> head;
-    bool cut = false;  // a statement longer than a declaration may be: only its first tokens kept
-    for (;;) {
-        const Token& next = in.peek();
-        if (next.kind == TokenKind::end) never_closed(open, next);
-        if (depth == 0 && next.is("}")) {
-            in.take();
-            if (--blocks == 0) return;
-            head.clear();
-            cut = false;
-        } else if (depth == 0 && next.is("{")) {
-            if (is_aggregate(head)) {
-                declaration(std::move(head));  // a structure defined inside, and its variables
-            } else {
-                in.take();
-                ++blocks;
-            }
-            head.clear();
-            cut = false;
-        } else if (depth == 0 && (next.is(";") || next.is(":"))) {  // a statement's end, or a label
-            in.take();
-            head.clear();
-            cut = false;
-        } else if (depth == 0 && (next.is("=") || next.is(","))) {
-            // A declaration has its type before its name: "static const uint8_t t[]",
-            // not "t[i]" or "p->x[2]" or "return".
-            const Declarator declared = head.empty() ? Declarator{} : analyse(head);
-            bool is_declaration = !cut && !head.empty() && head[0].kind == TokenKind::identifier &&
-                                  !is_statement_word(head[0].text()) && !declared.specifiers.empty();
-            for (const Token& word : declared.specifiers)
-                is_declaration = is_declaration &&
-                                 (word.kind == TokenKind::identifier || word.is("*") || word.is("&") || word.is("::"));
-            if (is_declaration) {
-                declaration(std::move(head));
-            } else {
-                skip_initializer();
-                if (in.peek().is(",") || in.peek().is(";")) in.take();
-            }
-            head.clear();
-            cut = false;
-        } else {
-            nest(next, depth);
-            const Token token = in.take();
-            if (head.size() < most_tokens) {
-                head.push_back(token);
-            } else {
-                cut = true;
-            }
-        }
     }
 }
 
@@ -531,101 +350,6 @@ void CReader::check_name(const Declarator& declared) const {
                         "with -n NAME");
 }
 
-// A structure with an initializer: --array NAME.MEMBER reads one of its arrays.
-void CReader::structure(const Declarator& declared, const Members& fields) {
-    std::vector<std::string> integer_arrays;
-    for (const Member& field : fields)
-        if (field.declared.is_array &&
-            (field.type.kind == ElementKind::integer || field.type.kind == ElementKind::unknown))
-            integer_arrays.push_back(field.declared.short_name);
-    for (const std::string& member : integer_arrays) members.add(declared.short_name + "." + member, declared.line);
-    const std::string_view chosen = settings.array;
-    const std::size_t dot = chosen.rfind('.');
-    const std::string_view owner = dot == std::string_view::npos ? chosen : chosen.substr(0, dot);
-    const bool named = owner == declared.name || owner == declared.short_name;
-    if (!named || taken) return skip_initializer();
-    if (dot == std::string_view::npos) {
-        std::string listed;
-        for (const std::string& member : integer_arrays)
-            listed += (listed.empty() ? "" : ", ") + option_word("array") + " " +
-                      unquoted(declared.short_name + "." + member);
-        c_error(shown, declared.line,
-                quoted(declared.name) + " is a structure: " +
-                    (integer_arrays.empty() ? std::string("it holds no arrays of integers")
-                                            : "choose one of its arrays of integers with " + listed));
-    }
-    take_member(declared, fields, chosen.substr(dot + 1));
-}
-
-// The chosen member's values: the members before it are skipped, one item each.
-void CReader::take_member(const Declarator& declared, const Members& fields, std::string_view chosen) {
-    const std::string whole = declared.name + "." + std::string(chosen);
-    // The members before it decide where its values stand.
-    in.start_reading(whole, events_before, head_taint);
-    std::size_t index = 0;
-    while (index < fields.size() && fields[index].declared.short_name != chosen) ++index;
-    if (index == fields.size())
-        c_error(shown, declared.line, quoted(declared.name) + " has no member " + quoted(chosen));
-    const Member& field = fields[index];
-    if (!field.declared.is_array) c_error(shown, declared.line, "member " + quoted(whole) + " is not an array");
-    if (field.type.kind != ElementKind::integer && field.type.kind != ElementKind::unknown)
-        c_error(shown, declared.line,
-                "member " + quoted(whole) + " holds " + kind_words(field.type) + ", not integers");
-    if (field.type.kind == ElementKind::unknown && settings.element_size == 0)
-        c_error(shown, declared.line,
-                "unknown element type " + quoted(field.type.name) + ": give its size with " +
-                    option_word("element-size") + " N");
-    Declarator member = field.declared;
-    member.name = whole;
-    member.short_name = declared.short_name;  // the output's name
-    member.line = declared.line;
-    if (!in.peek().is("{"))
-        c_error(
-            shown, in.peek().line,
-            "the initializer of " + quoted(declared.name) + " is not a braced list: found " + quoted(in.peek().text()));
-    const Token open = in.take();
-    for (std::size_t i = 0; i < index; ++i) {
-        const Token& next = in.peek();
-        if (next.is("}")) break;  // the rest of the structure, the chosen member too, is zeros
-        if (next.is("."))
-            c_error(shown, next.line,
-                    "designated initializer in " + quoted(declared.name) + ": the reader takes the values in order");
-        if (fields[i].declared.is_array && !next.is("{") && next.kind != TokenKind::string)
-            c_error(shown, next.line,
-                    "the values of member " + quoted(fields[i].declared.short_name) + " of " + quoted(declared.name) +
-                        " are not in braces: the reader takes each array member's values in braces");
-        skip_initializer();
-        if (in.peek().is(",")) in.take();
-    }
-    if (in.peek().is("}")) {  // not given: zeros, as C fills it
-        const std::vector<std::uint64_t> dims = dimensions(member, field.type);
-        const std::uint64_t bytes =
-            (settings.element_size != 0 ? settings.element_size : field.type.scalar.bytes) * elements(dims);
-        if (bytes > most)
-            c_error(shown, declared.line,
-                    quoted(whole) + " declares " + with_thousands(bytes) + " bytes: " + limit_words(settings, most));
-        list.bytes.resize(list.bytes.size() + bytes, 0);
-        in.stop_reading();
-        origin.array_name = declared.short_name;
-        taken_name = declared.name;
-        taken = true;
-    } else {
-        if (in.peek().is("."))
-            c_error(shown, in.peek().line,
-                    "designated initializer in " + quoted(declared.name) + ": the reader takes the values in order");
-        take_array(member, field.type, dimensions(member, field.type), true);
-        origin.array_name = declared.short_name;
-        taken_name = declared.name;
-    }
-    // The rest of the structure's values.
-    for (int depth = 1; depth > 0;) {
-        const Token token = in.take();
-        if (token.kind == TokenKind::end) never_closed(open, token);
-        if (token.is("{")) ++depth;
-        if (token.is("}")) --depth;
-    }
-}
-
 // The dimensions: the declarator's, then a typedef's. Only the first may be "[]".
 std::vector<std::uint64_t> CReader::dimensions(const Declarator& declared, const ElementType& type) {
     std::vector<std::uint64_t> dims;
@@ -705,8 +429,6 @@ void CReader::finish() const {
         throw std::invalid_argument(shown + ": " + with_thousands(arrays.count) + " arrays: " + arrays.text() +
                                     "; choose one with " + option_word("array") + " NAME");
 }
-
-}  // namespace
 
 void read_c(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin) {
     const InputFile in(settings.input);

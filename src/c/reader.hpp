@@ -1,0 +1,106 @@
+// The C reader's walk over a file's declarations, shared by its files: reader.cpp
+// (declarations, arrays, the file's end), structure.cpp (structures and their array
+// members), function.cpp (function bodies). The rest of the tool sees only read_c.
+#pragma once
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "declaration.hpp"
+#include "hexroll.hpp"
+#include "preprocessor.hpp"
+#include "types.hpp"
+
+// The tokens of one declaration held at most, until its ";".
+constexpr std::size_t most_tokens = 1 << 16;
+
+// A message lists this many names of arrays, then how many more there are.
+constexpr std::size_t names_shown = 32;
+
+struct Found {
+    std::string name;
+    std::uint64_t line;
+};
+
+// Names found, the first few kept for messages, all counted.
+struct FoundNames {
+    std::vector<Found> first;
+    std::uint64_t count = 0;
+    void add(const std::string& name, std::uint64_t line) {
+        if (++count <= names_shown) first.push_back({name, line});
+    }
+    bool empty() const { return count == 0; }
+    // "a, b, c", escaped, cut after the first few: "..., a31 ... and 159,968 more".
+    std::string text() const {
+        std::string names;
+        for (const Found& found : first) names += (names.empty() ? "" : ", ") + unquoted(found.name);
+        if (count > first.size()) names += " ... and " + with_thousands(count - first.size()) + " more";
+        return names;
+    }
+};
+
+// A member of a structure, as its definition declares it.
+struct Member {
+    Declarator declared;
+    ElementType type;
+};
+using Members = std::vector<Member>;
+using SharedMembers = std::shared_ptr<const Members>;  // one copy for every name of the type
+
+// Counts the "(" and "[" still open at `token`.
+void nest(const Token& token, int& depth);
+// Whether a declaration's words define or name a struct, union, enum or class.
+bool is_aggregate(const std::vector<Token>& head);
+// The limit an array's size in bytes is checked against, as a message ends with it.
+std::string limit_words(const Settings& settings, std::uint64_t most);
+std::uint64_t most_bytes(const Settings& settings);
+
+class CReader {
+  public:
+    CReader(const Settings& settings, ByteList& list, Origin& origin, Preprocessor& in)
+        : settings(settings), list(list), origin(origin), in(in), shown(in.shown()), most(most_bytes(settings)) {}
+    void read();
+
+  private:
+    const Settings& settings;
+    ByteList& list;
+    Origin& origin;
+    Preprocessor& in;
+    const std::string& shown;
+    const std::uint64_t most;  // bytes an array may take
+    TypeNames types;
+    FoundNames arrays;   // of integers (or of a type to be sized), with initializers
+    FoundNames others;   // of anything else, with initializers
+    FoundNames members;  // arrays of integers in structures with initializers: "image.pixels"
+    std::map<std::string, SharedMembers, std::less<>> structures;  // by type name: "struct glyph"
+    bool taken = false;
+    std::string taken_name;                  // the chosen array as declared
+    std::vector<std::uint64_t> open_blocks;  // the lines of extern "C" { and namespace { still open
+    std::uint64_t events_before = 0;         // the preprocessor's undecided conditionals before this declaration
+    std::uint16_t head_taint = 0;            // the undecided conditional this declarator depends on
+
+    void pasted();
+    void declaration(std::vector<Token> head);
+    std::vector<Token> declarator(const std::vector<Token>& head, bool initialized, const SharedMembers& body);
+    void array(const Declarator& declared, const ElementType& type, DeclaredArray* known);
+    void take_array(const Declarator& declared, const ElementType& type, std::vector<std::uint64_t> dims,
+                    bool member = false);
+    void structure(const Declarator& declared, const Members& fields);
+    void take_member(const Declarator& declared, const Members& fields, std::string_view chosen);
+    std::vector<std::uint64_t> dimensions(const Declarator& declared, const ElementType& type);
+    Members structure_body();
+    void function_body();
+    void pointer_to_taken(const Declarator& declared);
+    void check_name(const Declarator& declared) const;
+    void push(std::vector<Token>& head, const Token& token) const;
+    void skip_initializer();
+    void skip_block();
+    [[noreturn]] void never_closed(const Token& open, const Token& at) const {
+        c_error(shown, at.line, "unbalanced braces: \"{\" at line " + std::to_string(open.line) + " is never closed");
+    }
+    void finish() const;
+};
