@@ -788,6 +788,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {1E-5};", ":1: floating constant \"1E-5\": the elements are integers"},
         {"const uint8_t t[] = {0x1P-3};", ":1: floating constant \"0x1P-3\": the elements are integers"},
         {"const uint8_t t[] = {08};", ":1: invalid digit in octal constant \"08\""},
+        {"const uint8_t t[] = {019};", ":1: invalid digit in octal constant \"019\""},
         {"const uint8_t t[] = {0x};", ":1: invalid integer constant \"0x\""},
         {"const uint8_t t[] = {12abc};", ":1: invalid integer constant \"12abc\""},
         {"const uint8_t t[] = {1lL};", ":1: invalid integer constant \"1lL\""},
