@@ -303,6 +303,17 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "01 02 01 01 04 02"},
         {"const uint8_t t[] = {sizeof(uint8_t[4]), sizeof(uint16_t[2][3]), sizeof(int[sizeof(long)])};", "04 0c 08"},
         {"const uint8_t t[] = {sizeof(uint8_t[0xffff]) == 0xffff};", "01"},  // the largest
+        // a dimension that sizeof evaluates nests on from sizeof, 8 deeper, up to the limit
+        {"extern const uint8_t a[" +
+             [] {
+                 std::string signs;
+                 for (int i = 0; i < 247; ++i) signs += "+ ";
+                 return signs;
+             }() +
+             "1];\nconst uint8_t t[] = {sizeof a, sizeof(uint8_t[" + std::string(247, '(') + "1" +
+             std::string(247, ')') + "])};",
+         "01 01",
+         {"--array", "t"}},
         {"extern const uint8_t a[2][3];\nconst uint8_t t[] = {sizeof a[1 / 0], sizeof a[0][9 % 0]};",
          "03 01",
          {"--array", "t"}},  // sizeof's operand is not evaluated
@@ -517,6 +528,17 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"extern const uint8_t a[sizeof a];\nconst uint8_t t[] = {sizeof a};",
          ":1: expression nested more than 256 deep",
          {"--array", "t"}},
+        {"extern const uint8_t a[" +
+             [] {
+                 std::string signs;
+                 for (int i = 0; i < 248; ++i) signs += "+ ";
+                 return signs;
+             }() +
+             "1];\nconst uint8_t t[] = {sizeof a};",
+         ":1: expression nested more than 256 deep",
+         {"--array", "t"}},
+        {"const uint8_t t[] = {sizeof(uint8_t[" + std::string(248, '(') + "1" + std::string(248, ')') + "])};",
+         ":1: expression nested more than 256 deep"},
         {"const uint16_t w = 1;\nconst uint8_t t[] = {sizeof w};",
          ":2: cannot resolve \"w\": not a macro defined earlier in the file; " + preprocess},
         {"extern const uint8_t a[1" +
