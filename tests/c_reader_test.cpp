@@ -834,6 +834,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {200 * 200};", ":1: the value of 200 (0xc8) * 200 (0xc8) overflows int"},
         {"const long t[] = {-3 * 10923};", ":1: the value of -3 * 10923 (0x2aab) overflows int"},
         {"const int t[] = {(-32767 - 1) % -1};", ":1: the value of -32768 % -1 overflows int"},
+        {"const int t[] = {(-32767 - 1) / -1};", ":1: the value of -32768 / -1 overflows int"},
         {"const uint8_t t[] = {1 / 0};", ":1: division by zero"},
         {"const uint8_t t[] = {1 % (2 - 2)};", ":1: division by zero"},
         {"const uint8_t t[] = {1 << 16};", ":1: shift by 16 (0x10) is outside 0 to 15 for int"},
