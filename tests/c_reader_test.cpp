@@ -444,6 +444,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[] = {0x1, 0x12, 9, 10, 255, 0x12u, 012, 0x12 + 1, 0x1 , 7};",
          "01 12 09 0a ff 12 0a 13 01 07"},
         {"const uint8_t t[2][2] = {{0x1, 0x2}, {0x3, 0x4}};", "01 02 03 04"},
+        {"const uint8_t t[] = {1,   0x12,  0x3, 5, 6, 7, 8, 9, 10};", "01 12 03 05 06 07 08 09 0a"},
         // and is for bytes alone: wider and bool elements take each value the careful way
         {"const unsigned int t[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};",
          "01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00 09 00 0a 00 0b 00 0c 00"},
