@@ -947,6 +947,9 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define V(x) x\nconst uint8_t t[] = {V(1), V(2), V(3),\n#undef V\n#define V(x) x + 1\nV(4), V(5), V(6), "
          "V(7)};",
          "01 02 03 05 06 07 08"},
+        {"#define V(x) x\nconst uint8_t t[] = {V(1), V(\n#define N 4\nN), V(\n#define V(x) x\n3), V\n#undef V\n"
+         "#define V(x) x + 1\n(4)};",
+         "01 04 03 05"},
     });
     // A definition again, different, of what -D or the file defined holds from there on,
     // as with compilers, with a warning naming both; --strict refuses it. The same
@@ -1010,6 +1013,13 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         doubling.substr(0, doubling.find("#define A18")) + "const char a[] = {A1};\nconst char b[] = {";
     for (int i = 0; i < 10000; ++i) many_uses += "A17,";
     many_uses += "};";
+    // A run of uses of a macro that gives its argument counts, use by use, what the
+    // expansion counts: the one past the bound is refused on its own line.
+    const auto passing_uses = [&](const std::string& body, int fillers) {
+        return doubling.substr(0, doubling.find("#define A18")) + "#define V(x) " + body + "\nconst char a[] = {" +
+               repeated("A17,", 35) + repeated("A10,", fillers) + "};\nconst char t[] = {\n" +
+               repeated("V(0x01),\n", 100000) + "};";
+    };
     expect_refusals({
         // an undefined name decides the values, the type, a dimension, the list
         {"#ifdef BIG\nconst uint8_t t[] = {1};\n#else\nconst uint8_t t[] = {2};\n#endif", ":1: " + decides("BIG", "t")},
@@ -1048,8 +1058,18 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#define F(a, b) a\nconst uint8_t t[] = {F(1)};", ":2: macro \"F\" takes 2 arguments, given 1"},
         {"#define V(x) x\nconst uint8_t t[] = {V(1), V(2),\nV(3), V(4),\nV(\n300), V(5), V(6)};",
          ":4: value 300 (0x12c) does not fit uint8_t in \"t\""},
+        {"#define V(x) (x)\nconst uint8_t t[] = {V(1),\nV(300)\n, 2};",
+         ":3: value 300 (0x12c) does not fit uint8_t in \"t\""},
+        {"const uint8_t t[][1] = {{\n(300)\n}};", ":2: value 300 (0x12c) does not fit uint8_t in \"t\""},
         {"#define F(a) a\nconst uint8_t t[] = {F(1, 2};",
          ":2: the arguments of macro \"F\" are never closed: no \")\""},
+        // the macro itself changed among its arguments (another one may be)
+        {"#define V(x) x\nconst uint8_t t[] = {V(1), V(\n#undef V\n2), 3};",
+         ":3: #undef \"V\": the macro changes while a use of it reads its arguments, which C leaves undefined; " +
+             std::string(preprocess_first_text)},
+        {"#define V(x) x\nconst uint8_t t[] = {V(1), V(\n#define V(x) x + 1\n2), 3};",
+         ":3: #define \"V\": the macro changes while a use of it reads its arguments, which C leaves undefined; " +
+             std::string(preprocess_first_text)},
         {"#define P(a, b) a ## b\nconst uint8_t t[] = {P(1, +)};",
          ":2: pasting \"1\" and \"+\" does not give a valid token"},
         {"#define P(a) ## a\n", ":1: #define \"P\": \"##\" cannot stand at either end of its replacement"},
@@ -1058,6 +1078,12 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
          ":3: macro \"x\" refers to itself: " + std::string(preprocess_first_text)},
         {doubling, ":42: macro \"A40\" expands to more than 1048576 tokens"},
         {many_uses, ":20: the file's macros expand to more than 4840176 tokens, at macro \"A17\""},
+        {passing_uses("x", 14),
+         ":98151: the file's macros expand to more than 18603536 tokens, at macro \"V\"",
+         {"--array", "t"}},
+        {passing_uses("(x)", 0),
+         ":42138: the file's macros expand to more than 18602672 tokens, at macro \"V\"",
+         {"--array", "t"}},
         {"#define F(x) x\nconst uint8_t t[] = {" +
              [] {
                  std::string nested;

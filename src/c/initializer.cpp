@@ -140,7 +140,8 @@ std::uint64_t Initializer::braced_element(std::uint64_t at, const Token& open, i
     } else if (in.peek().is("}")) {
         fail(in.peek(), "empty braces around an element of " + name + ": C takes {} for a row, not a value");
     } else {
-        put(at, evaluator.expression(), in.peek());
+        const Token first = in.peek();  // for the message's line: the expression moves on
+        put(at, evaluator.expression(), first);
     }
     if (in.peek().is(",")) in.take();
     if (!in.peek().is("}"))
@@ -204,7 +205,8 @@ std::uint64_t Initializer::list_items(std::size_t level, std::uint64_t start, co
             at = string_items(at, layout.dims[depth - 1]);
         } else {
             check_room(at, next);
-            put(at++, evaluator.expression(), next);
+            const Token first = next;  // for the message's line: `next` moves on with the expression
+            put(at++, evaluator.expression(), first);
             if (fast_lane) at = usual_values(at, limit);  // after V(1) of #define V(x) (x), say
         }
         if (at > extent) extent = at;

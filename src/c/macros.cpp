@@ -148,17 +148,23 @@ void Expander::next(Token& token) {
         }
         if (macro->function_like) {
             Token after;
+            const std::uint64_t generation = table.generation;
             ++collecting;
             raw(after);
             --collecting;
-            if (!after.is("(")) {
+            // A #define or #undef before its "(" holds for this use, as it would before its name.
+            if (table.generation != generation) macro = table.find(token.text());
+            if (!after.is("(") || macro == nullptr || !macro->function_like) {
                 held_token = after;
                 held = true;
                 break;
             }
+            const Macro* const outer = table.called;
+            table.called = macro;
             ++collecting;
             arguments(*macro, token, args);
             --collecting;
+            table.called = outer;
             if (macro->gives_argument && args[0].size() == 1 && args[0][0].kind != TokenKind::identifier &&
                 frames.size() < deepest_frames) {
                 // The usual V(0x3f): its one token is the expansion, which nothing rescans.

@@ -55,6 +55,9 @@ struct MacroTable {
     std::uint64_t produced_in_all = 0;
     std::uint64_t most_in_all = 0;  // in proportion to the file's size: expansion stays linear
     std::uint64_t kept = 0;         // tokens of all kept expansions
+    // The function-like macro whose arguments are being read, which no #define or
+    // #undef among them may change: its use goes on with it.
+    const Macro* called = nullptr;
     Macro* find(std::string_view name) {
         const auto found = macros.find(name);
         return found == macros.end() ? nullptr : &found->second;

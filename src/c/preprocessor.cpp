@@ -17,6 +17,13 @@ bool same_tokens(const std::vector<Token>& a, const std::vector<Token>& b) {
     return true;
 }
 
+// A #define or #undef of a function-like macro between its name and the ")" of its
+// arguments: C leaves undefined which definition that use takes.
+std::string changed_in_use() {
+    return std::string("the macro changes while a use of it reads its arguments, which C leaves undefined; ") +
+           preprocess_first;
+}
+
 bool is_conditional(std::string_view name) {
     return name == "if" || name == "ifdef" || name == "ifndef" || name == "elif" || name == "else" || name == "endif" ||
            name == "elifdef" || name == "elifndef";
@@ -260,8 +267,8 @@ const Macro* Preprocessor::macro(std::string_view name) const {
 
 // The name at the lexer's position, if it is a macro whose use gives back its one
 // argument, tokens and taints unchanged: `#define V(x) x`, or `(x)`, which reads as the
-// same value.
-std::string_view Preprocessor::passing_macro_ahead() {
+// same value. `cost`: the tokens that one use counts, as substituted and then read.
+std::string_view Preprocessor::passing_macro_ahead(std::uint64_t& cost) {
     const char* at = lexer.position();
     const char* const end = lexer.text_end();
     while (at < end && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r')) ++at;
@@ -276,18 +283,21 @@ std::string_view Preprocessor::passing_macro_ahead() {
         return {};
     const std::vector<Token>& body = found->body;
     const bool parenthesized = body.size() == 3 && body[0].is("(") && found->role[1] == 0 && body[2].is(")");
+    cost = 2 * body.size();
     return found->gives_argument || parenthesized ? name : std::string_view{};
 }
 
 std::size_t Preprocessor::usual_values(unsigned char* out, std::size_t room) {
     if (!usual_values_may_follow()) return 0;
-    // Each use counts its one token, as an expansion does, and stays within the bound.
+    // Each use counts the tokens that its expansion counts, and the run stays within the
+    // bound: the use that would pass it is left to the expansion, which refuses it.
     const std::uint64_t left = table.most_in_all - std::min(table.most_in_all, table.produced_in_all);
-    const std::string_view call = table.macros.empty() ? std::string_view{} : passing_macro_ahead();
-    if (!call.empty() && left < room) room = static_cast<std::size_t>(left);
+    std::uint64_t cost = 0;
+    const std::string_view call = table.macros.empty() ? std::string_view{} : passing_macro_ahead(cost);
+    if (!call.empty() && left / cost < room) room = static_cast<std::size_t>(left / cost);
     std::size_t calls = 0;
     const std::size_t got = lexer.usual_values(out, room, call, calls);
-    table.produced_in_all += calls;
+    table.produced_in_all += calls * cost;
     return got;
 }
 
@@ -345,7 +355,11 @@ void Preprocessor::directive(const Token& line) {
         const char* after = defined.begin + defined.size;
         define(rest, defined, after < line.begin + line.size && *after == '(', governing, lexer.shown);
     } else if (word == "undef") {
-        undefine(rest.next().text(), false);
+        const Token undefined_name = rest.next();
+        const Macro* const existing = table.find(undefined_name.text());
+        if (existing != nullptr && existing == table.called)
+            c_error(lexer.shown, line.line, "#undef " + quoted(undefined_name.text()) + ": " + changed_in_use());
+        undefine(undefined_name.text(), false);
     } else if (word == "error") {
         const std::string_view text = std::string_view(line.text()).substr(name.begin + name.size - line.begin);
         const std::size_t start = text.find_first_not_of(" \t");
@@ -549,6 +563,7 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
     if (existing != nullptr && existing->function_like == function_like && existing->params == defined.params &&
         same_tokens(existing->body, defined.body))
         return;  // the same again: nothing changes
+    if (existing != nullptr && existing == table.called) fail(changed_in_use());
     if (existing != nullptr && !existing->option.empty() && &shown == &lexer.shown)
         redefined.emplace_back(name.line,
                                "macro " + quoted(name.text()) + " of -D " + quoted(existing->option) +

@@ -110,7 +110,7 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     std::string_view option_text;  // the -D being read
     std::vector<std::pair<std::uint64_t, std::string>> redefined;
 
-    std::string_view passing_macro_ahead();
+    std::string_view passing_macro_ahead(std::uint64_t& cost);
     void fetch() {
         next(current);
         if (reading != nullptr && current.taint != 0) refuse(current.taint);
