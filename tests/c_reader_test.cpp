@@ -781,6 +781,9 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[0x10000][0x10000] = {1};",
          ":1: \"t\" declares 4,294,967,296 bytes: hexroll takes an array of at most 16 MiB (16,777,216 bytes) from a "
          "declaration"},
+        {"const uint8_t t[0x10000][0x10001] = {1};",
+         ":1: \"t\" declares more than 4,294,967,296 elements: hexroll takes an array of at most 16 MiB (16,777,216 "
+         "bytes) from a declaration"},
         {"const uint8_t t[0x1000000][0x1000000] = {1};",
          ":1: \"t\" declares more than 4,294,967,296 elements: hexroll takes an array of at most 16 MiB (16,777,216 "
          "bytes) from a declaration"},
