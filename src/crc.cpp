@@ -12,15 +12,15 @@ namespace {
 
 // clang-format off
 constexpr std::array<CrcAlgorithm, 9> algorithms = {{
-    {"crc32",          "CRC-32/ISO-HDLC",  32, 0x04c11db7, 0xffffffff, true,  0xffffffff, 0xcbf43926},
-    {"crc32c",         "CRC-32/ISCSI",     32, 0x1edc6f41, 0xffffffff, true,  0xffffffff, 0xe3069283},
-    {"crc16-xmodem",   "CRC-16/XMODEM",    16, 0x1021,     0x0000,     false, 0x0000,     0x31c3},
-    {"crc16-ibm-3740", "CRC-16/IBM-3740",  16, 0x1021,     0xffff,     false, 0x0000,     0x29b1},
-    {"crc16-kermit",   "CRC-16/KERMIT",    16, 0x1021,     0x0000,     true,  0x0000,     0x2189},
-    {"crc16-modbus",   "CRC-16/MODBUS",    16, 0x8005,     0xffff,     true,  0x0000,     0x4b37},
-    {"crc16-arc",      "CRC-16/ARC",       16, 0x8005,     0x0000,     true,  0x0000,     0xbb3d},
-    {"crc8-smbus",     "CRC-8/SMBUS",       8, 0x07,       0x00,       false, 0x00,       0xf4},
-    {"crc8-maxim",     "CRC-8/MAXIM-DOW",   8, 0x31,       0x00,       true,  0x00,       0xa1},
+    {"crc32",          "CRC-32/ISO-HDLC",  32, 0x04c11db7, 0xffffffff, true,  0xffffffff},
+    {"crc32c",         "CRC-32/ISCSI",     32, 0x1edc6f41, 0xffffffff, true,  0xffffffff},
+    {"crc16-xmodem",   "CRC-16/XMODEM",    16, 0x1021,     0x0000,     false, 0x0000},
+    {"crc16-ibm-3740", "CRC-16/IBM-3740",  16, 0x1021,     0xffff,     false, 0x0000},
+    {"crc16-kermit",   "CRC-16/KERMIT",    16, 0x1021,     0x0000,     true,  0x0000},
+    {"crc16-modbus",   "CRC-16/MODBUS",    16, 0x8005,     0xffff,     true,  0x0000},
+    {"crc16-arc",      "CRC-16/ARC",       16, 0x8005,     0x0000,     true,  0x0000},
+    {"crc8-smbus",     "CRC-8/SMBUS",       8, 0x07,       0x00,       false, 0x00},
+    {"crc8-maxim",     "CRC-8/MAXIM-DOW",   8, 0x31,       0x00,       true,  0x00},
 }};
 // clang-format on
 
@@ -60,20 +60,19 @@ std::uint32_t crc_of(const CrcAlgorithm& algorithm, const unsigned char* data, s
     // table[k][b]: the register's change for byte b followed by k zero bytes, so that
     // eight bytes take one step (slicing by eight).
     std::array<std::array<std::uint32_t, 256>, 8> table{};
-    const std::uint32_t mask = width == 32 ? 0xffffffffU : (std::uint32_t{1} << width) - 1;
     std::uint32_t crc = 0;
     const unsigned char* const end = data + size;
     const unsigned char* p = data;
     if (algorithm.reflected) {
         const std::uint32_t poly = reflect(algorithm.poly, width);
-        for (std::uint32_t byte = 0; byte < 256; ++byte) {
-            std::uint32_t entry = byte;
+        std::uint32_t byte = 0;
+        for (std::uint32_t& entry : table[0]) {
+            entry = byte++;
             for (int bit = 0; bit < 8; ++bit) entry = (entry >> 1) ^ ((entry & 1) != 0 ? poly : 0);
-            table[0][byte] = entry;
         }
-        for (std::size_t k = 1; k < 8; ++k)
-            for (std::size_t byte = 0; byte < 256; ++byte)
-                table[k][byte] = (table[k - 1][byte] >> 8) ^ table[0][table[k - 1][byte] & 0xff];
+        for (std::size_t k = 1; k < table.size(); ++k)
+            std::transform(table[k - 1].begin(), table[k - 1].end(), table[k].begin(),
+                           [&](std::uint32_t entry) { return (entry >> 8) ^ table[0][entry & 0xff]; });
         crc = reflect(algorithm.init, width);
         for (; end - p >= 8; p += 8) {
             const std::uint32_t low =
@@ -85,14 +84,14 @@ std::uint32_t crc_of(const CrcAlgorithm& algorithm, const unsigned char* data, s
     } else {
         // The register at the top of 32 bits, whatever the width.
         const std::uint32_t poly = algorithm.poly << (32 - width);
-        for (std::uint32_t byte = 0; byte < 256; ++byte) {
-            std::uint32_t entry = byte << 24;
+        std::uint32_t byte = 0;
+        for (std::uint32_t& entry : table[0]) {
+            entry = byte++ << 24;
             for (int bit = 0; bit < 8; ++bit) entry = (entry << 1) ^ ((entry & 0x80000000U) != 0 ? poly : 0);
-            table[0][byte] = entry;
         }
-        for (std::size_t k = 1; k < 8; ++k)
-            for (std::size_t byte = 0; byte < 256; ++byte)
-                table[k][byte] = (table[k - 1][byte] << 8) ^ table[0][table[k - 1][byte] >> 24];
+        for (std::size_t k = 1; k < table.size(); ++k)
+            std::transform(table[k - 1].begin(), table[k - 1].end(), table[k].begin(),
+                           [&](std::uint32_t entry) { return (entry << 8) ^ table[0][entry >> 24]; });
         crc = algorithm.init << (32 - width);
         for (; end - p >= 8; p += 8) {
             const std::uint32_t high =
@@ -103,7 +102,7 @@ std::uint32_t crc_of(const CrcAlgorithm& algorithm, const unsigned char* data, s
         for (; p < end; ++p) crc = (crc << 8) ^ table[0][(crc >> 24) ^ *p];
         crc >>= 32 - width;
     }
-    return (crc ^ algorithm.xorout) & mask;
+    return crc ^ algorithm.xorout;  // within `width` bits: the tables and the register keep to them
 }
 
 std::string crc_description(const CrcAlgorithm& algorithm) {

@@ -14,7 +14,6 @@ struct CrcAlgorithm {
     std::uint32_t init;
     bool reflected;  // input and output alike: true for every algorithm here with either
     std::uint32_t xorout;
-    std::uint32_t check;  // the CRC of the nine bytes "123456789"
 };
 
 // The algorithm `name` names (in any case; "crc16-ccitt-false" is crc16-ibm-3740), or nullptr.

@@ -98,7 +98,7 @@ void Image::keep(const Settings& settings) {
     const std::uint64_t to = settings.range_end.value_or(std::uint64_t{1} << 32);
     std::uint64_t lowest = std::uint64_t{1} << 32;
     std::uint64_t highest = 0;
-    unsigned char* const data = list.bytes.data() + start;
+    unsigned char* const data = list.bytes.data();
     std::size_t at = 0;    // where the current piece's bytes are
     std::size_t kept = 0;  // the bytes kept so far, moved to the front
     std::size_t pieces_kept = 0;
@@ -125,19 +125,20 @@ void Image::keep(const Settings& settings) {
                    (pieces.empty() ? std::string("holds no data")
                                    : "spans " + address_text(lowest) + " to " + address_text(highest - 1)));
     pieces.resize(pieces_kept);
-    used = start + kept;
+    used = kept;
     list.bytes.resize(used);
-    rising = true;
-    for (std::size_t i = 1; i < pieces.size(); ++i) rising = rising && pieces[i].address >= pieces[i - 1].end();
+    rising = std::adjacent_find(pieces.begin(), pieces.end(), [](const Piece& before, const Piece& piece) {
+                 return piece.address < before.end();
+             }) == pieces.end();
 }
 
 // In rising order every piece moves up by the gaps before it: from the last piece to
 // the first, each is moved to its place and the gap below it filled.
 Image::Gaps Image::lay_out_rising(unsigned char fill, std::uint64_t base, std::uint64_t span) {
-    const std::size_t data_size = list.size() - start;
+    const std::size_t data_size = list.size();
     list.reserve(static_cast<std::size_t>(span) - data_size);
-    list.bytes.resize(start + static_cast<std::size_t>(span));
-    unsigned char* const image = list.bytes.data() + start;
+    list.bytes.resize(static_cast<std::size_t>(span));
+    unsigned char* const image = list.bytes.data();
     const auto top = static_cast<std::size_t>(pieces.back().end() - base);
     std::memset(image + top, fill, static_cast<std::size_t>(span) - top);  // above all the data
     Gaps gaps;
@@ -176,12 +177,12 @@ Image::Gaps Image::lay_out_any_order(unsigned char fill, std::uint64_t base, std
     }
     std::stable_sort(placed.begin(), placed.end(),
                      [](const Placed& a, const Placed& b) { return a.piece.address < b.piece.address; });
-    const std::vector<unsigned char> data(list.bytes.begin() + static_cast<std::ptrdiff_t>(start), list.bytes.end());
+    const std::vector<unsigned char> data(list.bytes.begin(), list.bytes.end());
 
-    list.bytes.resize(start);
+    list.bytes.clear();  // nothing to copy when the list grows
     list.reserve(static_cast<std::size_t>(span));
-    list.bytes.resize(start + static_cast<std::size_t>(span));
-    unsigned char* const image = list.bytes.data() + start;
+    list.bytes.resize(static_cast<std::size_t>(span));
+    unsigned char* const image = list.bytes.data();
     std::memset(image, fill, static_cast<std::size_t>(span));
     Gaps gaps;
     std::uint64_t covered = placed[0].piece.address;

@@ -113,9 +113,8 @@ std::uint64_t for_each_line(const InputFile& in, LineTaker take) {
             }
             return p != end || cut ? line : line - 1;
         }
-        if (cut) {
+        if (cut) {  // nothing kept since the cut
             check_rest(p, end);
-            kept = 0;
         } else if (static_cast<std::size_t>(end - p) > longest_line) {
             take(p, p + longest_line, line, true);
             check_rest(p + longest_line, end);
@@ -283,7 +282,8 @@ inline unsigned decode(const char* record, const char* from, const char* end, un
 // filled. Their bytes go straight into the list; records in rising order, as most
 // writers make them, are then laid out where they are.
 struct Image {
-    Image(const std::string& shown, ByteList& list) : shown(shown), list(list), start(list.size()), used(start) {}
+    // The image fills `list`, which the reader is given empty.
+    Image(const std::string& shown, ByteList& list) : shown(shown), list(list) {}
     const std::string& shown;
 
     // Room for the data of an input of `input_size` bytes, `chars_per_byte` of which
@@ -319,9 +319,8 @@ struct Image {
         std::uint64_t last = 0;   // the last gap's end
     };
     ByteList& list;
-    std::size_t start;            // where the image begins in the list
-    std::size_t used;             // the end of the data in the list
-    std::vector<Piece> pieces;    // in the input's order, their bytes one after the other from `start`
+    std::size_t used = 0;         // the end of the data in the list
+    std::vector<Piece> pieces;    // in the input's order, their bytes one after the other
     bool rising = true;           // every piece begins at or after the end of the one before
     std::uint64_t last_line = 0;  // the latest record's
     std::size_t last_count = 0;

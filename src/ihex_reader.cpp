@@ -33,22 +33,19 @@ struct IhexReader {
         // The count says how long the record is: digits are checked that far, then the length.
         std::array<unsigned char, 260 + firmware::write_slack> bytes;
         const auto has = static_cast<std::size_t>(end - begin);
-        const unsigned high = has >= 3 ? firmware::hex_value[static_cast<unsigned char>(begin[1])] : 16;
-        const unsigned low = has >= 3 ? firmware::hex_value[static_cast<unsigned char>(begin[2])] : 16;
-        unsigned count = high << 4 | low;
-        std::size_t needs = 11 + 2 * std::size_t{count};
-        unsigned sum = 0;
-        if (count == 16 && has == needs) {  // the commonest record, decoded with its length known here
-            sum = firmware::decode(begin, begin + 1, begin + 43, bytes.data(), shown, line);
-        } else if ((high | low) < firmware::not_hex) {  // all the digits in one go, the count among them
-            sum = firmware::decode(begin, begin + 1, begin + std::min(has, needs), bytes.data(), shown, line);
-        } else {
+        const unsigned high = has >= 3 ? firmware::hex_value[static_cast<unsigned char>(begin[1])] : firmware::not_hex;
+        const unsigned low = has >= 3 ? firmware::hex_value[static_cast<unsigned char>(begin[2])] : firmware::not_hex;
+        if ((high | low) >= firmware::not_hex) {  // no count: a digit that is not one, or no room for two
             firmware::decode(begin, begin + 1, begin + std::min<std::size_t>(has, 3), bytes.data(), shown, line);
-            count = has >= 3 ? bytes[0] : 0;
-            needs = 11 + 2 * std::size_t{count};
-            sum =
-                count + firmware::decode(begin, begin + 3, begin + std::min(has, needs), bytes.data() + 1, shown, line);
+            firmware::refuse_length(has, false, 11, 0, shown, line);
         }
+        const unsigned count = high << 4 | low;
+        const std::size_t needs = 11 + 2 * std::size_t{count};
+        // All the digits in one go, the count among them; the commonest record with its length known here.
+        const unsigned sum =
+            count == 16 && has == needs
+                ? firmware::decode(begin, begin + 1, begin + 43, bytes.data(), shown, line)
+                : firmware::decode(begin, begin + 1, begin + std::min(has, needs), bytes.data(), shown, line);
         if (has != needs) firmware::refuse_length(has, cut && end == stop, needs, count, shown, line);
         const unsigned checksum = bytes[count + 4];
         if ((sum & 0xff) != 0)

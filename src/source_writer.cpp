@@ -45,8 +45,8 @@ void put_line(BlockWriter& out, const std::string& text) {
     out.pos = put_line_end(out.pos);
 }
 
-// "0x" and the value in at least two lower-case hex digits; a negative value in its
-// 32-bit two's complement (-1 is 0xffffffff), as the listing may hold 0x-1. Returns
+// "0x" and a byte's two lower-case hex digits; a negative value, as the listing may
+// hold 0x-1, in the eight of its 32-bit two's complement (-1 is 0xffffffff). Returns
 // the end of what it wrote, at most 10 bytes.
 char* put_value(char* pos, int value) {
     if (value >= 0 && value <= 255) {
@@ -54,11 +54,9 @@ char* put_value(char* pos, int value) {
         return pos + 4;
     }
     const auto bits = static_cast<std::uint32_t>(value);
-    int shift = 28;
-    while (shift > 4 && (bits >> shift) == 0) shift -= 4;
     *pos++ = '0';
     *pos++ = 'x';
-    for (; shift >= 0; shift -= 4) *pos++ = hex_digits[(bits >> shift) & 15];
+    for (int shift = 28; shift >= 0; shift -= 4) *pos++ = hex_digits[(bits >> shift) & 15];
     return pos;
 }
 

@@ -27,6 +27,13 @@ std::string hex_bytes(const std::vector<long long>& values) {
     return text;
 }
 
+// A0 is 1, each An is A(n-1): using Atop opens top + 1 expansions at once.
+std::string macro_chain(int top) {
+    std::string text = "#define A0 1\n";
+    for (int i = 1; i <= top; ++i) text += "#define A" + std::to_string(i) + " A" + std::to_string(i - 1) + "\n";
+    return text + "const uint8_t t[] = {A" + std::to_string(top) + "};";
+}
+
 struct Converted {
     Result run;
     std::string bytes;   // "00 ff ...", of the output
@@ -57,7 +64,7 @@ struct ReadCase {
 
 void expect_reads(const std::vector<ReadCase>& cases) {
     for (const ReadCase& c : cases) {
-        SCOPED_TRACE(c.source);
+        SCOPED_TRACE(c.source.substr(0, 200));
         const Converted out = convert(c.source, c.args);
         ASSERT_EQ(out.run.status, 0) << shown(out.run);
         EXPECT_EQ(out.run.err, "");
@@ -150,6 +157,13 @@ TEST(CReader, TablesInTheirUsualShapes) {
 
 // The C rules, one construct at a time. Each source defines one array.
 TEST(CReader, ReadsWhatACompilerForAvrReads) {
+    // A text with a splice is read from a copy, and the file's mapping given back at
+    // once: the memory the values take next may stand where it was.
+    std::string spliced = "// a \\ b\nconst uint8_t t[] = {", spliced_bytes;
+    for (int i = 0; i < 300'000; ++i) {
+        spliced += "1, ";
+        spliced_bytes += i == 0 ? "01" : " 01";
+    }
     expect_reads({
         // declarations
         {"static const uint8_t ICACHE_RODATA_ATTR logo[] = {1, 2};", "01 02"},
@@ -321,6 +335,8 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "sizeof(row[3])};",
          "06 02 06",
          {"--array", "t"}},
+        {"const uint8_t t[sizeof(uint16_t) + sizeof (long)] __attribute__((section(\".f\"), aligned(2))) = {1};",
+         "01 00 00 00 00 00"},
         {"const uint16_t w[2] = {1, 2};\nconst uint8_t t[sizeof w + 1] = {sizeof(w)};",
          "04 00 00 00 00",
          {"--array", "t"}},
@@ -381,6 +397,9 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"\xef\xbb\xbf"
          "7, 8",
          "07 08"},
+        {"\xef\xbb\xbf"
+         "7,\\\n8",
+         "07 08"},
         // a file that ends in its last token (the backslash in the comment makes a copy
         // of the text, whose end a sanitized build watches)
         {"// a \\ b\n1, B1", "01 01"},
@@ -388,6 +407,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"// a \\ b\n1, '\\\\'", "01 5c"},
         {"// a \\ b\n1, 2 //", "01 02"},
         {"// a \\ b\n1, 2 /* end */", "01 02"},
+        {spliced + "};", spliced_bytes},
         {"// a \\ b\nconst uint8_t t[] = {1};\n#define N 1 /", "01"},
         {"// a \\ b\nconst uint8_t t[] = {1};\n#define S 1 // \"a\\", "01"},
         // braces: brace elision, nested rows, braces around one element, empty rows
@@ -498,6 +518,12 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          ":1: function-like macro \"G\" is defined nowhere in the file: give -D 'G(x)=...', or " + preprocess},
         {"const uint8_t FLASH(shiftTable8)[] = {1};",
          ":1: function-like macro \"FLASH\" is defined nowhere in the file: give -D 'FLASH(x)=...', or " + preprocess},
+        {"const uint8_t __attribute__((section(\".f\"))) FLASH(t)[] = {1};",
+         ":1: function-like macro \"FLASH\" is defined nowhere in the file: give -D 'FLASH(x)=...', or " + preprocess},
+        {"const uint8_t t[] SECTION(\".f\") = {1};",
+         ":1: function-like macro \"SECTION\" is defined nowhere in the file: give -D 'SECTION(x)=...', or " +
+             preprocess},
+        {"const uint8_t t[\n1 +\n] = {1};", ":2: the file ends where a value is expected"},
         {"FLASH_STORAGE(uint8_t t[]) = {1};\nconst uint8_t u[] = {2};",
          ":1: function-like macro \"FLASH_STORAGE\" is defined nowhere in the file: give -D "
          "'FLASH_STORAGE(x)=...', or " +
@@ -726,6 +752,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         // files shorter than those marks
         {"\xff", ": no array of integers with an initializer in the file"},
         {"\xef\xbb", ": no array of integers with an initializer in the file"},
+        {"\xef\xbb\xbf", ": no array of integers with an initializer in the file"},
         // braces
         {"const uint8_t t[] = {1, 2;", ":1: expected \",\" or \"}\" after a value of \"t\", found \";\""},
         {"const uint8_t t[] = {1, 2,\n", ":2: unbalanced braces: \"{\" at line 1 is never closed"},
@@ -869,6 +896,10 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
 // The preprocessor as a compiler runs it: conditionals evaluated, function-like
 // macros expanded, -D and -U before the first line, and the shapes real files have.
 TEST(CReader, PreprocessesAsACompilerDoes) {
+    std::string long_sum;  // long, but not deep
+    for (int i = 0; i < 300; ++i) long_sum += "(0 ? 0 : 1) + ";
+    std::string nested_calls;  // as deep as arguments may nest
+    for (int i = 0; i < 129; ++i) nested_calls += "F(";
     expect_reads({
         // conditionals, in and around declarations and the initializer
         {"#ifdef NARROW\ntypedef uint8_t px;\n#else\ntypedef uint16_t px;\n#endif\nconst px t[] = {1, 2};",
@@ -885,6 +916,12 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          {"-U", "L", "-UM"}},
         {"#define A 1\nconst uint8_t t[] = {\n#ifdef B\n1\n#elifdef A\n2\n#endif\n};", "02", {"-U", "B"}},
         {"#define A 1\nconst uint8_t t[] = {\n#ifndef A\n1\n#elifndef B\n2\n#endif\n};", "02", {"-U", "B"}},
+        {"#define N\nconst uint8_t t[] = {\n#if defined(N) && defined N && !defined(M)\n1,\n#endif\n2};",
+         "01 02",
+         {"-U", "M"}},
+        // what a group skips, or a branch after the one taken, is not evaluated
+        {"#if 1\n#elif 1 / 0\n#endif\n#if 0\n#if 1 / 0\n#elif 1 / 0\n#endif\n#elif 1\nconst uint8_t t[] = {1};\n#endif",
+         "01"},
         // #if in intmax_t and uintmax_t, short-circuit, ?:, character constants
         {"const uint8_t t[] = {\n#if 0x7fffffffffffffff > 0 && -1 > 0u && (0 && 1 / 0) == 0 && 'A' == "
          "65\n1\n#endif\n};",
@@ -894,8 +931,30 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "01"},
         // #if's precedence (== below <, * above +) and intmax_t's edges
         {"const uint8_t t[] = {\n#if 2 == 2 < 3 || 1 + 2 * 3 != 7\n1,\n#endif\n2};", "02"},
+        {"const uint8_t t[] = {\n#if (1 || 0 && 0) == 1 && (0 && 0 | 1) == 0 && (1 | 1 ^ 1) == 1 && (1 ^ 1 & 0) == 1 "
+         "&& (2 & 2 == 2) == 0 && (2 & 3 != 3) == 0 && (1 != 2 < 3) == 0 && (1 == 2 > 1) == 1 && (2 == 1 <= 2) == 0 "
+         "&& (2 == 2 >= 1) == 0 && (1 < 1 << 1) == 1 && (3 > 1 << 1) == 1 && (2 <= 1 << 1) == 1 && (2 >= 1 << 2) == 0 "
+         "&& (1 < 4 >> 1) == 1 && (1 << 1 + 1) == 4 && (16 >> 1 + 1) == 4 && (1 << 3 - 1) == 4 && 8 - 4 / 2 == 6 && "
+         "7 - 5 % 3 == 5 && 8 / 2 * 2 == 8 && 2 * 3 / 2 == 3 && 2 * 3 % 4 == 2 && 8 - 2 - 1 == 5 && "
+         "(1 ? 2 : 0 ? 3 : 4) == 2\n1,\n#endif\n2};",
+         "01 02"},
         {"const uint8_t t[] = {\n#if (0x3fffffffffffffff << 1) == 0x7ffffffffffffffe && -0x8000000000000000 == "
          "0x8000000000000000\n1,\n#endif\n2};",
+         "01 02"},
+        {"const uint8_t t[] = {\n#if (0 << 63) == 0 && (-1 << 0) == -1 && (0 >> 1) == 0 && (-1 >> 63) == -1 && "
+         "(0xffffffffffffffff >> 60) == 15 && -0x4000000000000000 * 2 == -0x7fffffffffffffff - 1 && "
+         "0x7ffffffffffffffe - -1 == 0x7fffffffffffffff && -7 / 2 == -3 && -7 % 2 == -1 && 7u / 2 == 3 && "
+         "7u % 4 == 3 && (1 ? 2 : 3u) - 3 > 0 && (0 ? 1 / 0 : 2) == 2 && !(1u > 1) && 1u <= 1 && !(1u < 1) && "
+         "1u >= 1 && !(-1 > -1) && -1 >= -1 && -1 <= -1 && !(-1 < -1) && F((1)) + 1 == 1 && 1u + 2 == 3 && "
+         "5u - 7 == 0xfffffffffffffffe && 3u * 5 == 15 && 0x100000000 + 0x100000000 == 0x200000000 && "
+         "-0x7fffffffffffffff + -1 < 0 && "
+         "!0u - 2 < 0 && (1u && 1) - 2 < 0 && (0 || 1u) - 2 < 0 && (1u == 1) - 2 < 0 && (1u < 2u) - 2 < 0 && "
+         "~0u > 0 && ~0 < 0 && -1u > 0 && +1u - 2 > 0 && 1u << 63 > 0 && (0x8000000000000000 >> 63) - 2 > 0 && "
+         "-2 * 3 < 0 && 2 * -3 == -6 && (6 ^ 3) == 5 && (6 & 3) == 2 && (6 | 3) == 7\n1,\n#endif\n2};",
+         "01 02",
+         {"-U", "F"}},
+        {"const uint8_t t[] = {\n#if " + long_sum + "0 == 300\n1,\n#endif\n2};", "01 02"},
+        {"const uint8_t t[] = {\n#if " + std::string(255, '(') + "1" + std::string(255, ')') + "\n1,\n#endif\n2};",
          "01 02"},
         // "defined" that a macro makes is the operator, its name not expanded
         {"#define HAS_BIG defined(BIG)\n#define HAS(x) defined x\nconst uint8_t t[] = {\n#if HAS_BIG\n1,\n#endif\n"
@@ -907,12 +966,29 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "{1};\n#endif",
          "01 00 00"},
         {"#ifndef GLYPHS\n#define GLYPHS 3\n#endif\nconst uint8_t t[GLYPHS] = {1};", "01 00", {"-DGLYPHS=2"}},
+        {"const uint8_t t[] = {\n#ifdef LATER\n1,\n#endif\n2};\n#if 0\nit's\n#endif\n#define LATER 1\n", "02"},
+        {"#define N 1\n#undef N\nconst uint8_t t[] = {\n#ifdef N\n1,\n#endif\n2};", "02"},
+        {"#if 0\n#define N 1\n#endif\nconst uint8_t t[] = {\n#ifdef N\n1,\n#endif\n2};", "02"},
+        {"#ifdef BIG\n#define N 4\n#endif\n#define N 2\nconst uint8_t t[] = {N};", "02"},
+        {"#define V 5\n#define W V\nconst uint8_t a[] = {W};\n#undef V\n#define V 6\nconst uint8_t t[] = {W};",
+         "06",
+         {"--array", "t"}},
         // conditionals that decide nothing about the array
         {"#ifdef __cplusplus\nextern \"C\" {\n#endif\nconst uint8_t t[] = {1};\n#ifdef __cplusplus\n}\n#endif", "01"},
         {"#ifdef __AVR__\n#include <avr/pgmspace.h>\n#else\n#define PROGMEM\n#endif\n"
          "const uint8_t PROGMEM t[] = {1};\nconst uint8_t u[] PROGMEM = {2};",
          "01",
          {"--array", "t"}},
+        {"#ifdef __AVR__\n#define PROGMEM __attribute__((__progmem__))\n#else\n#define PROGMEM\n#endif\n"
+         "const uint8_t PROGMEM t[] = {1};",
+         "01"},
+        {"#define V 1\n#ifdef BIG\n#define V 1\n#endif\nconst uint8_t t[] = {V};", "01"},
+        {"#define N 3\n#ifdef BIG\n#error N is too small\n#endif\nconst uint8_t t[] = {N};", "03"},
+        {"#define V 7\n#ifndef BIG\nconst uint8_t a[] = {V};\n#endif\nconst uint8_t t[] = {V};",
+         "07",
+         {"--array", "t"}},
+        // a skipped group is not read as C: an apostrophe there is only a character
+        {"#ifdef BIG\n#define NOTE don't\nit's\n#endif\nconst uint8_t t[] = {1};", "01"},
         {"#if LV_VERSION_CHECK(8, 0, 0)\nstatic const lv_font_dsc_t dsc = {\n#else\nstatic lv_font_dsc_t dsc = "
          "{\n#endif\n"
          "  .bitmap = t,\n};\nstatic const uint8_t t[] = {5};",
@@ -926,6 +1002,10 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"const uint8_t FLASH(shiftTable8)[] = {1};", "01", {"-D", "FLASH(x)=x"}},
         {"FLASH_STORAGE(uint8_t t[]) = {1};\nconst uint8_t u[] = {2};", "02", {"--array", "u"}},
         {"#define CONSTTABLE_STORAGE(t) const t\nCONSTTABLE_STORAGE(int8_t) x[] = {-1};", "ff"},
+        {"#define t(x) x\nconst uint8_t t[] = {1, 2};", "01 02"},
+        {"#define Z() 5\n#define F(x) 1 x\nconst uint8_t t[] = {Z(), F()};", "05 01"},
+        {"#define F(x) (x + 1)\n#define G F\nconst uint8_t t[] = {G(1), G(2)};", "02 03"},
+        {"#define EMPTY\nconst uint8_t t[] = {EMPTY 1, 2 EMPTY};", "01 02"},
         {"#define SEGMENT_VARIABLE(name, vartype, seg) vartype seg name\n#define U8 unsigned char\n"
          "SEGMENT_VARIABLE(font[][2], U8, SEG_CODE) = {{1, 2}};",
          "01 02"},
@@ -935,11 +1015,27 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "a1"},
         // #, ##, __VA_ARGS__, __VA_OPT__, rescanning, no expansion inside itself
         {"#define S(x) #x\nconst char t[] = S( a  \"b\" );", "61 20 22 62 22 00"},
+        {"#define S(x) #x\nconst char t[] = S(a+b  '\"' -c '\\\\');",
+         "61 2b 62 20 27 22 27 20 2d 63 20 27 5c 5c 27 00"},
+        {"#define J(a, b) #b #a\nconst char t[] = J(x, y);", "79 78 00"},
+        {"#define PAIR 1, 2\n#define SECOND(a, b) b\n#define CALL(x) SECOND(x)\nconst uint8_t t[] = {CALL(PAIR)};",
+         "02"},
+        {"#define N 5\n#define N1 7\n#define CAT(a, b) a ## b\nconst uint8_t t[] = {CAT(N, 1)};", "07"},
+        {"#define L(a, ...) __VA_OPT__(a ## 1) ## 2\nconst uint8_t t[] = {L(1, 0), L(3)};", "70 02"},
         {"#define CAT(a, b) a ## b\n#define HEX(d) CAT(0x, d)\nconst uint8_t t[] = {HEX(1f), CAT(, 7), CAT(8, )};",
          "1f 07 08"},
         {"#define L(a, ...) a __VA_OPT__(,) __VA_ARGS__\nconst uint8_t t[] = {L(1), L(2, 3, 4)};", "01 02 03 04"},
+        {"#define L(...) __VA_OPT__(1,) __VA_OPT__(2,) 3\nconst uint8_t t[] = {L(x), L()};", "01 02 03 03"},
+        {"#define F(...) __VA_OPT__((1) +) __VA_OPT__(1 +) 2\nconst uint8_t t[] = {F(x), F()};", "04 02"},
+        {"#define F(...) #__VA_ARGS__\nconst char t[] = F(2, 3);", "32 2c 20 33 00"},
+        {"#define G(x, ...) x ## __VA_ARGS__\nconst uint8_t t[] = {G(1), G(1, 2), G(, 3)};", "01 0c 03"},
         {"#define f(x) x + 1\n#define g f\n#define h(x) g(x)\nconst uint8_t t[] = {h(h(2))};", "04"},
         {"#define AB 5\n#define J(a, b) a ## b\nconst uint8_t t[] = {J(A, B), J(0x, 12)};", "05 12"},
+        {"#define V 0x ## 1f\nconst uint8_t t[] = {V, V};", "1f 1f"},
+        {"#define U(s) u8 ## s\nconst char t[] = U(\"ab\");", "61 62 00"},
+        {"#define F(x) x\nconst uint8_t t[] = {" + nested_calls + "1" + std::string(129, ')') + "};", "01"},
+        {macro_chain(65535), "01"},
+        {"#define foo foo + 1\n#define bar(x) x\nconst uint8_t t[] = {\n#if bar(foo) == 1\n1,\n#endif\n2};", "01 02"},
         // a macro that gives its argument, around each value: spaces, lines, macros,
         // expressions, # and ## bodies, a redefinition among the values
         {"#define V(x) x\n#define N 3\nconst uint8_t t[] = {V(1), V(0x2f), V( 4 ) , V\t(5),\nV(\n6), V(N), "
@@ -982,6 +1078,10 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "01 02",
          ""},
         {"#define N 4\nconst uint8_t t[] = {N};", {"-DN=4"}, "04", ""},
+        {"#define N 1 + 1\n#define N 1 + 2\nconst uint8_t t[] = {N};",
+         {},
+         "03",
+         "in.c:2: warning: macro \"N\" of line 1 is defined again, differently; this definition holds from here on\n"},
     };
     for (const auto& row : redefinitions) {
         const Converted warned = convert(row.source, row.args);
@@ -991,6 +1091,10 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         strict.emplace_back("--strict");
         EXPECT_EQ(convert(row.source, strict).run.status, row.err.empty() ? 0 : failed) << row.source;
     }
+    // A -D that C refuses is named as the line it stands for.
+    EXPECT_EQ(convert("const uint8_t t[] = {P(1)};", {"-D", "P(a)=## a"}).run.err,
+              lines("An exception occured: -D \"P(a)=## a\":1: #define \"P\": \"##\" cannot stand at either end of its "
+                    "replacement\n"));
 }
 
 // What the file depends on and does not say, and what C itself refuses: one line,
@@ -1016,6 +1120,12 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         doubling.substr(0, doubling.find("#define A18")) + "const char a[] = {A1};\nconst char b[] = {";
     for (int i = 0; i < 10000; ++i) many_uses += "A17,";
     many_uses += "};";
+    // N1 ... N(count - 1) decide nothing, N(count) the values of t.
+    const auto undecided_names = [](int count) {
+        std::string text;
+        for (int i = 1; i < count; ++i) text += "#ifdef N" + std::to_string(i) + "\n#endif\n";
+        return text + "const uint8_t t[] = {\n#ifdef N" + std::to_string(count) + "\n1,\n#endif\n2};";
+    };
     // A run of uses of a macro that gives its argument counts, use by use, what the
     // expansion counts: the one past the bound is refused on its own line.
     const auto passing_uses = [&](const std::string& body, int fillers) {
@@ -1029,18 +1139,46 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"const uint8_t t[] = {\n1,\n#ifdef BIG\n2,\n#endif\n};", ":3: " + decides("BIG", "t")},
         {"const uint8_t t[] = {\n#if LEVEL > 2\n1,\n#endif\n2};", ":2: " + decides("LEVEL", "t")},
         {"#ifdef BIG\n#define N 4\n#endif\nconst unsigned char t[] = {1, 2, N};", ":1: " + decides("BIG", "t")},
+        {"#ifdef FIRST\n#endif\n#ifdef BIG\n#define N 4\n#endif\nconst uint8_t t[] = {N};",
+         ":3: " + decides("BIG", "t")},
+        {"#ifndef BIG\n#define M 1\n#endif\nconst uint8_t t[] = {\n#ifdef M\n1,\n#endif\n2};",
+         ":1: " + decides("BIG", "t")},
+        {"#define N 3\n#ifdef BIG\n#undef N\n#endif\nconst uint8_t t[] = {N};", ":2: " + decides("BIG", "t")},
+        {"#define N 3\n#ifndef BIG\n#undef N\n#endif\nconst uint8_t t[] = {N};", ":2: " + decides("BIG", "t")},
         {"#define V 1\n#ifdef BIG\n#define V 2\n#endif\nconst uint8_t t[] = {V};", ":2: " + decides("BIG", "t")},
+        {"#define V 1 + 1\n#ifdef BIG\n#define V 1 + 2\n#endif\nconst uint8_t t[] = {V};",
+         ":2: " + decides("BIG", "t")},
+        {"#define V W\nconst uint8_t a[] = {V};\n#ifdef BIG\n#define W 2\n#endif\nconst uint8_t t[] = {V};",
+         ":3: " + decides("BIG", "t"),
+         {"--array", "t"}},
+        {"#define N 4\n#ifndef BIG\n#define M N\n#endif\nconst uint8_t a[] = {N};\nconst uint8_t t[] = {M};",
+         ":2: " + decides("BIG", "t"),
+         {"--array", "t"}},
         {"#ifdef BIG\n#define N 4\n#else\n#define N 2\n#endif\nconst uint8_t t[N] = {1};",
          ":1: " + decides("BIG", "t")},
         {"#ifdef NARROW\ntypedef uint8_t px;\n#else\ntypedef uint16_t px;\n#endif\nconst px img[] = {1, 2};",
          ":1: " + decides("NARROW", "img")},
         {"#ifdef WIDE\n#define T short\n#else\n#define T\n#endif\nconst unsigned T t[] = {1};",
          ":1: " + decides("WIDE", "t")},
+        {"#ifdef WIDE\n#define T int16_t\n#else\n#define T\n#endif\nconst unsigned char T t[] = {1};",
+         ":1: " + decides("WIDE", "t")},
+        {"#define T\n#ifdef WIDE\n#define T int16_t\n#endif\nconst uint8_t T t[] = {1};",
+         ":2: " + decides("WIDE", "t")},
         {"const uint8_t t[4\n#ifdef BIG\n+ 1\n#endif\n] = {1};", ":2: " + decides("BIG", "t")},
+        {"#ifdef A\n#endif\nconst uint8_t t[]\n#ifdef BIG\n__attribute__((aligned(2)))\n#endif\n= {1};",
+         ":4: " + decides("BIG", "t")},
+        {"#ifdef BIG\n#define EXTRA 1 +\n#else\n#define EXTRA\n#endif\nconst uint8_t t[EXTRA 2] = {1};",
+         ":1: " + decides("BIG", "t")},
         {"#if defined(BIG)\n#define N 3\n#endif\n#if N > 2\n#define M 1\n#endif\nconst uint8_t t[] = {M};",
          ":1: " + decides("BIG", "t")},
         {"1,\n#ifdef BIG\n0x02,\n#endif\n3", ":2: " + decides("BIG", "the list")},
         {"#ifdef BIG\n1,\n#endif\n3", ":1: " + decides("BIG", "the list")},
+        // as many undefined names as a refusal can tell apart, and one more
+        {undecided_names(32766), ":65532: " + decides("N32766", "t")},
+        {undecided_names(32767),
+         ":65534: here the conditionals reach 32767 names that the file does not define, too many to tell which one "
+         "decides which values \"t\" holds: " +
+             std::string(preprocess_first_text)},
         {"#ifndef BIG\n#define V(x) x\n#endif\nconst uint8_t t[] = {0, V(1), V(2), V(3), V(4), V(5)};",
          ":1: " + decides("BIG", "t")},
         {"#define HAS(x) defined(x)\nconst uint8_t t[] = {\n#if HAS(BIG)\n1,\n#endif\n2};",
@@ -1049,6 +1187,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         // #error in a taken branch, unbalanced conditionals
         {"#if 1\n#error no table here\n#endif\nconst uint8_t t[] = {1};", ":2: #error \"no table here\""},
         {"#ifdef BIG\n#error give -DBIG\n#endif\nconst uint8_t t[] = {1};", ":2: #error \"give -DBIG\"", {"-DBIG"}},
+        {"#error \t\n", ":1: #error \"\""},
+        {"#error  " + std::string(201, 'x'), ":1: #error \"" + std::string(200, 'x') + "...\""},
         {"const uint8_t t[] = {1};\n#endif", ":2: #endif without #if"},
         {"#ifdef X\nconst uint8_t t[] = {1};\n", ":1: #ifdef without #endif"},
         {"#if 1\n#else\n#else\n#endif", ":3: #else after #else (of the #if at line 1)"},
@@ -1056,7 +1196,27 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if\n#endif", ":1: #if or #elif without an expression"},
         {"#if 1 +\n#endif", ":1: #if ends where a value is expected"},
         {"#if 1 / 0\n#endif", ":1: division by zero in #if"},
+        {"#if F(1\n#endif", ":1: \"(\" without \")\" in #if"},
+        {"#if (1\n#endif", ":1: expected \")\" in #if"},
+        {"#if 1 ? 2\n#endif", ":1: \"?\" without \":\" in #if"},
+        {"#if 1 2\n#endif", ":1: unexpected \"2\" in #if"},
         {"#if 0x7fffffffffffffff + 1\n#endif", ":1: the value of 9223372036854775807 + 1 overflows intmax_t in #if"},
+        {"#if 0x4000000000000000 * 2\n#endif", ":1: the value of 4611686018427387904 * 2 overflows intmax_t in #if"},
+        {"#if -0x7fffffffffffffff - 2\n#endif", ":1: the value of -9223372036854775807 - 2 overflows intmax_t in #if"},
+        {"#if 0x7fffffffffffffff - -1\n#endif", ":1: the value of 9223372036854775807 - -1 overflows intmax_t in #if"},
+        {"#if -0x7fffffffffffffff + -2\n#endif",
+         ":1: the value of -9223372036854775807 + -2 overflows intmax_t in #if"},
+        {"#if (-0x7fffffffffffffff - 1) / -1\n#endif",
+         ":1: the value of -9223372036854775808 / -1 overflows intmax_t in #if"},
+        {"#if (-0x7fffffffffffffff - 1) % -1\n#endif",
+         ":1: the value of -9223372036854775808 % -1 overflows intmax_t in #if"},
+        {"#if -(-0x7fffffffffffffff - 1)\n#endif",
+         ":1: the value of -(-9223372036854775808) overflows intmax_t in #if"},
+        {"#if 1 << 63\n#endif", ":1: the value of 1 << 63 overflows intmax_t in #if"},
+        {"#if 1 >> -1\n#endif", ":1: shift by -1 is outside 0 to 63 in #if"},
+        {"#if 1 << 0xffffffffffffffff\n#endif", ":1: shift by 18446744073709551615 is outside 0 to 63 in #if"},
+        {"#if 1 << 64u\n#endif", ":1: shift by 64 is outside 0 to 63 in #if"},
+        {"#if 0\n#elif 1 % 0\n#endif", ":2: division by zero in #elif"},
         // macros C refuses, and runaway ones
         {"#define F(a, b) a\nconst uint8_t t[] = {F(1)};", ":2: macro \"F\" takes 2 arguments, given 1"},
         {"#define V(x) x\nconst uint8_t t[] = {V(1), V(2),\nV(3), V(4),\nV(\n300), V(5), V(6)};",
@@ -1077,6 +1237,29 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
          ":2: pasting \"1\" and \"+\" does not give a valid token"},
         {"#define P(a) ## a\n", ":1: #define \"P\": \"##\" cannot stand at either end of its replacement"},
         {"#define S(a) #b\n", ":1: #define \"S\": \"#\" without a parameter"},
+        {"#define S(a) #a #\n", ":1: #define \"S\": \"#\" without a parameter"},
+        {"#define P(a) a ##\n", ":1: #define \"P\": \"##\" cannot stand at either end of its replacement"},
+        {"#define F(...) __VA_OPT__ x\n", ":1: #define \"F\": __VA_OPT__ without \"(\""},
+        {"#define F(...) x __VA_OPT__\n", ":1: #define \"F\": __VA_OPT__ without \"(\""},
+        {"#define F(..., a) a\n", ":1: #define \"F\": \"...\" must end the parameters"},
+        {"#define F(a b) a\n", ":1: #define \"F\": its parameters are not a list of names"},
+        {"#define F(a,) a\n", ":1: #define \"F\": its parameters are not a list of names"},
+        {"#define 1 x\n", ":1: #define without a name"},
+        {"#ifdef 1\n#endif\n", ":1: #ifdef without a name"},
+        {"#if defined(X\n#endif\n", ":1: \"defined\" without a name in #if"},
+        {"#if defined 1\n#endif\n", ":1: \"defined\" without a name in #if"},
+        {"#define P # ## x\nconst uint8_t t[] = {P};", ":1: pasting \"#\" and \"x\" does not give a valid token"},
+        {"#define P(a, b) a ## b\nconst uint8_t t[] = {P(/, *) 1};",
+         ":2: pasting \"/\" and \"*\" does not give a valid token"},
+        {"#define P(a, b) a ## b\nconst uint8_t t[] = {P(/, /) 1};",
+         ":2: pasting \"/\" and \"/\" does not give a valid token"},
+        {"#define H # ## #\nconst uint8_t t[] = {H};", ":2: expected a value, found \"##\""},
+        {"#define F(a) a\nconst uint8_t t[] = {F(1, 2)};", ":2: macro \"F\" takes 1 argument, given 2"},
+        {"#define W(c) L ## c\nconst unsigned t[] = {W('a')};",
+         ":2: wide character constant \"L'a'\": the reader takes plain ones"},
+        {"#define N 300\nconst uint16_t a[] = {N};\nconst uint8_t t[] = {\nN};",
+         ":4: value 300 (0x12c) does not fit uint8_t in \"t\"",
+         {"--array", "t"}},
         {"#define x (4 + y)\n#define y (2 * x)\nconst uint8_t t[] = {x};",
          ":3: macro \"x\" refers to itself: " + std::string(preprocess_first_text)},
         {doubling, ":42: macro \"A40\" expands to more than 1048576 tokens"},
@@ -1095,10 +1278,18 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
              }() +
              "};",
          ":2: macro arguments nested more than 128 deep"},
+        {"#define F(x) x\nconst uint8_t t[] = {" + repeated("F(", 130) + "1" + std::string(130, ')') + "};",
+         ":2: macro arguments nested more than 128 deep"},
+        {macro_chain(65536), ":65538: macro \"A65536\" nests expansions more than 65536 deep"},
         {"#define P(a) a ## a\n#define Q(a) P(a)\nconst char t[] = {" + repeated("Q(", 60) + "1" +
              std::string(60, ')') + "};",
          ":3: macro \"Q\" makes tokens of more than 16777216 bytes in all"},
+        {"#define S(x) #x\n#define D(x) S(x x)\nconst char t[] = " + repeated("D(", 13) + "a" + std::string(13, ')') +
+             ";",
+         ":1: macro \"D\" makes tokens of more than 16777216 bytes in all"},
         {"#if " + repeated("1 ? ", 1000) + "1" + repeated(" : 1", 1000) + "\n#endif",
+         ":1: expression nested more than 256 deep in #if"},
+        {"#if " + std::string(256, '(') + "1" + std::string(256, ')') + "\n#endif",
          ":1: expression nested more than 256 deep in #if"},
         {"#define F(...) __VA_OPT__(__VA_OPT__())\n", ":1: #define \"F\": __VA_OPT__ inside __VA_OPT__"},
         // found by fuzzing: a CR in a #if line, a declaration whose words pile up
@@ -1130,7 +1321,7 @@ TEST(CReader, NamesTheOutputAfterTheArray) {
         {"const uint8_t _Reserved[] = {1};", {"-n", "ok"}, "ok", ""},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.source);
+        SCOPED_TRACE(c.source.substr(0, 200));
         const Converted out = convert(c.source, c.args);
         if (c.pointer.empty()) {
             EXPECT_EQ(out.run.status, failed);

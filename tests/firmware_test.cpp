@@ -97,11 +97,12 @@ TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
          0x10},
         {"lower case, CR LF, blank lines, trailing whitespace",
          "ihex",
-         "\r\n:03001000010203e7 \t\r\n\r\n\n:00000001ff\r\n  \n",
+         "\r\n:03001000010203e7 \t\v\f\r\n\r\n\n:00000001ff\r\n  \n",
          {},
          {1, 2, 3},
          0x10},
         {"no line end after the last record", "ihex", ihex(0, 0, {7}) + "\n" + ihex_end, {}, {7}, 0},
+        {"a UTF-8 byte order mark", "ihex", "\xef\xbb\xbf" + joined({ihex(0, 0, {7}), ihex_end}), {}, {7}, 0},
         {"extended linear, then extended segment addresses; start addresses ignored",
          "ihex",
          joined({ihex(4, 0, {0x00, 0x02}), ihex(0, 0x0000, {1}), ihex(5, 0, {0, 2, 0, 0}), ihex(2, 0, {0x20, 0x00}),
@@ -109,18 +110,36 @@ TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
          {},
          {1, 2},
          0x20000},
-        {"a segment's offsets wrap at 64 KiB",
+        {"a segment's offsets wrap at 64 KiB: the last byte goes to its start",
          "ihex",
-         joined({ihex(2, 0, {0x10, 0x00}), ihex(0, 0xfffe, {1, 2, 3, 4}), ihex_end}),
+         joined({ihex(2, 0, {0x10, 0x00}), ihex(0, 0xfffe, {1, 2, 3}), ihex_end}),
          {},
          [] {
              std::vector<long long> v(0x10000, 0xff);
-             v[0] = 3, v[1] = 4, v[0xfffe] = 1, v[0xffff] = 2;
+             v[0] = 3, v[0xfffe] = 1, v[0xffff] = 2;
              return v;
          }(),
          0x10000,
-         "in.fw: warning: 65,532 of 65,536 bytes (99.9 %) are fill (0xff) in gaps between 0x10002 and 0x1FFFE: "
+         "in.fw: warning: 65,533 of 65,536 bytes (99.9 %) are fill (0xff) in gaps between 0x10001 and 0x1FFFE: "
          "--range 0x1FFFE: keeps the data above them alone\n"},
+        {"without an extended address record, offsets go on past 64 KiB",
+         "ihex",
+         joined({ihex(0, 0xfffe, {1, 2, 3, 4}), ihex_end}),
+         {},
+         {1, 2, 3, 4},
+         0xfffe},
+        {"records of 15, 16 and 17 bytes",
+         "ihex",
+         joined({ihex(0, 0, std::vector<unsigned>(15, 0x9c)), ihex(0, 15, std::vector<unsigned>(16, 0xa5)),
+                 ihex(0, 31, std::vector<unsigned>(17, 0x3e)), ihex_end}),
+         {},
+         [] {
+             std::vector<long long> v(15, 0x9c);
+             v.resize(31, 0xa5);
+             v.resize(48, 0x3e);
+             return v;
+         }(),
+         0},
         {"linear offsets go on past 64 KiB",
          "ihex",
          joined({ihex(4, 0, {0x00, 0x01}), ihex(0, 0xfffe, {1, 2, 3}), ihex_end}),
@@ -146,6 +165,16 @@ TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
          {"--range", "0xfe:0x103", "--fill", "0"},
          {0, 0, 1, 2, 3},
          0xfe},
+        {"--range far below the data: fill asked for, no warning",
+         "ihex",
+         joined({ihex(0, 0x100, {1, 2, 3, 4}), ihex_end}),
+         {"--range", "0xf0:0x102"},
+         [] {
+             std::vector<long long> v(16, 0xff);
+             v.insert(v.end(), {1, 2});
+             return v;
+         }(),
+         0xf0},
         {"--range START: runs to the image's last byte, :END from its lowest",
          "ihex",
          joined({ihex(0, 0x100, {1, 2, 3, 4}), ihex(0, 0x106, {5}), ihex_end}),
@@ -182,6 +211,18 @@ TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
          0,
          "in.fw: warning: 66 of 73 bytes (90.4 %) are fill (0xff) in gaps between 0x02 and 0x48: --range :0x02 keeps "
          "the data below them alone\n"},
+        {"most of the array fill, records out of order",
+         "ihex",
+         joined({ihex(0, 0x41, {6}), ihex(0, 0x40, {5}), ihex(0, 0, {1}), ihex_end}),
+         {},
+         [] {
+             std::vector<long long> v(0x42, 0xff);
+             v[0] = 1, v[0x40] = 5, v[0x41] = 6;
+             return v;
+         }(),
+         0,
+         "in.fw: warning: 63 of 66 bytes (95.4 %) are fill (0xff) in gaps between 0x01 and 0x40: --range 0x40: keeps "
+         "the data above them alone\n"},
         {"exactly half the array fill: no warning",
          "ihex",
          joined({ihex(0, 0, {1}), ihex(0, 3, {2}), ihex_end}),
@@ -194,10 +235,18 @@ TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
          {},
          {1, 2, 3, 4, 5, 6, 7, 8},
          0},
+        {"S19 records under 16 digits, every hex digit in either case, in headers and data",
+         "srec",
+         joined({srec(0, 0x0123, 2, {0x45, 0x67}), srec(0, 0x89ab, 2, {0xcd, 0xef}),
+                 lower(srec(0, 0x89ab, 2, {0xcd, 0xef})), srec(1, 0, 2, {0x9a, 0xf0}),
+                 lower(srec(1, 2, 2, {0xbc, 0xde, 0x7f})), srec(9, 0, 2)}),
+         {},
+         {0x9a, 0xf0, 0xbc, 0xde, 0x7f},
+         0},
         {"S19 with a header, a count and S9",
          "srec",
-         joined({srec(0, 0, 2, {'b', 'o', 'o', 't'}), srec(1, 0x1000, 2, abc), srec(1, 0x1004, 2, {0xd}), srec(5, 2, 2),
-                 srec(9, 0x1000, 2)}),
+         joined({srec(0, 0, 2, {'b', 'o', 'o', 't'}), srec(1, 0x1000, 2, abc), srec(1, 0x1004, 2, {0xd}),
+                 srec(1, 0x1008, 2), srec(5, 3, 2), srec(9, 0x1000, 2)}),
          {},
          {0xa, 0xb, 0xc, 0xff, 0xd},
          0x1000},
@@ -260,22 +309,26 @@ TEST(Firmware, StandardInput) {
 // Every fault, with the line it is on; neither the old source nor the header changes.
 TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
     const std::string data = ihex(0, 0x100, {1, 2, 3});  // :03010000010203F6
+    const std::vector<unsigned> zeros16(16, 0);
     // 42 digits: decoded 32 at a time where the CPU has vectors, so the faults sit in
     // each step and in the tail.
     const std::string wide = ihex(0, 0, {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31});
     const auto wide_with = [&](std::size_t column, char c) {
         return wide.substr(0, column - 1) + c + wide.substr(column);
     };
-    const struct {
+    struct Refusal {
         std::string format;
         std::string input;
         std::string error;  // after "An exception occured: in.fw:" ("in.fw: " without a line)
         bool strict = false;
         std::vector<std::string> options = {};
-    } cases[] = {
+    };
+    std::vector<Refusal> cases = {
         {"ihex", joined({data, " " + data, ihex_end}),
          "2: the line does not start with \":\", as an Intel HEX record does"},
         {"ihex", joined({"0x3f, 0x40,"}), "1: the line does not start with \":\", as an Intel HEX record does"},
+        {"ihex", joined({":x3010000010203F6", ihex_end}), "1: \"x\" at column 2 is not a hex digit"},
+        {"ihex", joined({":gf" + std::string(600, '0'), ihex_end}), "1: \"g\" at column 2 is not a hex digit"},
         {"ihex", joined({":03010000010G03F6", ihex_end}), "1: \"G\" at column 13 is not a hex digit"},
         {"ihex", joined({":0301000001 0203F6", ihex_end}), "1: \" \" at column 12 is not a hex digit"},
         {"ihex", joined({wide_with(5, '-'), ihex_end}), "1: \"-\" at column 5 is not a hex digit"},
@@ -296,6 +349,7 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         {"ihex", joined({data + "   x", ihex_end}),
          "1: the record is longer than its byte count says: a count of 0x03 needs 17 characters, the record has 21"},
         {"ihex", joined({":03010000010203F7", ihex_end}), "1: the checksum is 0xf7, the record's bytes give 0xf6"},
+        {"ihex", joined({":03010000010204F4", ihex_end}), "1: the checksum is 0xf4, the record's bytes give 0xf5"},
         {"ihex", joined({data, ihex(6, 0, {1}), ihex_end}), "2: unknown record type 06 (Intel HEX has 00 to 05)"},
         {"ihex", joined({ihex(4, 0, {0, 1, 2}), ihex_end}),
          "1: an extended linear address record (type 04) must hold 2 bytes, this one holds 3"},
@@ -309,9 +363,39 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         {"ihex", joined({data, data}),
          "2: the file ends without an end-of-file record (:00000001FF): it may have "
          "been cut short"},
+        {"ihex", data + std::string(65536 - data.size(), ' '),  // a line cut at the end of a read block
+         "1: the file ends without an end-of-file record (:00000001FF): it may have been cut short"},
         {"ihex", "", "the file ends without an end-of-file record (:00000001FF): it may have been cut short"},
+        {"ihex", "\xef\xbb\xbf",
+         "the file ends without an end-of-file record (:00000001FF): it may have been cut short"},
+        {"ihex",
+         "\xef\xbb"
+         "x" +
+             ihex_end + "\n",  // not a byte order mark
+         "1: the line does not start with \":\", as an Intel HEX record does"},
+        {"ihex", data + "\n" + std::string(65518, '\n') + "\xef\xbb\xbf" + ihex_end + "\n",  // not the file's start
+         "65520: the line does not start with \":\", as an Intel HEX record does"},
+        {"ihex", std::string(65536 - 1024, '\n') + ":10000000" + std::string(1491, '0') + "\n" + ihex_end + "\n",
+         "64513: the record is longer than its byte count says: a count of 0x10 needs 43 characters, the record has "
+         "1500"},
         {"ihex", joined({data, ihex(0, 0x80, {9}), ihex(0, 0xff, {0, 1, 7}), ihex_end}),
          "3: the record writes 0x07 to address 0x00000101, where line 1 wrote 0x02"},
+        {"ihex", joined({ihex(0, 0x10, {1}), ihex(0, 0x10, {2}), ihex_end}),
+         "2: the record writes 0x02 to address 0x00000010, where line 1 wrote 0x01"},
+        {"ihex", joined({ihex(0, 0, zeros16), ihex(0, 4, {0, 0, 0, 0}), "", ihex(0, 8, {1}), ihex_end}),
+         "4: the record writes 0x01 to address 0x00000008, where line 1 wrote 0x00"},
+        // The line of a byte written by a run of records: after a blank line, after a
+        // shorter record, in a longer one.
+        {"ihex", joined({ihex(0, 0, zeros16), "", ihex(0, 0x10, zeros16), ihex(0, 0x15, {1}), ihex_end}),
+         "4: the record writes 0x01 to address 0x00000015, where line 3 wrote 0x00"},
+        {"ihex",
+         joined({ihex(0, 0, zeros16), ihex(0, 0x10, std::vector<unsigned>(8, 0)), ihex(0, 0x18, zeros16),
+                 ihex(0, 0x1a, {1}), ihex_end}),
+         "4: the record writes 0x01 to address 0x0000001a, where line 3 wrote 0x00"},
+        {"ihex", joined({ihex(0, 0, std::vector<unsigned>(8, 0)), ihex(0, 8, zeros16), ihex(0, 0x12, {1}), ihex_end}),
+         "3: the record writes 0x01 to address 0x00000012, where line 2 wrote 0x00"},
+        {"srec", joined({srec(3, 0xfffffffa, 4, {1, 2, 3, 4}), srec(3, 0xfffffffe, 4, {5, 6, 7, 8})}),
+         "2: the record runs past the last address, 0xffffffff, to 0x100000001"},
         {"ihex", joined({ihex(0, 0x102, {3, 4}), ihex(0, 0x101, {5}), ihex(0, 0xfe, {0, 0, 0, 5, 6}), ihex_end}),
          "3: the record writes 0x06 to address 0x00000102, where line 1 wrote 0x03"},
         {"ihex", joined({data, ihex(4, 0, {0x08, 0x00}), ihex(0, 0, {0xff}), ihex_end}),
@@ -319,9 +403,9 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
          "(line 1), its highest 0x08000000 (line 3)"},
         {"ihex", joined({ihex(4, 0, {0xff, 0xff}), ihex(0, 0xfffe, {1, 2, 3}), ihex_end}),
          "2: the record runs past the last address, 0xffffffff, to 0x100000000"},
-        {"ihex", joined({data, ihex(4, 0, {0x01, 0x00}), ihex(0, 0x100, {9}), ihex_end}),
-         "3: the image would span more than 16 MiB once its gaps are filled: its lowest address is 0x00000100 "
-         "(line 1), its highest 0x01000100 (line 3)"},
+        {"ihex", joined({data, data, ihex(4, 0, {0x01, 0x00}), ihex(0, 0x100, {9}), ihex(0, 0x100, {9}), ihex_end}),
+         "4: the image would span more than 16 MiB once its gaps are filled: its lowest address is 0x00000100 "
+         "(line 1), its highest 0x01000100 (line 4)"},
         {"ihex",
          joined({data, ihex_end}),
          "--range 0x200: keeps no byte of the image, which spans 0x00000100 to 0x00000102",
@@ -352,6 +436,11 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
          "4: the record writes 0x01 to address 0x00000025, where line 3 wrote 0x00",
          false,
          {"--range", "0x18:"}},
+        {"ihex",
+         joined({ihex(0, 0, {9}), ihex(0, 0x10, zeros16), ihex(0, 0x15, {1}), ihex_end}),
+         "3: the record writes 0x01 to address 0x00000015, where line 2 wrote 0x00",
+         false,
+         {"--range", "0x10:"}},
         {"ihex", ":10000000" + std::string(2'000'000 * 2, '0') + "\n" + ihex_end + "\n",
          "1: the record is longer than its byte count says: a count of 0x10 needs 43 characters, the record has more "
          "than 1,024"},
@@ -365,11 +454,22 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         {"srec", joined({"S\r1040000"}), "1: unknown record type \"S\\x0d\" (S-records have S0 to S3 and S5 to S9)"},
         {"srec", joined({"S1"}), "1: the record is too short to hold its type and byte count"},
         {"srec", joined({"S104000001FB"}), "1: the checksum is 0xfb, the record's bytes give 0xfa"},
+        {"srec", joined({"S103"}),
+         "1: the record is shorter than its byte count says: a count of 0x03 needs 10 characters, the record has 4"},
+        {"srec", "S1040000",
+         "1: the record is shorter than its byte count says: a count of 0x04 needs 12 characters, the record has 8"},
         {"srec", joined({"S1040000"}),
          "1: the record is shorter than its byte count says: a count of 0x04 needs 12 characters, the record has 8"},
         {"srec", joined({"S1040000z1FA"}), "1: \"z\" at column 9 is not a hex digit"},
         {"srec", joined({srec(1, 0, 1)}),
          "1: an S1 record must hold at least 3 bytes (2 of address and the checksum), this one holds 2"},
+        {"srec", joined({srec(0, 0, 1)}),
+         "1: an S0 record must hold at least 3 bytes (2 of address and the checksum), this one holds 2"},
+        {"srec", joined({srec(5, 1, 3)}),
+         "1: an S5 record must hold 3 bytes (2 of address and the checksum), this one holds 4"},
+        {"srec", "S1130000" + std::string(70'000, '0') + "\n",
+         "1: the record is longer than its byte count says: a count of 0x13 needs 42 characters, the record has more "
+         "than 1,024"},
         {"srec", joined({srec(9, 0, 4)}),
          "1: an S9 record must hold 3 bytes (2 of address and the checksum), this "
          "one holds 5"},
@@ -389,6 +489,27 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         {"srec", joined({srec(1, 0, 2, {1}), srec(5, 1, 2)}),
          "2: no termination record (S7, S8 or S9) at the end: if the file was cut short, data is missing", true},
     };
+    // Each character next to the hex digits' ranges, in a record of eight digits after
+    // its count (decoded as one 64-bit word).
+    for (const char c : {'/', ':', '@', '`', 'G', 'g', '\x1f', '\x7f', '\xb0', '\xff'}) {
+        const auto byte = static_cast<unsigned char>(c);
+        cases.push_back({"srec", joined({std::string("S1040000") + c + "1FA"}),
+                         "1: \"" +
+                             (byte >= 0x20 && byte < 0x7f ? std::string(1, c) : lower("\\x" + hex_digits(byte, 2))) +
+                             "\" at column 9 is not a hex digit"});
+    }
+    // A record cut short after every number of digits up to 32: the digits read are all
+    // checked, up to the last, before the length.
+    const std::string wide_digits = wide.substr(1, 34);
+    for (std::size_t digits = 2; digits <= 34; ++digits) {
+        const std::string cut = ":" + wide_digits.substr(0, digits);
+        cases.push_back({"ihex", joined({cut, ihex_end}),
+                         "1: the record is shorter than its byte count says: a count of 0x10 needs 43 characters, "
+                         "the record has " +
+                             std::to_string(digits + 1)});
+        cases.push_back({"ihex", joined({cut.substr(0, digits) + "g", ihex_end}),
+                         "1: \"g\" at column " + std::to_string(digits + 1) + " is not a hex digit"});
+    }
     for (const auto& c : cases) {
         SCOPED_TRACE(escaped(c.input.substr(0, 200)));
         TempDir dir;
@@ -460,6 +581,21 @@ TEST(Firmware, LinesAcrossReadBlocks) {
     const Result tail = run_tool(dir.path, {"--from", "ihex", "tail.hex", "out.c"});
     EXPECT_EQ(tail.err, lines("An exception occured: tail.hex:" + std::to_string(line_count + 1) +
                               ": the record is longer than its byte count says\n"));
+    // ...the records after such a line are read as any other...
+    write_text(dir / "padded.hex", ihex(0, 0, {7}) + spaces + "\n" + ihex_end + "\n");
+    const Result padded = run_tool(dir.path, {"--from", "ihex", "padded.hex", "out.c"});
+    ASSERT_EQ(padded.status, 0) << shown(padded);
+    EXPECT_EQ(decode_values(read_text(dir / "out.c")), std::vector<long long>{7});
+    // ...and a fault in its first block, a later one, or the last, without a line end, is found.
+    for (const std::string& line : {ihex_end + std::string(3000, ' ') + "x" + spaces + "\n",
+                                    ihex_end + std::string(65625, ' ') + "x" + spaces + "\n"}) {
+        write_text(dir / "cut.hex", line);
+        const Result cut = run_tool(dir.path, {"--from", "ihex", "cut.hex", "out.c"});
+        EXPECT_EQ(cut.err, lines("An exception occured: cut.hex:1: the record is longer than its byte count says\n"));
+    }
+    write_text(dir / "last.hex", ihex_end + spaces + "x");
+    const Result last = run_tool(dir.path, {"--from", "ihex", "last.hex", "out.c"});
+    EXPECT_EQ(last.err, lines("An exception occured: last.hex:1: the record is longer than its byte count says\n"));
 }
 
 // The README's example: a few bytes of a boot loader, written by objcopy.

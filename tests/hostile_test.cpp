@@ -615,6 +615,7 @@ TEST(Hostile, CInputTruncatedWhileRead) {
             EXPECT_FALSE(fs::exists(dir / "out.c"));
         } else {
             EXPECT_EQ(WEXITSTATUS(status), 0) << said;
+            EXPECT_EQ(said.find("changed while it was read"), std::string::npos) << said;
         }
     }
     if (truncated == 0) GTEST_SKIP() << "each run ended its reading before it could be stopped";

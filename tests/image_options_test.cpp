@@ -140,6 +140,10 @@ TEST(ImageOptions, RangeAndPaddingForEveryReader) {
          {"-b", "--range", ":012"},
          values_of("0123456789")},
         {"listing: a wide value keeps its place", "0x01, 0x-1, 0x03, 0x04", {"--range", "1:3"}, {0xffffffff, 3}},
+        {"listing: a wide value past the range is dropped, padding in its place",
+         "0x01, 0x02, 0x03, 0x-1",
+         {"--range", "1:3", "--pad-to", "4"},
+         {2, 3, 0xff, 0xff}},
         {"C table", "const unsigned char t[] = {1, 2, 3, 4, 5};", {"-f", "c", "--range", "3:"}, {4, 5}},
         {"plain hex digits", "c0ffee\n", {"-f", "plain", "--range", "1:", "--pad-to", "4"}, {0xff, 0xee, 0xff, 0xff}},
         {"padding with 0xff",
@@ -156,6 +160,7 @@ TEST(ImageOptions, RangeAndPaddingForEveryReader) {
          {'1', '2', '3', 0}},
         {"already whole pages", "01234567", {"-b", "--pad-to", "0x4"}, values_of("01234567")},
         {"padding to 1", "012", {"-b", "--pad-to", "1"}, values_of("012")},
+        {"a byte past whole pages", "012", {"-b", "--pad-to", "2"}, {'0', '1', '2', 0xff}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
@@ -169,10 +174,10 @@ TEST(ImageOptions, RangeAndPaddingForEveryReader) {
         EXPECT_NE(read_text(dir / "out.h").find("#define PACKED_SIZE " + std::to_string(c.values.size()) + nl()),
                   std::string::npos);
     }
-    // The CRC is over the array as the compiler stores it: a wide value -1 as 0xff.
+    // The CRC is over the array as the compiler stores it: a wide value -2 as 0xfe.
     TempDir dir;
-    write_text(dir / "wide.txt", "0x01, 0x-1, 0x03\n");
-    write_text(dir / "bytes.bin", std::string("\x01\xff\x03\xff", 4));
+    write_text(dir / "wide.txt", "0x01, 0x-2, 0x03\n");
+    write_text(dir / "bytes.bin", std::string("\x01\xfe\x03\xff", 4));
     run_tool(dir.path, {"--crc", "crc32", "--pad-to", "4", "--header", "wide.h", "wide.txt", "wide.c"});
     run_tool(dir.path, {"-b", "--crc", "crc32", "--header", "bytes.h", "bytes.bin", "bytes.c"});
     EXPECT_EQ(defined_crc(read_text(dir / "wide.h")), defined_crc(read_text(dir / "bytes.h")));
@@ -215,6 +220,7 @@ TEST(ImageOptions, Refusals) {
         std::vector<std::string> options;
         std::string error;  // "\n" + usage_end follows a refusal of the command line
         bool usage = true;
+        std::string input = "0123456789";
     } cases[] = {
         {{"--range", "5:2"}, "hexroll: --range 5:2 keeps nothing: START must be below END, which it does not include"},
         {{"--range", "0x10:16"},
@@ -239,6 +245,14 @@ TEST(ImageOptions, Refusals) {
          "An exception occured: in.bin: --range 10: keeps no byte: the input holds 10 bytes "
          "(offsets 0 to 9)",
          false},
+        {{"--range", "1:"},
+         "An exception occured: in.bin: --range 1: keeps no byte: the input holds 1 byte (offsets 0 to 0)",
+         false,
+         "x"},
+        {{"--range", ":1"},
+         "An exception occured: in.bin: --range :1 passes the input's end: the input holds 0 bytes",
+         false,
+         ""},
         {{"--pad-to", "3"}, "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"3\""},
         {{"--pad-to", "0"}, "hexroll: --pad-to takes a power of two from 1 to 65536 (256, 0x800), not \"0\""},
         {{"--pad-to", "0x20000"},
@@ -251,7 +265,7 @@ TEST(ImageOptions, Refusals) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.options));
         TempDir dir;
-        write_text(dir / "in.bin", "0123456789");
+        write_text(dir / "in.bin", c.input);
         write_text(dir / "out.c", "previous output\n");
         write_text(dir / "out.h", "previous header\n");
         std::vector<std::string> args = {"-b", "--header", "out.h", "in.bin", "out.c"};

@@ -120,9 +120,15 @@ TEST(Outputs, FifoIsWrittenDirectly) {
 TEST(Outputs, UnchangedOutputIsLeftAlone) {
     TempDir dir;
     const auto day_ago = fs::file_time_type::clock::now() - std::chrono::hours(24);
-    // Wide values are longer: the size compared first must count them.
+    // Wide values are longer: the size compared first must count them, and every line end.
     for (const auto& [text, values] :
-         {std::pair<std::string, std::vector<int>>{listing, {1, 2, 3}}, {"0x-1 0x01 0x-f\n", {-1, 1, -15}}}) {
+         {std::pair<std::string, std::vector<int>>{listing, {1, 2, 3}},
+          {"0x-1 0x01 0x-f\n", {-1, 1, -15}},
+          {"", {}},
+          {"0x01\n", {1}},
+          {"0x01 0x02 0x03 0x04 0x05 0x06 0x07 0x08\n", {1, 2, 3, 4, 5, 6, 7, 8}},
+          {"0x01 0x02 0x03 0x04 0x05 0x06 0x07 0x08 0x09 0x-1 0x0b 0x0c 0x0d 0x0e 0x0f 0x10 0x11\n",
+           {1, 2, 3, 4, 5, 6, 7, 8, 9, -1, 11, 12, 13, 14, 15, 16, 17}}}) {
         SCOPED_TRACE(text);
         write_text(dir / "in.txt", text);
         write_text(dir / "out.c", model_write(values, nl()));
@@ -132,7 +138,7 @@ TEST(Outputs, UnchangedOutputIsLeftAlone) {
 
         const Result same = run_tool(dir.path, {"in.txt", "out.c"});
         EXPECT_EQ(same.status, 0) << shown(same);
-        EXPECT_EQ(same.out, lines("Size: 3 bytes.\n"));
+        EXPECT_EQ(same.out, lines("Size: " + std::to_string(values.size()) + " bytes.\n"));
         struct stat after {};
         stat((dir / "out.c").c_str(), &after);
         EXPECT_EQ(fs::last_write_time(dir / "out.c"), day_ago);

@@ -25,6 +25,7 @@ import json
 import os
 import random
 import re
+import signal
 import shutil
 import subprocess
 import sys
@@ -38,7 +39,7 @@ ROOT = Path(__file__).resolve().parent.parent
 
 # The tests that cover each part, as a GoogleTest filter; the rest of the native suite
 # (the fault-injection tests aside, which need their preloaded library) covers the rest.
-C_TESTS = "CReader.*:GeneratedC.*:CCompiler.*"
+C_TESTS = "CReader.*:GeneratedC.*:CCompiler.*:Hostile.CInput*"
 FIRMWARE_TESTS = "Firmware.*:FixedSeeds/AgainstSrecCat.*"
 OTHER_TESTS = "*:-FailingIo.*"
 
@@ -255,13 +256,23 @@ class Copy:
 def run_tests(test_binary, tool, test_filter, timeout):
     env = dict(os.environ, HEXROLL=str(tool))
     start = time.monotonic()
-    try:
-        r = subprocess.run([str(test_binary), "--gtest_filter=" + test_filter, "--gtest_fail_fast",
-                            "--gtest_brief=1"], env=env, capture_output=True, timeout=timeout)
-    except subprocess.TimeoutExpired:
-        return "timeout", time.monotonic() - start, ""
-    failed = re.findall(r"^\[  FAILED  \] (\S+)", r.stdout.decode(errors="replace"), re.M)
-    return ("passed" if r.returncode == 0 else "failed"), time.monotonic() - start, " ".join(sorted(set(failed)))
+    # In a session of its own, so that a hung mutant's hexroll goes with the tests on a timeout
+    # instead of spinning on after them.
+    with subprocess.Popen([str(test_binary), "--gtest_filter=" + test_filter, "--gtest_fail_fast", "--gtest_brief=1"],
+                          env=env, stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, start_new_session=True) as tests:
+        try:
+            out, _ = tests.communicate(timeout=timeout)
+        except subprocess.TimeoutExpired:
+            os.killpg(tests.pid, signal.SIGKILL)
+            tests.communicate()
+            return "timeout", time.monotonic() - start, ""
+        finally:
+            try:
+                os.killpg(tests.pid, signal.SIGKILL)  # whatever the tests left behind
+            except ProcessLookupError:
+                pass
+    failed = re.findall(r"^\[  FAILED  \] (\S+)", out.decode(errors="replace"), re.M)
+    return ("passed" if tests.returncode == 0 else "failed"), time.monotonic() - start, " ".join(sorted(set(failed)))
 
 
 def main():

@@ -178,9 +178,8 @@ void Expander::next(Token& token) {
                 break;
             }
             push(*macro, token, nullptr, nullptr, substitute(*macro, token, args), false);
-        } else if (macro->substitutes) {
-            args.clear();
-            push(*macro, token, nullptr, nullptr, substitute(*macro, token, args), false);
+        } else if (macro->substitutes) {  // # or ## without parameters
+            push(*macro, token, nullptr, nullptr, substitute(*macro, token, {}), false);
         } else if (macro->expansion_generation == table.generation) {
             const std::vector<Token>& kept = macro->expansion;
             if (kept.size() == 1) {  // the usual named constant: no frame needed
@@ -254,7 +253,7 @@ Token Expander::pasted(const Token& left, const Token& right) {
     if (text == "##" || text == "#") {  // which the lexer would take for a preprocessor line
         made.kind = TokenKind::punctuator;
         whole = true;
-    } else if (!text.empty() && text[0] != '#') {
+    } else if (!text.empty() && text[0] != '#' && text.substr(0, 2) != "/*") {  // not a comment's start
         Lexer lexer(text.data(), text.data() + text.size(), shown, left.line);
         const Token token = lexer.next();
         whole = token.kind != TokenKind::end && token.size == text.size();
@@ -351,11 +350,6 @@ void Expander::substitute_range(const Macro& macro, std::size_t from, std::size_
         into.push_back(body[i]);
         return i + 1;
     };
-    const auto extent = [&](std::size_t i) {
-        if (role[i] == stringize) return i + 2;
-        if (role[i] != va_opt) return i + 1;
-        return closing(i + 2) + 1;
-    };
     bool left_empty = from != 0;  // the last operand was empty: a placemarker, which ## joins to nothing
     std::vector<Token> right;
     for (std::size_t i = from; i < to;) {
@@ -371,8 +365,8 @@ void Expander::substitute_range(const Macro& macro, std::size_t from, std::size_
             }
             continue;
         }
-        const std::size_t after = extent(i);
-        const bool before_paste = after < to && role[after] == paste;
+        // Only a parameter's operand depends on it, and a parameter is one token.
+        const bool before_paste = i + 1 < to && role[i + 1] == paste;
         const std::size_t size_before = out.size();
         i = operand(i, before_paste, out);
         left_empty = out.size() == size_before;

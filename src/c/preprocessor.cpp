@@ -45,7 +45,8 @@ bool is_attribute(std::string_view word) {
     return std::any_of(std::begin(attributes), std::end(attributes), [&](const char* a) { return word == a; });
 }
 
-// A #if expression over its expanded tokens, in intmax_t and uintmax_t as C says.
+// A #if expression over its expanded tokens (the last an end token), in intmax_t and
+// uintmax_t as C says.
 class Condition {
   public:
     // `word` is the directive's: "if" or "elif".
@@ -53,7 +54,7 @@ class Condition {
         : tokens(tokens), from(from), line(line), directive("#" + std::string(word)) {}
     bool holds() {
         const Number result = conditional(true);
-        if (at < tokens.size()) fail("unexpected " + quoted(tokens[at].text()) + " in " + directive);
+        if (tokens[at].kind != TokenKind::end) fail("unexpected " + quoted(tokens[at].text()) + " in " + directive);
         return result.bits != 0;
     }
 
@@ -71,7 +72,7 @@ class Condition {
     int depth = 0;
 
     [[noreturn]] void fail(const std::string& what) const { c_error(from.shown(), line.line, what); }
-    bool at_op(const char* op) const { return at < tokens.size() && tokens[at].is(op); }
+    bool at_op(const char* op) const { return tokens[at].is(op); }
 
     Number conditional(bool live) {
         const Number test = binary(1, live);
@@ -101,7 +102,6 @@ class Condition {
     Number binary(int lowest, bool live) {
         Number left = unary(live);
         for (;;) {
-            if (at >= tokens.size()) return left;
             const Token& op = tokens[at];
             const int level = precedence(op);
             if (level == 0 || level < lowest) return left;
@@ -118,7 +118,8 @@ class Condition {
         if (o == "||") return {a.bits != 0 || b.bits != 0 ? 1U : 0U, false};
         if (o == "<<" || o == ">>") {
             if (live && (b.is_unsigned ? b.bits > 63 : (b.as_signed() < 0 || b.as_signed() > 63)))
-                fail("shift by " + std::to_string(b.as_signed()) + " is outside 0 to 63 in " + directive);
+                fail("shift by " + (b.is_unsigned ? std::to_string(b.bits) : std::to_string(b.as_signed())) +
+                     " is outside 0 to 63 in " + directive);
             const unsigned n = static_cast<unsigned>(b.bits & 63);
             if (o == ">>") return {a.is_unsigned || a.as_signed() >= 0 ? a.bits >> n : ~(~a.bits >> n), a.is_unsigned};
             if (live && !a.is_unsigned && n > 0 &&
@@ -177,7 +178,7 @@ class Condition {
     }
 
     Number unary(bool live) {
-        if (at >= tokens.size()) fail(directive + " ends where a value is expected");
+        if (tokens[at].kind == TokenKind::end) fail(directive + " ends where a value is expected");
         struct Nesting {
             int& depth;
             ~Nesting() { --depth; }
@@ -220,11 +221,11 @@ class Condition {
             // A name left after expansion is 0; a call of a function-like macro that
             // nothing defines is 0 with its arguments.
             if (at_op("(")) {
-                for (int open = 0; at < tokens.size(); ++at) {
+                for (int open = 0; tokens[at].kind != TokenKind::end; ++at) {
                     open += tokens[at].is("(") ? 1 : tokens[at].is(")") ? -1 : 0;
                     if (open == 0) break;
                 }
-                if (at == tokens.size()) fail("\"(\" without \")\" in " + directive);
+                if (tokens[at].kind == TokenKind::end) fail("\"(\" without \")\" in " + directive);
                 ++at;
             }
             return {0, false};
@@ -239,8 +240,7 @@ Preprocessor::Preprocessor(Lexer& lexer, const MacroOptions& options) : Expander
     // More than any real file's use: a macro for every value, each a few tokens long.
     table.most_in_all = (std::uint64_t{1} << 22) + 16 * static_cast<std::uint64_t>(lexer.text_end() - lexer.position());
     for (const auto& [define_it, text] : options) {
-        std::size_t end = 0;
-        while (end < text.size() && text[end] != '=' && text[end] != '(') ++end;
+        std::size_t end = std::min(text.find_first_of("=("), text.size());
         const std::string_view name = table.keep(text.substr(0, end));
         if (!define_it) {
             undefine(name, false);
@@ -310,6 +310,11 @@ void Preprocessor::start_reading(const std::string& name, std::uint64_t events_b
 
 void Preprocessor::refuse(std::uint16_t taint) const {
     const Undecided& by = undecided[taint & ~weak_taint];
+    if (by.name.empty())
+        c_error(lexer.shown, by.line,
+                "here the conditionals reach " + std::to_string(weak_taint - 1) +
+                    " names that the file does not define, too many to tell which one decides which values \"" +
+                    *reading + "\" holds: " + preprocess_first);
     const std::string name = quoted(by.name);
     const std::string bare = name.substr(1, name.size() - 2);
     c_error(lexer.shown, by.line,
@@ -431,8 +436,10 @@ bool Preprocessor::is_defined(const Token& name, std::uint16_t& taint) {
     return false;
 }
 
+// A taint has 15 bits: the last one stands, without a name, for every name past the others.
 std::uint16_t Preprocessor::undecided_name(std::string_view name, std::uint64_t line) {
-    if (undecided.size() <= 0x7fff) undecided.push_back({std::string(name), line});
+    if (undecided.size() < weak_taint)
+        undecided.push_back({undecided.size() + 1 < weak_taint ? std::string(name) : std::string(), line});
     return static_cast<std::uint16_t>(undecided.size() - 1);
 }
 
@@ -499,6 +506,7 @@ bool Preprocessor::evaluate(std::string_view word, Lexer& rest, const Token& lin
             taint = undecided_name(token.text(), line.line);
         expanded.push_back(token);
     }
+    expanded.emplace_back();  // the end
     return Condition(expanded, *this, line, word).holds();
 }
 
@@ -511,7 +519,8 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
     defined.function_like = function_like;
     if (function_like) {
         rest.next();  // "("
-        for (Token token = rest.next(); !token.is(")"); token = rest.next()) {
+        // ")" ends an empty list; after a "," a name must follow.
+        for (Token token = rest.next(); !token.is(")") || !defined.params.empty(); token = rest.next()) {
             if (token.is(".")) {
                 if (!rest.next().is(".") || !rest.next().is(".") || !rest.next().is(")"))
                     fail("\"...\" must end the parameters");
@@ -538,7 +547,9 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
             if (i == 0 || i + 1 == body.size()) fail("\"##\" cannot stand at either end of its replacement");
             defined.role[i] = paste;
         } else if (token.is("#") && function_like) {
-            if (i + 1 == body.size() || body[i + 1].kind != TokenKind::identifier) fail("\"#\" without a parameter");
+            const auto& params = defined.params;
+            if (i + 1 == body.size() || std::find(params.begin(), params.end(), body[i + 1].text()) == params.end())
+                fail("\"#\" without a parameter");
             defined.role[i] = stringize;
         } else if (token.is_word("__VA_OPT__") && defined.variadic) {
             if (i + 1 == body.size() || !body[i + 1].is("(")) fail("__VA_OPT__ without \"(\"");
@@ -553,8 +564,6 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
         }
         if (defined.role[i] != plain) defined.substitutes = true;
     }
-    for (std::size_t i = 0; i + 1 < body.size(); ++i)
-        if (defined.role[i] == stringize && defined.role[i + 1] < 0) fail("\"#\" without a parameter");
     defined.substitutes = defined.substitutes || function_like;
     defined.gives_argument =
         function_like && !defined.variadic && defined.params.size() == 1 && body.size() == 1 && defined.role[0] == 0;
@@ -578,7 +587,7 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
     if (taint != 0)
         defined.may_name_a_type = names_a_type(body) || (existing != nullptr && names_a_type(existing->body));
     if (const auto found = table.uncertain.find(name.text()); found != table.uncertain.end()) {
-        if (defined.taint == 0) defined.taint = found->second.taint;
+        // A definition that the file surely reaches decides the name from here on.
         defined.may_name_a_type = defined.may_name_a_type || found->second.may_name_a_type;
         table.uncertain.erase(found);
     }
@@ -604,6 +613,7 @@ void Preprocessor::define_skipped(Lexer& rest) {
         Uncertain& entry = table.uncertain[name.text()];
         if (entry.taint == 0) entry.taint = governing;
         entry.may_name_a_type = entry.may_name_a_type || names_a_type(body);
+        ++table.generation;  // a kept expansion that holds the name no longer stands
     }
 }
 

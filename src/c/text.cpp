@@ -42,7 +42,7 @@ TruncationGuard::~TruncationGuard() {
 #endif
 
 InputText::InputText(const InputFile& in) {
-    if (in.size > 0 && in.size < ~std::size_t{0}) {
+    if (in.size < ~std::size_t{0}) {  // an empty one is not mapped, but read
         mapped = file_io::map_input(in.fd, static_cast<std::size_t>(in.size));
         mapped_size = static_cast<std::size_t>(in.size);
     }
