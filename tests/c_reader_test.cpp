@@ -174,12 +174,28 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const byte Com::shiftTable8[3] = {1, 2, 4};\nconst uint8_t x[] = {1};",
          "01 02 04",
          {"--array", "shiftTable8"}},
+        {"const byte Com::shiftTable8[3] = {1, 2, 4};\nconst uint8_t x[] = {1};",
+         "01 02 04",
+         {"--array", "Com::shiftTable8"}},
         {"extern \"C\" {\nconst uint8_t t[] __attribute__((aligned(2))) = {7};\n}", "07"},
+        {"extern \"C\" const uint8_t t[] = {1, 2};", "01 02"},
+        {"void f(void) { again: static const std::uint8_t *p = 0, t[] = {1}; }", "01"},
         {"namespace fonts { alignas(4) constexpr uint8_t t[] = {8}; }", "08"},
         {"typedef unsigned char u8;\ntypedef u8 pixel;\nconst pixel t[] = {0xff};", "ff"},
         {"typedef uint8_t row[2];\nconst row t[] = {{1}, {2, 3}};", "01 00 02 03"},
         {"const uint8_t a = 5, t[] = {6}, *p = 0;", "06"},
         {"struct s { int x; };\nint f(void) { return 1; }\nconst uint8_t t[] = {9};", "09"},
+        // a function's statements are not declarations, and end where C ends them
+        {"void f(void) { if (on) return; static const uint8_t t[] = {1}; }", "01"},
+        {"const uint8_t t[] = {1};\nvoid f(void) { if (on) buf[0] = 2; }", "01"},
+        {"void f(void) { x[" +
+             [] {
+                 std::string terms;
+                 for (int i = 0; i < 40'000; ++i) terms += "0+";
+                 return terms;
+             }() +
+             "0] = 1; static const uint8_t t[] = {1}; }",
+         "01"},  // after a statement longer than a declaration is taken
         {"typedef uint16_t w16 __attribute__((aligned(2)));\nconst w16 t[] __asm__(\"tbl\") = {1};", "01 00"},
         {"typedef unsigned int u16, w16;\nconst w16 t[] = {1};", "01 00"},
         // each attribute's words, after a typedef's name too
@@ -190,7 +206,17 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"[[maybe_unused]] const uint8_t t[] [[gnu::aligned(2)]] = {1, 2};", "01 02"},
         {"typedef void (*handler)(uint8_t);\nconst handler hs[] = {0};\nconst uint8_t t[] = {1};", "01"},
         {"const unsigned char *p = 0, t[] = {1, 2};", "01 02"},
+        {"const uint8_t *const p = 0, t[] = {1, 2};", "01 02"},
+        {"uint8_t *volatile *const p = 0, t[] = {1, 2};", "01 02"},
+        {"const uint8_t &r = x, t[] = {1};", "01"},
+        {"const uint8_t (*p)[2] = 0, t[] = {1};", "01", {"--array", "t"}},
         {"const int n = max(1, 2), t[] = {3};", "03 00"},
+        {[] {
+             std::string words;
+             for (int i = 0; i < 256; ++i) words += "A ";
+             return words + "t;\nconst uint8_t u[] = {1};";
+         }(),
+         "01"},  // the most words before a name
         {"extern \"C\" {\nnamespace {\nextern const uint8_t t[];\nconst uint8_t t[] = {1, 2};\n}\n}", "01 02"},
         // AVR's sizes: int 16 bits, long 32, long long 64
         {"const int t[] = {1, -2};", "01 00 fe ff"},
@@ -212,7 +238,26 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "(prog_uint64_t)-1 >> 63, (prog_int64_t)-1 >> 63, (uint64_t)-1 >> 63};",
          "ff ff ff ff 00 00 00 00 ff ff ff ff 00 00 00 00 ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff ff "
          "01 00 00 00 00 00 00 00 ff ff ff ff ff ff ff ff 01 00 00 00 00 00 00 00"},
+        // each library type's size and signedness: 2 * size, plus 1 when signed
+        {[] {
+             std::string values = "const uint8_t t[] = {";
+             for (const char* type :
+                  {"uint8_t",       "int8_t",       "byte",         "boolean",      "prog_char",     "prog_uchar",
+                   "prog_int8_t",   "prog_uint8_t", "uint16_t",     "int16_t",      "word",          "prog_int16_t",
+                   "prog_uint16_t", "uint32_t",     "int32_t",      "prog_int32_t", "prog_uint32_t", "uint64_t",
+                   "int64_t",       "prog_int64_t", "prog_uint64_t"})
+                 values += "sizeof((" + std::string(type) + ")0) * 2 + ((" + type + ")-1 < 0), ";
+             return values + "};";
+         }(),
+         "02 03 02 02 02 02 03 02 04 05 04 05 04 08 09 09 08 10 11 11 10"},
         {"const char t[] = {-1, 255};", "ff ff"},
+        // and C's own words, in any order and with qualifiers
+        {"const long t[] = {(signed char)-1, (char)-1, (short)-1, (unsigned short)-1, (long int)-1 > 0, (unsigned "
+         "long)-1 > 0,\n(long long)-1 >> 40, (unsigned long long)-1 >> 40, (signed)-1, (unsigned)-1, (volatile "
+         "unsigned char)-1, (const int8_t)-1};",
+         "ff ff ff ff ff 00 00 00 ff ff ff ff ff ff 00 00 00 00 00 00 01 00 00 00 ff ff ff ff ff ff ff 00 ff ff ff ff "
+         "ff ff 00 00 ff 00 00 00 ff ff ff ff"},
+        {"const std::uint8_t t[] = {1, 2};", "01 02"},
         // constants: every base, suffixes, separators, characters and their escapes
         {"const uint8_t t[] = {0x1F, 0X1f, 017, 0b101, 0B11, 15u, 15UL, 15llu, 0};", "1f 1f 0f 05 03 0f 0f 0f 00"},
         {"const uint16_t t[] = {0xFF'FF, 1'000};", "ff ff e8 03"},
@@ -235,7 +280,16 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[] = {(uint8_t)0x13f, (uint8_t)-1, ~0 & 0xff, !0, !5, +3, (unsigned char)(0x100 | 2)};",
          "3f ff ff 01 00 03 02"},
         {"const int8_t t[] = {(int8_t)200 >> 1};", "e4"},
-        {"const uint8_t t[] = {1 << 2 + 1, 6 ^ 3 & 5, 1 | 6 ^ 3, 2 + 3 << 1, 1+2};", "08 07 05 0a 03"},
+        {"const uint8_t t[] = {1 << 2 + 1, 6 ^ 3 & 5, 1 | 6 ^ 3, 2 + 3 << 1, 1+2, 1 << 3 - 1};", "08 07 05 0a 03 04"},
+        // each binary operator against the groups just above and below it
+        {"const uint8_t t[] = {8 / 2 * 2, 7 * 3 / 2, 1 + 6 / 2, 5 * 3 % 4, 1 + 7 % 4, 7 - 2 * 3, 1 < 1 << 1, 8 >> 1 + "
+         "1, 3 > 8 >> 2, 0 == 1 < 0, 2 <= 1 << 1, 1 == 2 <= 1, 3 > 1 << 1, 1 == 2 > 1, 2 >= 1 << 1, 0 == 1 >= 2, 1 "
+         "!= 1 < 0, 1 & 2 == 2, 1 & 2 != 0, 0 && 0 | 1, 1 || 0 && 0};",
+         "08 0a 04 03 04 01 01 02 01 01 01 00 01 01 01 01 01 01 01 00 01"},
+        // unsigned arithmetic wraps; signed division truncates; a shift into the sign bit
+        {"const uint16_t t[] = {7u / 2, 7u % 4, 3u * 5, 0xffffu + 1, 1u - 2, 7 % -2, -7 / -2, -16384 << 1, 3 << 14};",
+         "03 00 03 00 0f 00 00 00 ff ff 01 00 03 00 00 80 00 c0"},
+        {"const uint8_t t[] = {(bool)2, (_Bool)0x100, (bool)0};", "01 01 00"},
         // signed arithmetic up to int's limits, and no further (see the refusals)
         {"const int t[] = {-2 * 16384, 2 * -16384, (-32767 - 1) % 1, -16384 % -1};", "00 80 00 80 00 00 00 00"},
         {"const uint16_t t[] = {(uint16_t)(-1) >> 4, -1 >> 4};", "ff 0f ff ff"},
@@ -253,14 +307,54 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "02 04 08 01 06 02 03 02 04 02 04 02",
          {"--array", "t"}},
         // a cast's own type, before it is promoted, and a value's after
+        // the type of each constant: the first of C's list for its base and suffix that holds it
+        {"const uint8_t t[] = {sizeof(1LL), sizeof(0xffffffff), sizeof(4294967296), sizeof(0x7fff), sizeof(0xffffu), "
+         "sizeof(65536u), sizeof(2147483648), sizeof(0x80000000), sizeof(32767), sizeof(0x10000), sizeof(1ul), "
+         "sizeof(0xffffffffffffffff), sizeof(9223372036854775807)};",
+         "08 04 08 02 02 04 08 04 02 04 04 08 08"},
         {"const uint8_t t[] = {sizeof((char)1), sizeof(+(char)1), sizeof((uint8_t)300), sizeof((bool)2), "
          "sizeof((long)1), sizeof(1 ? (char)1 : (char)2)};",
          "01 02 01 01 04 02"},
         {"const uint8_t t[] = {sizeof(uint8_t[4]), sizeof(uint16_t[2][3]), sizeof(int[sizeof(long)])};", "04 0c 08"},
+        {"const uint8_t t[] = {sizeof(uint8_t[0xffff]) == 0xffff};", "01"},  // the largest
+        // a dimension that sizeof evaluates nests on from sizeof, 8 deeper, up to the limit
+        {"extern const uint8_t a[" +
+             [] {
+                 std::string signs;
+                 for (int i = 0; i < 247; ++i) signs += "+ ";
+                 return signs;
+             }() +
+             "1];\nconst uint8_t t[] = {sizeof a, sizeof(uint8_t[" + std::string(247, '(') + "1" +
+             std::string(247, ')') + "])};",
+         "01 01",
+         {"--array", "t"}},
+        {"extern const uint8_t a[2][3];\nconst uint8_t t[] = {sizeof a[1 / 0], sizeof a[0][9 % 0]};",
+         "03 01",
+         {"--array", "t"}},  // sizeof's operand is not evaluated
+        {"typedef uint8_t row[2];\nextern const row a[3];\nconst uint8_t t[] = {sizeof a, sizeof a[0], "
+         "sizeof(row[3])};",
+         "06 02 06",
+         {"--array", "t"}},
         {"const uint8_t t[sizeof(uint16_t) + sizeof (long)] __attribute__((section(\".f\"), aligned(2))) = {1};",
          "01 00 00 00 00 00"},
         {"const uint16_t w[2] = {1, 2};\nconst uint8_t t[sizeof w + 1] = {sizeof(w)};",
          "04 00 00 00 00",
+         {"--array", "t"}},
+        // the array read, sized by its values, has that size for sizeof after it
+        {"const uint16_t t[][2] = {{1}, {2}, {3}};\ntypedef uint8_t check[sizeof t == 12 ? 1 : -1];",
+         "01 00 00 00 02 00 00 00 03 00 00 00"},
+        {"const uint16_t t[][2] = {{1}, {2}, {3}};\ntypedef uint8_t check[sizeof t == 12 ? 1 : -1];",
+         "01 00 00 00 00 00 00 00 02 00 00 00 00 00 00 00 03 00 00 00 00 00 00 00",
+         {"--element-size", "4"}},
+        // an array is known to sizeof with up to 256 tokens in its dimensions (see the refusals)
+        {"extern const uint8_t a[" +
+             [] {
+                 std::string ones;
+                 for (int i = 0; i < 128; ++i) ones += "+1";
+                 return ones;
+             }() +
+             "];\nconst uint8_t t[] = {sizeof a};",
+         "80",
          {"--array", "t"}},
         // an array member of a structure, by its typedef or its tag; one not given is zeros
         {"typedef struct { uint16_t w; uint8_t px[2][2]; } img_t;\nconst img_t a = {1, {{1}, {2, 3}}}, b = {2};",
@@ -272,12 +366,20 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"struct s { uint8_t n; struct { int x; } inner; uint16_t v[2]; };\nconst struct s x = {1, {2}, {0x1234}};",
          "34 12 00 00",
          {"--array", "x.v"}},
+        {"struct s { uint8_t (*rows)[2]; uint8_t px[2]; };\nconst struct s x = {0, {1, 2}};",
+         "01 02",
+         {"--array", "x.px"}},
+        {"union u { uint8_t b[2]; uint16_t w; };\nconst union u x = {{1, 2}};", "01 02", {"--array", "x.b"}},
+        {"struct s { uint8_t a[2], b[3]; };\nconst struct s x = {{1}, {2, 3, 4}};", "02 03 04", {"--array", "x.b"}},
+        {"struct s { int w; uint8_t px[2]; };\nconst struct s x = {f(1, 2), {3, 4}};", "03 04", {"--array", "x.px"}},
+        {"const struct { uint8_t n; uint8_t px[2]; } logo = {1, {2, 3}};", "02 03", {"--array", "logo.px"}},
         // macros, defined earlier, in values and dimensions; preprocessor lines outside
         {"#define N 3\n#define TWICE (N * 2)\n#define ON 1\nconst uint8_t t[N] = {TWICE, ON};", "06 01 00"},
         {"#if 0\nit's skipped, \"as is\n#error never\n#else\n#endif\n#define X 1\n#undef X\n#define X 2\nconst uint8_t "
          "t[] = {X};",
          "02"},
         {"#define S \"\\\" /*\"\nconst uint8_t t[] = {1};", "01"},
+        {"#if 0\nit's /*\n#endif\nconst uint8_t t[] = {1};", "01"},
         {"#define SAME 1\n#ifdef BIG\n#define SAME 1\n#endif\nconst uint8_t t[] = {SAME};", "01"},
         // comments, splices, line ends
         {"const uint8_t t[] = { 1 /* one */ , // two\n 2, /* three\n */ 3 };", "01 02 03"},
@@ -313,21 +415,40 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[2][3] = {1, {2}, 3, {4, 5}};", "01 02 03 04 05 00"},
         {"const uint8_t t[][2][2] = {{1, 2, 3}, {{4}, {5}}};", "01 02 03 00 04 00 05 00"},
         {"const uint8_t t[][3] = {{1}, {}, {2, 3,},};", "01 00 00 00 00 00 02 03 00"},
+        {"const uint8_t t[][3] = {1, 2, 3, 4};", "01 02 03 04 00 00"},  // a last row begun is a whole row
         {"const uint8_t t[1][1][1][1][1][1][1][1][1][1][1][1][1][1][1][1] = {1};", "01"},
         {"const uint8_t t[3] = {{1}, {{2}}};", "01 02 00"},
+        {"const uint8_t t[3] = {{1,}, {{2},}};", "01 02 00"},
         {"const uint8_t t[] = " + std::string(67, '{') + "1" + std::string(67, '}') + ";", "01"},  // the most taken
+        {"const uint8_t t[] = {" + std::string(256, '(') + "1" + std::string(256, ')') + "};", "01"},
+        {[] {
+             std::string deep = "const uint8_t t[] = {";
+             for (int i = 0; i < 256; ++i) deep += "sizeof ";
+             deep += "1, ";
+             for (int i = 0; i < 256; ++i) deep += "1 ? ";
+             deep += "2";
+             for (int i = 0; i < 256; ++i) deep += " : 1";
+             return deep + "};";
+         }(),
+         "02 02"},
         // strings for char arrays
         {"const char t[] = \"abc\";", "61 62 63 00"},
+        {"const char t[] = u8\"ab\";", "61 62 00"},
         {"const char t[3] = \"abc\";", "61 62 63"},
         {"const char t[6] = \"ab\" \"c\";", "61 62 63 00 00 00"},
         {"const char t[] = {\"a\\tb\\x21\"};", "61 09 62 21 00"},
         {"const char t[] = \"\\1014\";", "41 34 00"},  // an octal escape takes three digits at most
+        {"const char t[] = {'\\7', '\\17', '\\177', '\\77'};", "07 0f 7f 3f"},
+        {"const char t[] = \"\\a\\b\\f\\v\\e\\?\\\"\\r\\t\";", "07 08 0c 0b 1b 3f 22 0d 09 00"},
+        {"const char t[2][2][3] = {\"ab\", \"c\", {\"d\"}};", "61 62 00 63 00 00 64 00 00 00 00 00"},
         {"const char t[][4] = {\"ab\", \"cde\", {'f'}};", "61 62 00 00 63 64 65 00 66 00 00 00"},
         // pasted lists, with no declaration
         {"0x3f, 0x40,\n0x41", "3f 40 41"},
         {"{ 0x3f, 0x40, };", "3f 40"},
         {"\"ab\" \"c\"", "61 62 63 00"},
         {"!0, 2", "01 02"},
+        {"B101, true", "05 01"},
+        {"false, 1", "00 01"},
         {"(1), 2", "01 02"},
         {"~0 & 3", "03"},
         {"-1, +1", "ff 01"},
@@ -343,6 +464,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[] = {0x1, 0x12, 9, 10, 255, 0x12u, 012, 0x12 + 1, 0x1 , 7};",
          "01 12 09 0a ff 12 0a 13 01 07"},
         {"const uint8_t t[2][2] = {{0x1, 0x2}, {0x3, 0x4}};", "01 02 03 04"},
+        {"const uint8_t t[] = {1,   0x12,  0x3, 5, 6, 7, 8, 9, 10};", "01 12 03 05 06 07 08 09 0a"},
         // and is for bytes alone: wider and bool elements take each value the careful way
         {"const unsigned int t[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};",
          "01 00 02 00 03 00 04 00 05 00 06 00 07 00 08 00 09 00 0a 00 0b 00 0c 00"},
@@ -376,6 +498,11 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          ":1: unknown element type \"_smCharType\": give its size with --element-size N"},
         {"const void t[] = {1};", ": no array of integers with an initializer in the file (t hold other elements)"},
         {"::t[] = {1};", ": no array of integers with an initializer in the file (::t hold other elements)"},
+        {"a::t[] = {1};", ": no array of integers with an initializer in the file (a::t hold other elements)"},
+        // neither an array in a macro that nothing defines (it has no type) nor a pointer to an array
+        {"ROM(t[]) = {1};\nconst uint8_t (*p)[2] = 0;\nconst uint8_t u[] = {2};",
+         ": no array \"v\" in the file; it defines u",
+         {"--array", "v"}},
         {"const uint8_t t[] = {1};\nconst uint8_t t[] = {2};",
          ":2: \"t\" is defined again (first at line 1), as in the branches of an #if: " + preprocess},
         // the preprocessor inside the initializer
@@ -421,6 +548,35 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
              "1};",
          ":1: expression nested more than 256 deep"},
         {"const uint8_t t[] = {sizeof(float)};", ":1: sizeof(float): the reader knows the sizes of integer types only"},
+        {"const uint8_t t[] = {sizeof(uint8_t[0x10000])};",
+         ":1: sizeof of an array type: a dimension of 1 to 65535 in \"[]\""},
+        {"const uint8_t t[] = {sizeof(uint8_t[256][256])};",
+         ":1: sizeof gives 65,536 bytes, more than AVR's size_t (unsigned int) holds"},
+        {"extern const uint8_t a[sizeof a];\nconst uint8_t t[] = {sizeof a};",
+         ":1: expression nested more than 256 deep",
+         {"--array", "t"}},
+        {"extern const uint8_t a[" +
+             [] {
+                 std::string signs;
+                 for (int i = 0; i < 248; ++i) signs += "+ ";
+                 return signs;
+             }() +
+             "1];\nconst uint8_t t[] = {sizeof a};",
+         ":1: expression nested more than 256 deep",
+         {"--array", "t"}},
+        {"const uint8_t t[] = {sizeof(uint8_t[" + std::string(248, '(') + "1" + std::string(248, ')') + "])};",
+         ":1: expression nested more than 256 deep"},
+        {"const uint16_t w = 1;\nconst uint8_t t[] = {sizeof w};",
+         ":2: cannot resolve \"w\": not a macro defined earlier in the file; " + preprocess},
+        {"extern const uint8_t a[1" +
+             [] {
+                 std::string ones;
+                 for (int i = 0; i < 128; ++i) ones += "+1";
+                 return ones;
+             }() +
+             "];\nconst uint8_t t[] = {sizeof a};",
+         ":2: cannot resolve \"a\": not a macro defined earlier in the file; " + preprocess,
+         {"--array", "t"}},
         {"const uint8_t a[] = {1, 2};\nconst uint8_t t[] = {sizeof a};",
          ":2: sizeof \"a\": its size comes from an initializer that the reader did not read; give the size in its "
          "declaration",
@@ -428,8 +584,23 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t a[2][2] = {1};\nconst uint8_t t[] = {sizeof a[0][0][0]};",
          ":2: \"a\" has 2 dimensions, not more",
          {"--array", "t"}},
+        // an array declared without an initializer: its dimensions are checked where sizeof takes them
+        {"extern const uint8_t a[0];\nconst uint8_t t[] = {sizeof a};",
+         ":2: sizeof \"a\": a dimension is 0",
+         {"--array", "t"}},
+        {"extern const uint8_t a[0x10000];\nconst uint8_t t[] = {sizeof a};",
+         ":2: sizeof \"a\": a dimension is 65536 (0x10000)",
+         {"--array", "t"}},
         {"const uint8_t a[300][300] = {1};\nconst uint8_t t[] = {sizeof a};",
          ":2: sizeof gives 90,000 bytes, more than AVR's size_t (unsigned int) holds",
+         {"--array", "t"}},
+        {"extern const uint8_t a[256][256][2];\nconst uint8_t t[] = {sizeof a};",
+         ":2: sizeof gives 131,072 bytes, more than AVR's size_t (unsigned int) holds",
+         {"--array", "t"}},
+        {"const uint8_t t[] = {sizeof(uint8_t[256][256][2])};",
+         ":1: sizeof gives 131,072 bytes, more than AVR's size_t (unsigned int) holds"},
+        {"extern const uint16_t a[0xffff][0xffff];\nconst uint8_t t[] = {sizeof a};",
+         ":2: sizeof gives more than 4,294,967,295 bytes, more than AVR's size_t (unsigned int) holds",
          {"--array", "t"}},
         // structures: the member form, and what it does not take
         {"struct img { unsigned w; uint8_t px[2]; uint8_t alpha[2]; };\nconst struct img logo = {1, {2, 3}};",
@@ -442,6 +613,37 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"struct img { unsigned w; uint8_t px[2]; };\nconst struct img logo = {1, {2, 3}};",
          ":2: member \"logo.w\" is not an array",
          {"--array", "logo.w"}},
+        {"struct p { int x; };\nconst struct p v = {1};",
+         ":2: \"v\" is a structure: it holds no arrays of integers",
+         {"--array", "v"}},
+        {"struct s { float f[2]; };\nconst struct s x = {{1, 2}};",
+         ":2: member \"x.f\" holds floating values (float), not integers",
+         {"--array", "x.f"}},
+        {"struct s { GFX g[2]; };\nconst struct s x = {{1, 2}};",
+         ":2: unknown element type \"GFX\": give its size with --element-size N",
+         {"--array", "x.g"}},
+        {"struct img { uint8_t w; uint8_t px[2]; };\nconst struct img logo = {.w = 1, .px = {2}};",
+         ":2: designated initializer in \"logo\": the reader takes the values in order",
+         {"--array", "logo.px"}},
+        {"struct img { uint8_t w; uint8_t px[2]; };\nconst struct img logo = {1, .px = {2}};",
+         ":2: designated initializer in \"logo\": the reader takes the values in order",
+         {"--array", "logo.px"}},
+        {"const uint16_t t[][0x400000] = {{1}, {2}, {3}};",
+         ":1: \"t\" holds more than 16,777,216 bytes: hexroll takes an array of at most 16 MiB (16,777,216 bytes) from "
+         "a declaration"},
+        {"struct s { uint8_t big[40000]; };\nconst struct s x = {};",
+         ":2: \"x.big\" declares 40,000 bytes: __flash holds at most 32,768 bytes",
+         {"--array", "x.big", "--memory", "flash"}},
+        {"struct s { uint8_t a[2]; };\nconst struct s x = {{1, 2} 3};",
+         ":2: expected \",\" or \"}\" after the initializer of \"x.a\", found \"3\"",
+         {"--array", "x.a"}},
+        {"struct img { uint8_t px[2]; };\nconst struct img logo = {{1, 2}};",
+         ": no array \"nope\" in the file; it defines no arrays of integers; its structures hold logo.px: choose one "
+         "with --array NAME.MEMBER",
+         {"--array", "nope"}},
+        {"struct img { void (*draw)(void); uint8_t px[2]; };\nconst struct img logo = {0, {2, 3}};",
+         ":2: member \"logo.draw\" is not an array",
+         {"--array", "logo.draw"}},
         {"struct img { uint8_t a[2]; uint8_t px[2]; };\nconst struct img logo = {1, 2, 3};",
          ":2: the values of member \"a\" of \"logo\" are not in braces: the reader takes each array member's values "
          "in braces",
@@ -449,6 +651,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"struct img { unsigned w; uint8_t px[2]; };\nconst struct img logo = {1, {2, 3}};",
          ": no array of integers with an initializer in the file; its structures hold logo.px: choose one with "
          "--array NAME.MEMBER"},
+        {"const GFXglyph glyphs[1][1] = {{{0, 8}}};",
+         ":1: unknown element type \"GFXglyph\": give its size with --element-size N"},
         {"const GFXglyph glyphs[] = {{0, 8, 8}, {8, 8, 8}};",
          ":1: array \"glyphs\" of \"GFXglyph\" is an array of structures, as its braced elements show, not of "
          "integers"},
@@ -459,11 +663,18 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {1};",
          ":1: array \"t\" holds integers, not structures: choose it with --array t",
          {"--array", "t.px"}},
+        {"const uint8_t Com::t[] = {1};",
+         ":1: array \"Com::t\" holds integers, not structures: choose it with --array Com::t",
+         {"--array", "t.px"}},
         // pasted rows of different lengths: the padding is unknown
         {"{1, 2},\n{3},\n{4, 5}",
          ":2: row 2 of the list holds 1 value, row 1 holds 2 values: with rows of different lengths the padding "
          "is unknown; give the declaration with it"},
         {"{1, 2}, 3", ":1: expected a row \"{\" after the list's rows, found \"3\""},
+        {"{1},\n{2, 3}",
+         ":1: row 1 of the list holds 1 value, row 2 holds 2 values: with rows of different lengths the padding "
+         "is unknown; give the declaration with it"},
+        {"{1, 2} 3", ":1: unexpected \"3\" after the list's values"},
         // names are shown escaped and bounded, and listed up to a few dozen
         {"const uint8_t t\xc3\xa9[] = {1};",
          ":1: cannot name the array \"t\\xc3\\xa9\": a name is a C identifier (letters, digits and _, not "
@@ -497,6 +708,16 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         // a control character after the backslash is shown escaped, so the message stays one line
         {"const char s[] = \"ab\\\r\";", ":1: unknown escape sequence \\\\x0d in \"\\\"ab\\\\\\x0d\\\"\""},
         {"const uint8_t t[] = {L'a'};", ":1: wide character constant \"L'a'\": the reader takes plain ones"},
+        {"const uint8_t t[] = {U'a'};", ":1: wide character constant \"U'a'\": the reader takes plain ones"},
+        {"const char t[] = L\"ab\";", ":1: wide string literal \"L\\\"ab\\\"\": the reader takes plain ones"},
+        {"const char t[] = u\"ab\";", ":1: wide string literal \"u\\\"ab\\\"\": the reader takes plain ones"},
+        // bytes outside ASCII are letters of names, DEL is none; a token is shown up to 40 characters
+        {"const uint8_t t\x80[] = {1};",
+         ":1: cannot name the array \"t\\x80\": a name is a C identifier (letters, digits and _, not starting with a "
+         "digit); name it with -n NAME"},
+        {"const uint8_t t[] = {1, \x7f};", ":1: expected a value, found \"\\x7f\""},
+        {"const uint8_t t[] = {1 " + std::string(40, '7') + "};",
+         ":1: expected \",\" or \"}\" after a value of \"t\", found \"" + std::string(40, '7') + "\""},
         {"const uint16_t t[] = {\"~ \x1f\x7f\"};",
          ":1: string literal \"\\\"~ \\x1f\\x7f\\\"\" for \"t\", whose elements are uint16_t: a string initializes a "
          "char array"},
@@ -509,6 +730,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         // line numbers after spliced lines, a byte order mark, a directive's comment over lines
         {"const uint8_t t[] = {1,\\\n2,\\\n x};",
          ":3: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
+        {"const uint8_t t[] = {1,\\\n x, 2,\\\n 3};",
+         ":2: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
         {"\xef\xbb\xbf"
          "const uint8_t t[] = {1,\\\nx};",
          ":2: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
@@ -517,12 +740,15 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         // a file that ends in the middle of a token or comment (see the hand cases)
         {"// a \\ b\n1, 0x", ":2: invalid integer constant \"0x\""},
         {"// a \\ b\n1, 2 <", ":2: the file ends where a value is expected"},
+        {"1, 2 <=", ":1: the file ends where a value is expected"},
         {"// a \\ b\n1, 2 /* 3 *", ":2: unterminated comment: \"/*\" without \"*/\""},
+        {"const uint8_t t[] = {1};\n#define X /*", ":2: unterminated comment: \"/*\" without \"*/\""},
         {"// a \\ b\n1, .", ":2: designated initializer in \"the list\": the reader takes the values in order"},
         {"// a \\ b\nconst char t[] = \"a\\", ":2: unterminated string literal: no closing \" on its line"},
         {"\xff\xfe"
          "c\0o\0",
          ":1: the file is UTF-16 text: save it as plain text (ASCII or UTF-8)"},
+        {std::string("\xfe\xff\0c\0o", 6), ":1: the file is UTF-16 text: save it as plain text (ASCII or UTF-8)"},
         // files shorter than those marks
         {"\xff", ": no array of integers with an initializer in the file"},
         {"\xef\xbb", ": no array of integers with an initializer in the file"},
@@ -549,6 +775,10 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {0x123};", ":1: value 291 (0x123) does not fit uint8_t in \"t\""},
         {"const int8_t t[] = {-129};", ":1: value -129 does not fit int8_t in \"t\""},
         {"const bool t[] = {2};", ":1: value 2 does not fit bool in \"t\""},
+        {"const bool t[] = {9};", ":1: value 9 does not fit bool in \"t\""},
+        {"const bool t[] = {10};", ":1: value 10 (0xa) does not fit bool in \"t\""},
+        {"const bool t[] = {\"a\"};",
+         ":1: string literal \"\\\"a\\\"\" for \"t\", whose elements are bool: a string initializes a char array"},
         // the fast path for runs of plain byte values keeps every rule of the careful one
         {"const bool t[] = {1, 1, 2, 1, 1, 1, 1, 1, 1, 1};", ":1: value 2 does not fit bool in \"t\""},
         {"const uint8_t t[] = {1, 08, 2, 3, 4, 5, 6};", ":1: invalid digit in octal constant \"08\""},
@@ -565,6 +795,25 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"0x100", ":1: value 256 (0x100) does not fit 1-byte elements in \"the list\""},
         {"\"ab\", 1", ":1: more values than the string's characters in \"the list\""},
         {"const uint8_t t[0] = {};", ":1: a dimension of \"t\" is 0: an array holds 1 to 16777216 elements"},
+        {"const uint8_t t[0x1000001] = {1};",
+         ":1: a dimension of \"t\" is 16777217 (0x1000001): an array holds 1 to 16777216 elements"},
+        {"const uint8_t t[2 3] = {1};", ":1: unexpected \"3\" in a dimension of \"t\""},
+        {"const uint8_t t[] = {1} 2;", ":1: expected \";\" after the initializer of \"t\", found \"2\""},
+        {"const uint8_t t[65536] = {1};",
+         ":1: \"t\" declares 65,536 bytes: __farflash holds at most 65,535 bytes",
+         {"--memory", "farflash"}},
+        {"const uint8_t t[][0x8000][0x10001] = {1};",
+         ":1: \"t\" declares 2,147,516,416 bytes: hexroll takes an array of at most 16 MiB (16,777,216 bytes) from a "
+         "declaration"},
+        {"const uint8_t t[0x10000][0x10000] = {1};",
+         ":1: \"t\" declares 4,294,967,296 bytes: hexroll takes an array of at most 16 MiB (16,777,216 bytes) from a "
+         "declaration"},
+        {"const uint8_t t[0x10000][0x10001] = {1};",
+         ":1: \"t\" declares more than 4,294,967,296 elements: hexroll takes an array of at most 16 MiB (16,777,216 "
+         "bytes) from a declaration"},
+        {"const uint8_t t[0x1000000][0x1000000] = {1};",
+         ":1: \"t\" declares more than 4,294,967,296 elements: hexroll takes an array of at most 16 MiB (16,777,216 "
+         "bytes) from a declaration"},
         {"const uint8_t t[0x1000][0x1000][2] = {1};",
          ":1: \"t\" declares 33,554,432 bytes: hexroll takes an array of at most 16 MiB (16,777,216 bytes) from a "
          "declaration"},
@@ -581,6 +830,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {[3] = 0x10};",
          ":1: designated initializer in \"t\": the reader takes the values in order"},
         {"const uint8_t t[] = 5;", ":1: the initializer of \"t\" is not a braced list: found \"5\""},
+        {"const char t[2][3] = \"ab\";", ":1: the initializer of \"t\" is not a braced list: found \"\\\"ab\\\"\""},
         {"{1, {2, 3}}",
          ":1: nested braces in a list without its declaration: the size of its rows is unknown; give the "
          "declaration with it"},
@@ -591,10 +841,17 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {0x1e+1};", ":1: invalid integer constant \"0x1e+1\""},  // one number, as in C
         {"const uint8_t t[] = {.5};", ":1: floating constant \".5\": the elements are integers"},
         {"const uint8_t t[] = {0x1p3};", ":1: floating constant \"0x1p3\": the elements are integers"},
+        {"const uint8_t t[] = {1E-5};", ":1: floating constant \"1E-5\": the elements are integers"},
+        {"const uint8_t t[] = {0x1P-3};", ":1: floating constant \"0x1P-3\": the elements are integers"},
         {"const uint8_t t[] = {08};", ":1: invalid digit in octal constant \"08\""},
+        {"const uint8_t t[] = {019};", ":1: invalid digit in octal constant \"019\""},
         {"const uint8_t t[] = {0x};", ":1: invalid integer constant \"0x\""},
         {"const uint8_t t[] = {12abc};", ":1: invalid integer constant \"12abc\""},
         {"const uint8_t t[] = {1lL};", ":1: invalid integer constant \"1lL\""},
+        {"const uint8_t t[] = {1uu};", ":1: invalid integer constant \"1uu\""},
+        {"const uint8_t t[] = {1lll};", ":1: invalid integer constant \"1lll\""},
+        {"const uint8_t t[] = {B111111111};",
+         ":1: cannot resolve \"B111111111\": not a macro defined earlier in the file; " + preprocess},
         {"const uint64_t t[] = {18446744073709551615};",
          ":1: integer constant \"18446744073709551615\" is too large for long long: write it with a u suffix"},
         {"const uint64_t t[] = {0x10000000000000000};",
@@ -606,10 +863,12 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint64_t t[] = {0b11111111111111111111111111111111111111111111111111111111111111111};",
          ":1: integer constant \"0b11111111111111111111111111111111111111...\" is too large for any integer type"},
         {"const uint8_t t[] = {32767 + 1};", ":1: the value of 32767 (0x7fff) + 1 overflows int"},
+        {"const uint8_t t[] = {-32767 - 2};", ":1: the value of -32767 - 2 overflows int"},
         {"const long t[] = {-(-2147483647L - 1)};", ":1: the value of -(-2147483648) overflows long"},
         {"const uint8_t t[] = {200 * 200};", ":1: the value of 200 (0xc8) * 200 (0xc8) overflows int"},
         {"const long t[] = {-3 * 10923};", ":1: the value of -3 * 10923 (0x2aab) overflows int"},
         {"const int t[] = {(-32767 - 1) % -1};", ":1: the value of -32768 % -1 overflows int"},
+        {"const int t[] = {(-32767 - 1) / -1};", ":1: the value of -32768 / -1 overflows int"},
         {"const uint8_t t[] = {1 / 0};", ":1: division by zero"},
         {"const uint8_t t[] = {1 % (2 - 2)};", ":1: division by zero"},
         {"const uint8_t t[] = {1 << 16};", ":1: shift by 16 (0x10) is outside 0 to 15 for int"},
@@ -619,7 +878,11 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {(float)1};", ":1: cast to float: a value of the table must be an integer"},
         {"const uint8_t t[] = {(char *)1};", ":1: cast to a pointer: a value of the table must be an integer"},
         {"const uint8_t t[] = {(uint8_t[2])1};", ":1: cast to an array type: a value of the table must be an integer"},
+        {"enum E { A };\nconst uint8_t t[] = {(enum E)1};",
+         ":2: cast to enum E: a value of the table must be an integer"},
         {"const uint8_t t[] = {(1};", ":1: expected \")\", found \"}\""},
+        {"const uint8_t t[] = {" + std::string(257, '(') + "1" + std::string(257, ')') + "};",
+         ":1: expression nested more than 256 deep"},
         {"const uint8_t t[] = {" + std::string(100'000, '(') + "1};", ":1: expression nested more than 256 deep"},
         {"const uint8_t t[] = {" + std::string(100'000, '~') + "1};", ":1: expression nested more than 256 deep"},
         {"const uint8_t t[] = " + std::string(68, '{') + "1" + std::string(68, '}') + ";",
@@ -1032,6 +1295,7 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         // found by fuzzing: a CR in a #if line, a declaration whose words pile up
         {"#if\rndef T_H\n#endif", ":1: unexpected \"T_H\" in #if"},
         {repeated("A ", 300) + "t;", ":1: a declaration with more than 256 words before its first name"},
+        {repeated("A ", 257) + "t;", ":1: a declaration with more than 256 words before its first name"},
     });
 }
 
@@ -1045,6 +1309,10 @@ TEST(CReader, NamesTheOutputAfterTheArray) {
     } cases[] = {
         {table, {}, "font5x7", ""},
         {table, {"-n", "glyphs"}, "glyphs", ""},
+        {"const uint8_t t_[] = {1};\nconst uint8_t *p = t_;", {}, "p", ""},  // as in hexroll's own output
+        {"const uint8_t t_[] = {1};\nconst uint8_t *p = t_ + 1;", {}, "t_", ""},
+        {"const uint8_t t_[] = {1};\nconst uint8_t *q = 0;\nconst uint8_t n = t_;", {}, "t_", ""},
+        {"const uint8_t " + std::string(1024, 'n') + "[] = {1};", {}, std::string(1024, 'n'), ""},  // the longest
         {"0x01, 0x02", {}, "packed", ""},
         {"const uint8_t _Reserved[] = {1};",
          {},

@@ -201,7 +201,7 @@ Value number_value(const Token& token, const std::string& shown) {
             break;
         }
     }
-    if (l_count < 0 || (at == first_digit && base != 8))
+    if (l_count < 0 || at == first_digit)  // no digits (the 0 of an octal one is its digit)
         c_error(shown, token.line, "invalid integer constant " + quoted(token.text()));
     Value result;
     if (too_large || !pick_type(value, base == 10, u_suffix, l_count, result))
@@ -240,6 +240,13 @@ int precedence_of(const Token& op) {
 
 bool is_comparison(const Token& op) {
     return precedence_of(op) == 6 || precedence_of(op) == 7;
+}
+
+// A size in bytes times a dimension (at most 2^24), held at `beyond` once it gets
+// there, so that no product of many dimensions overflows.
+constexpr std::uint64_t beyond = std::uint64_t{1} << 32;
+std::uint64_t times(std::uint64_t bytes, std::uint64_t size) {
+    return bytes >= beyond ? beyond : std::min(bytes * size, beyond);
 }
 
 // Each nested operand takes a call: a bound keeps a hostile file from the stack's end.
@@ -371,8 +378,7 @@ Value Evaluator::size_of(const Token& word) {
                 const Value size = inner.expression();
                 if (!source.take().is("]") || size.negative() || size.bits == 0 || size.bits > 0xffff)
                     fail(open_bracket, "sizeof of an array type: a dimension of 1 to 65535 in \"[]\"");
-                bytes *= size.bits;
-                if (bytes > 0xffff) break;
+                bytes = times(bytes, size.bits);
             }
             if (source.peek().kind != TokenKind::end)
                 fail(word, "unexpected " + quoted(source.peek().text()) + " in the type of sizeof");
@@ -385,7 +391,9 @@ Value Evaluator::size_of(const Token& word) {
         bytes = object_size(false);
     }
     if (bytes > 0xffff)
-        fail(word, "sizeof gives " + with_thousands(bytes) + " bytes, more than AVR's size_t (unsigned int) holds");
+        fail(word, "sizeof gives " +
+                       (bytes >= beyond ? "more than " + with_thousands(beyond - 1) : with_thousands(bytes)) +
+                       " bytes, more than AVR's size_t (unsigned int) holds");
     return make(bytes, 2, true);
 }
 
@@ -434,10 +442,7 @@ std::uint64_t Evaluator::object_size(bool parenthesized) {
             fail(open, quoted(array_name.text()) + " has " + std::to_string(dims.size()) + " dimensions, not more");
     }
     std::uint64_t bytes = array->type.scalar.bytes;
-    for (std::size_t k = subscripts; k < dims.size(); ++k) {
-        bytes *= dims[k];
-        if (bytes > 0xffff) break;  // too large for sizeof, and no further product can overflow
-    }
+    for (std::size_t k = subscripts; k < dims.size(); ++k) bytes = times(bytes, dims[k]);
     return bytes;
 }
 

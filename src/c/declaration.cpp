@@ -65,8 +65,11 @@ Declarator analyse(std::vector<Token> head) {
     } else {
         result.is_array = true;
     }
-    if (name_end == 0 || head[name_end - 1].kind != TokenKind::identifier) {
-        result.is_array = false;  // "(*p)[4]", a pointer to an array
+    if (name_end >= 2 && head[name_end - 1].is(")") && head[name_end - 2].kind == TokenKind::identifier) {
+        result.is_array = false;  // "(*p)[4]", a pointer to an array: named (a member counts), not an array
+        --name_end;
+    } else if (name_end == 0 || head[name_end - 1].kind != TokenKind::identifier) {
+        result.is_array = false;
         return result;
     }
     // A qualified name, Com::shiftTable8 or ::table.
@@ -89,13 +92,13 @@ Declarator analyse(std::vector<Token> head) {
         const bool macro_name = token.kind == TokenKind::identifier && i + 1 < name_begin && head[i + 1].is("(");
         if (!macro_name && !token.is("(") && !token.is(")")) result.specifiers.push_back(token);
     }
-    // A further declarator shares the words before this one's "*", "const" after a "*", "(".
+    // A further declarator shares the words before this one's "*", "&" and "(", and
+    // the qualifiers after a "*" are the pointer's: "* const", "* volatile".
     std::size_t shared = name_begin;
-    while (shared > 0) {
-        const Token& before = head[shared - 1];
-        const bool after_star = shared >= 2 && head[shared - 2].is("*");
-        if (!before.is("*") && !before.is("&") && !before.is("(") && !(after_star && before.is_word("const"))) break;
-        --shared;
+    for (std::size_t at = name_begin;;) {
+        while (at > 0 && head[at - 1].kind == TokenKind::identifier) --at;
+        if (at == 0 || !(head[at - 1].is("*") || head[at - 1].is("&") || head[at - 1].is("("))) break;
+        shared = --at;
     }
     result.shared.assign(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(shared));
     return result;

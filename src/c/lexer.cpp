@@ -133,10 +133,7 @@ void Lexer::quoted_token(Token& token, TokenKind kind, const char* from) {
             return set(token, kind, from, line);
         }
     }
-    if (lenient) {
-        p = from + 1;
-        return set(token, TokenKind::punctuator, from, line);
-    }
+    if (lenient) return set(token, TokenKind::punctuator, from, line);
     c_error(shown, line,
             kind == TokenKind::string ? "unterminated string literal: no closing \" on its line"
                                       : "unterminated character constant: no closing ' on its line");

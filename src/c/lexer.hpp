@@ -81,8 +81,8 @@ class Lexer {
     const char* position() const { return p; }
     const char* text_end() const { return end; }
     const std::string& shown;
-    // In a group that a conditional skips: an unclosed quote is only a character, as
-    // compilers take it there.
+    // In a group that a conditional skips: an unclosed quote takes the rest of its
+    // line (a "/*" there too), as compilers take it there.
     bool lenient = false;
 
   private:

@@ -248,9 +248,8 @@ std::vector<Token> CReader::declarator(const std::vector<Token>& head, bool init
 }
 
 // hexroll's own output, read back: "char __hugeflash *packed = packed_;" names the
-// array, so that a round trip gives the same file.
+// array, so that a round trip gives the same file (-n, where given, names it instead).
 void CReader::pointer_to_taken(const Declarator& declared) {
-    if (!taken || !settings.name.empty()) return;
     bool pointer = false;
     for (const Token& word : declared.specifiers) pointer = pointer || word.is("*");
     if (!pointer || !in.peek().is_word(taken_name.c_str())) return;
