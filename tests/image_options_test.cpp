@@ -19,6 +19,13 @@ std::vector<long long> values_of(const std::string& text) {
     return values;
 }
 
+// The bytes of `text` padded with 0xff to `size`.
+std::vector<long long> padded(const std::string& text, std::size_t size) {
+    std::vector<long long> values = values_of(text);
+    values.resize(size, 0xff);
+    return values;
+}
+
 // The value of the NAME_CRC the header defines, or "" when it defines none.
 std::string defined_crc(const std::string& header) {
     std::smatch m;
@@ -146,14 +153,7 @@ TEST(ImageOptions, RangeAndPaddingForEveryReader) {
          {2, 3, 0xff, 0xff}},
         {"C table", "const unsigned char t[] = {1, 2, 3, 4, 5};", {"-f", "c", "--range", "3:"}, {4, 5}},
         {"plain hex digits", "c0ffee\n", {"-f", "plain", "--range", "1:", "--pad-to", "4"}, {0xff, 0xee, 0xff, 0xff}},
-        {"padding with 0xff",
-         "0123456789",
-         {"-b", "--pad-to", "8"},
-         [] {
-             std::vector<long long> v = values_of("0123456789");
-             v.resize(16, 0xff);
-             return v;
-         }()},
+        {"padding with 0xff", "0123456789", {"-b", "--pad-to", "8"}, padded("0123456789", 16)},
         {"padding with --fill, after the range",
          "0123456789",
          {"-b", "--range", "1:4", "--pad-to", "4", "--fill", "0"},
@@ -164,14 +164,7 @@ TEST(ImageOptions, RangeAndPaddingForEveryReader) {
         {"hex digits in either case", "0123456789abcdef", {"-b", "--range", "0xa:0xF"}, {'a', 'b', 'c', 'd', 'e'}},
         {"hex digits in either case", "0123456789abcdef", {"-b", "--range", "0XA:0xf"}, {'a', 'b', 'c', 'd', 'e'}},
         {"numbers of twelve digits", "0123456789", {"-b", "--range", "000000000002:0X000000000005"}, {'2', '3', '4'}},
-        {"padding to octal 010",
-         "0123456789",
-         {"-b", "--pad-to", "010"},
-         [] {
-             std::vector<long long> v = values_of("0123456789");
-             v.resize(16, 0xff);
-             return v;
-         }()},
+        {"padding to octal 010", "0123456789", {"-b", "--pad-to", "010"}, padded("0123456789", 16)},
         {"a byte past whole pages", "012", {"-b", "--pad-to", "2"}, {'0', '1', '2', 0xff}},
     };
     for (const auto& c : cases) {
