@@ -179,6 +179,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          {"--array", "Com::shiftTable8"}},
         {"extern \"C\" {\nconst uint8_t t[] __attribute__((aligned(2))) = {7};\n}", "07"},
         {"extern \"C\" const uint8_t t[] = {1, 2};", "01 02"},
+        {"extern \"C\" {\ntypedef uint16_t px;\nconst px t[] = {1};\n}", "01 00"},  // a block, not a body
         {"void f(void) { again: static const std::uint8_t *p = 0, t[] = {1}; }", "01"},
         {"namespace fonts { alignas(4) constexpr uint8_t t[] = {8}; }", "08"},
         {"typedef unsigned char u8;\ntypedef u8 pixel;\nconst pixel t[] = {0xff};", "ff"},
@@ -397,6 +398,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"\xef\xbb\xbf"
          "7, 8",
          "07 08"},
+        {"/*\xbf*/const uint8_t t[] = {1};", "01"},  // the third byte alone is no mark
         {"\xef\xbb\xbf"
          "7,\\\n8",
          "07 08"},
@@ -448,6 +450,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"\"ab\" \"c\"", "61 62 63 00"},
         {"!0, 2", "01 02"},
         {"B101, true", "05 01"},
+        {"B1, 2", "01 02"},
         {"false, 1", "00 01"},
         {"(1), 2", "01 02"},
         {"~0 & 3", "03"},
@@ -1137,6 +1140,10 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         // an undefined name decides the values, the type, a dimension, the list
         {"#ifdef BIG\nconst uint8_t t[] = {1};\n#else\nconst uint8_t t[] = {2};\n#endif", ":1: " + decides("BIG", "t")},
         {"const uint8_t t[] = {\n1,\n#ifdef BIG\n2,\n#endif\n};", ":3: " + decides("BIG", "t")},
+        // in a member skipped on the way to the chosen one, which is then not given
+        {"struct s { uint8_t a[2]; uint8_t b[2]; };\nconst struct s v = {{1,\n#ifdef X\n2\n#endif\n}};",
+         ":3: " + decides("X", "v.b"),
+         {"--array", "v.b"}},
         {"const uint8_t t[] = {\n#if LEVEL > 2\n1,\n#endif\n2};", ":2: " + decides("LEVEL", "t")},
         {"#ifdef BIG\n#define N 4\n#endif\nconst unsigned char t[] = {1, 2, N};", ":1: " + decides("BIG", "t")},
         {"#ifdef FIRST\n#endif\n#ifdef BIG\n#define N 4\n#endif\nconst uint8_t t[] = {N};",
