@@ -284,7 +284,7 @@ TEST(Listings, OtherFormatsAreRefusedWhole) {
              refused(nuls_in_text, binary),
              refused(repeated("\xf5\x80\x80\x80\x01\x80\x80\x80", 2), binary),  // no lead bytes of UTF-8
              refused(repeated("\xc1\x80", 4), binary),                          // nor an overlong form's
-             refused(repeated("\xc3\x7f", 8), binary),  // DEL ends a sequence, as a control
+             refused(repeated("\xc3\x7f", 8), binary),                          // DEL ends a sequence, as a control
              refused("\x7f"
                      "ELF\x02\x01\x01\xc3\x28\x80\x01\x02",
                      binary),  // UTF-8 is text, these bytes are not
