@@ -1081,6 +1081,11 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "01 02",
          ""},
         {"#define N 4\nconst uint8_t t[] = {N};", {"-DN=4"}, "04", ""},
+        // emptied for good: the branches that name it again decide nothing
+        {"#define E short\n#define E\n#ifdef W\n#define F E\n#else\n#define F E\n#endif\nconst uint8_t F t[] = {1};",
+         {},
+         "01",
+         "in.c:2: warning: macro \"E\" of line 1 is defined again, differently; this definition holds from here on\n"},
         {"#define N 1 + 1\n#define N 1 + 2\nconst uint8_t t[] = {N};",
          {},
          "03",
