@@ -456,6 +456,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"~0 & 3", "03"},
         {"-1, +1", "ff 01"},
         {"// pasted\n1, 2, 'a', B11, (3 + 4)\n", "01 02 61 03 07"},
+        {"B1, 2", "01 02"},
         {"0x1234, -1", "34 12 ff ff", {"--element-size", "2"}},
         {"{1, 2}, {3, 4}", "01 02 03 04"},
         {"{1, 2},\n", "01 02"},
@@ -1049,6 +1050,11 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define V(x) x\nconst uint8_t t[] = {V(1), V(2), V(3),\n#undef V\n#define V(x) x + 1\nV(4), V(5), V(6), "
          "V(7)};",
          "01 02 03 05 06 07 08"},
+        {"#define V(x) x\nconst uint8_t t[] = {V(0x01), V(0x02), V(0x3f) + 1, V(0x04), V(0x05), V(0x06), 7};",
+         "01 02 40 04 05 06 07"},
+        {"#define AA(x) x\n#define AB(x) x + 1\nconst uint8_t t[] = {AA(0x01), AA(0x02), AB(0x05), AA(0x04), AA(0x05), "
+         "AA(0x06), 7};",
+         "01 02 06 04 05 06 07"},
         {"#define V(x) x\nconst uint8_t t[] = {V(1), V(\n#define N 4\nN), V(\n#define V(x) x\n3), V\n#undef V\n"
          "#define V(x) x + 1\n(4)};",
          "01 04 03 05"},

@@ -102,9 +102,12 @@ TEST(Conversion, InputOpensWithStandardInputClosed) {
     const Result r = run_tool(dir.path, {"in.txt", "out.c"}, {.no_stdin = true});
     EXPECT_EQ(r.status, 0) << shown(r);
     EXPECT_EQ(read_text(dir / "out.c"), lines(read_text(golden_dir() / "nine.c")));
-    if (windows_tool()) return;
-    const Result device = run_tool(dir.path, {"in.txt", "/dev/null"}, {.no_stdin = true});
+    // A device of the test's own: a tool that took it for a file would replace it, which
+    // must never happen to the system's /dev/null.
+    if (windows_tool() || !make_device(dir / "null", 3)) return;
+    const Result device = run_tool(dir.path, {"in.txt", "null"}, {.no_stdin = true});
     EXPECT_EQ(device.status, 0) << shown(device);
+    EXPECT_TRUE(fs::is_character_file(dir / "null")) << "the device was replaced";
 }
 
 TEST(CommandLine, WrongArgumentCountPrintsUsage) {

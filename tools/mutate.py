@@ -27,6 +27,7 @@ import random
 import re
 import shutil
 import signal
+import stat
 import subprocess
 import sys
 import tempfile
@@ -354,6 +355,10 @@ def main():
                 else:
                     test_filter = tests_for(mutant["file"], args.filter)
                     outcome, seconds, failed = run_tests(test_binary, copy.tool, test_filter, limits[test_filter])
+                    if not stat.S_ISCHR(os.stat("/dev/null").st_mode):  # a mutant replaced it: stop at once
+                        print("/dev/null is no device after %s:%d; as root: rm /dev/null && mknod -m 666 /dev/null c 1 3"
+                              % (mutant["file"], mutant["line"]), file=sys.stderr, flush=True)
+                        os._exit(2)
             finally:
                 source.write_text(original)
             result = dict(mutant, outcome={"failed": "killed", "timeout": "killed", "passed": "survived"}.get(

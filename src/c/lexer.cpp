@@ -230,8 +230,8 @@ std::size_t Lexer::value_run(unsigned char* out, std::size_t room, std::string_v
             }
         }
         if (called) {  // call(constant) on one line, spaces between
-            if (static_cast<std::size_t>(end - q) <= call.size() || !std::equal(call.begin() + 1, call.end(), q + 1) ||
-                is(q[call.size()], letter | digit))
+            // A longer name fails the "(" test below.
+            if (static_cast<std::size_t>(end - q) <= call.size() || !std::equal(call.begin() + 1, call.end(), q + 1))
                 break;
             q += call.size();
             blanks();
@@ -261,8 +261,7 @@ std::size_t Lexer::value_run(unsigned char* out, std::size_t room, std::string_v
             ++q;
             if (q == end) break;
         }
-        if (*q != ',') {
-            if (is(*q, letter | digit) || *q == '.' || *q == '\'') break;  // more to this constant
+        if (*q != ',') {  // more to this constant fails the "," test too
             blanks();
             if (q == end || *q != ',') break;
         }
