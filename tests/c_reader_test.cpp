@@ -1237,6 +1237,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if 0\n#elif 1 % 0\n#endif", ":2: division by zero in #elif"},
         // macros C refuses, and runaway ones
         {"#define F(a, b) a\nconst uint8_t t[] = {F(1)};", ":2: macro \"F\" takes 2 arguments, given 1"},
+        {"#define P(a, b) (a)\nconst uint8_t t[] = {P(0x01, 2), P(0x02, 3),\nP(0x03), P(0x04, 5), P(0x05, 6), 7};",
+         ":3: macro \"P\" takes 2 arguments, given 1"},
         {"#define V(x) x\nconst uint8_t t[] = {V(1), V(2),\nV(3), V(4),\nV(\n300), V(5), V(6)};",
          ":4: value 300 (0x12c) does not fit uint8_t in \"t\""},
         {"#define V(x) (x)\nconst uint8_t t[] = {V(1),\nV(300)\n, 2};",
