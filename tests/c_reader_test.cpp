@@ -900,6 +900,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
 // The preprocessor as a compiler runs it: conditionals evaluated, function-like
 // macros expanded, -D and -U before the first line, and the shapes real files have.
 TEST(CReader, PreprocessesAsACompilerDoes) {
+    std::string many_calls;
+    for (int i = 0; i < 200000; ++i) many_calls += "F(1),";
     std::string long_sum;  // long, but not deep
     for (int i = 0; i < 300; ++i) long_sum += "(0 ? 0 : 1) + ";
     std::string nested_calls;  // as deep as arguments may nest
@@ -1058,6 +1060,8 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define V(x) x\nconst uint8_t t[] = {V(1), V(\n#define N 4\nN), V(\n#define V(x) x\n3), V\n#undef V\n"
          "#define V(x) x + 1\n(4)};",
          "01 04 03 05"},
+        // each use's budget starts afresh: 200,000 uses, more than one use may make
+        {"#define F(x) x+0\nconst uint8_t t[] = {" + many_calls + "};", hex_bytes(std::vector<long long>(200000, 1))},
     });
     // A definition again, different, of what -D or the file defined holds from there on,
     // as with compilers, with a warning naming both; --strict refuses it. The same
