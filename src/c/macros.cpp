@@ -14,9 +14,25 @@ namespace {
 constexpr std::uint64_t most_tokens = std::uint64_t{1} << 20;  // produced by one use of a macro
 constexpr std::size_t deepest_frames = std::size_t{1} << 16;   // expansions open at once
 constexpr int deepest_arguments = 128;                         // arguments inside arguments
-constexpr std::size_t longest_kept = 256;                      // tokens of one kept expansion
-constexpr std::uint64_t most_kept = std::uint64_t{1} << 20;    // tokens of all kept expansions
-constexpr std::uint64_t most_text = std::uint64_t{1} << 24;    // bytes of all tokens made by # and ##
+
+// The taint of what a use of `macro` at `name` gives: the macro's own, else the name's
+// (less the weak mark of a qualifier).
+std::uint16_t use_taint(const Macro& macro, const Token& name) {
+    return macro.taint != 0 ? macro.taint : static_cast<std::uint16_t>(name.taint & ~weak_taint);
+}
+
+// A use that gives one token without a frame: `use` becomes `given`, on the use's line
+// and, where it has no taint of its own, with the one its frame would have given it.
+void take_one_token(Token& use, const Macro& macro, const Token& given) {
+    const std::uint16_t taint = use_taint(macro, use);
+    const std::uint64_t line = use.line;
+    use = given;
+    use.line = line;
+    if (use.taint == 0) use.taint = taint;
+}
+constexpr std::size_t longest_kept = 256;                    // tokens of one kept expansion
+constexpr std::uint64_t most_kept = std::uint64_t{1} << 20;  // tokens of all kept expansions
+constexpr std::uint64_t most_text = std::uint64_t{1} << 24;  // bytes of all tokens made by # and ##
 
 bool is_type_word(std::string_view word) {
     static constexpr const char* words[] = {"char",  "short", "int",   "long",   "signed", "unsigned",
@@ -112,7 +128,7 @@ void Expander::push(Macro& macro, const Token& name, const Token* at, const Toke
     if (frames.size() >= deepest_frames)
         fail(name, "macro " + quoted(table.produced_by) + " nests expansions more than " +
                        std::to_string(deepest_frames) + " deep");
-    const std::uint16_t taint = macro.taint != 0 ? macro.taint : static_cast<std::uint16_t>(name.taint & ~weak_taint);
+    const std::uint16_t taint = use_taint(macro, name);
     if (at == end && taint != 0) pending = static_cast<std::uint16_t>(taint | (macro.may_name_a_type ? 0 : weak_taint));
     const bool records = may_record && frames.empty() && collecting == 0 && name.taint == 0 && at != end;
     if (records) {
@@ -169,12 +185,7 @@ void Expander::next(Token& token) {
                 frames.size() < deepest_frames) {
                 // The usual V(0x3f): its one token is the expansion, which nothing rescans.
                 count(2, token);  // as substituted, then as read
-                const std::uint16_t taint =
-                    macro->taint != 0 ? macro->taint : static_cast<std::uint16_t>(token.taint & ~weak_taint);
-                const std::uint64_t line = token.line;
-                token = args[0][0];
-                token.line = line;
-                if (token.taint == 0) token.taint = taint;
+                take_one_token(token, *macro, args[0][0]);
                 break;
             }
             push(*macro, token, nullptr, nullptr, substitute(*macro, token, args), false);
@@ -183,11 +194,7 @@ void Expander::next(Token& token) {
         } else if (macro->expansion_generation == table.generation) {
             const std::vector<Token>& kept = macro->expansion;
             if (kept.size() == 1) {  // the usual named constant: no frame needed
-                const std::uint16_t taint = token.taint;
-                const std::uint64_t line = token.line;
-                token = kept.front();
-                token.line = line;
-                if (token.taint == 0) token.taint = macro->taint != 0 ? macro->taint : taint & ~weak_taint;
+                take_one_token(token, *macro, kept.front());
                 break;
             }
             push(*macro, token, kept.data(), kept.data() + kept.size(), {}, false);
