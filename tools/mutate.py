@@ -14,6 +14,11 @@ the very same tool (code for another CPU, or a change the compiler sees through)
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j 6
     python3 tools/mutate.py --sample 200 --seed 1 --jobs 4
     python3 tools/mutate.py --files src/c/lexer.cpp --sample 40 --sanitize
+    sudo python3 tools/mutate.py --private --sample 200 --seed 7 --jobs 8
+
+A mutant tool runs with the tests' arguments, and a wrong one can write where a right one
+only reads: --private (as root) runs the campaign in a mount namespace of its own, with a
+/dev of its own, so that a mutant that replaces /dev/null replaces only the namespace's.
 
 The tests read their fixtures (and the README) from this tree: leave it unchanged
 while a campaign runs. Results go to mutants.jsonl in the scratch folder (one line a mutant), the summary
@@ -37,6 +42,28 @@ from concurrent.futures import ThreadPoolExecutor
 from pathlib import Path
 
 ROOT = Path(__file__).resolve().parent.parent
+
+# Run in a new mount namespace: a fresh /dev holding the few nodes the tests use.
+PRIVATE_DEV = r"""set -e
+mount --make-rprivate /
+mount -t tmpfs -o mode=755,nosuid tmpfs /dev
+mknod -m 666 /dev/null c 1 3 && mknod -m 666 /dev/zero c 1 5 && mknod -m 666 /dev/full c 1 7
+mknod -m 666 /dev/random c 1 8 && mknod -m 666 /dev/urandom c 1 9 && mknod -m 666 /dev/tty c 5 0
+mkdir -m 1777 /dev/shm /dev/pts
+mount -t tmpfs -o mode=1777 tmpfs /dev/shm
+ln -s /proc/self/fd /dev/fd && ln -s fd/0 /dev/stdin && ln -s fd/1 /dev/stdout && ln -s fd/2 /dev/stderr
+shift; exec "$@"
+"""
+
+
+def enter_private_namespace():
+    if os.environ.get("HEXROLL_MUTATE_PRIVATE") == "1":
+        return
+    if os.geteuid() != 0:
+        raise SystemExit("--private needs root (a mount namespace and a /dev of its own)")
+    env = dict(os.environ, HEXROLL_MUTATE_PRIVATE="1")
+    os.execvpe("unshare", ["unshare", "--mount", "--propagation", "private", "sh", "-c", PRIVATE_DEV, "sh", "--",
+                           sys.executable] + sys.argv, env)
 
 # The tests that cover each part, as a GoogleTest filter; the rest of the native suite
 # covers the rest. The fault-injection tests (FailingIo) preload the library that the
@@ -294,7 +321,11 @@ def main():
                         "(with --sanitize: which of them read or write out of bounds)")
     parser.add_argument("--filter", help="the tests to run for every file, as a GoogleTest filter")
     parser.add_argument("--list", action="store_true", help="list the sample and stop")
+    parser.add_argument("--private", action="store_true", help="run in a mount namespace with a /dev of its own "
+                        "(root only)")
     args = parser.parse_args()
+    if args.private and not args.list:
+        enter_private_namespace()
 
     files = args.files or sorted(str(p.relative_to(ROOT)) for p in (ROOT / "src").rglob("*") if p.suffix in
                                  (".cpp", ".hpp"))
@@ -355,7 +386,13 @@ def main():
                 else:
                     test_filter = tests_for(mutant["file"], args.filter)
                     outcome, seconds, failed = run_tests(test_binary, copy.tool, test_filter, limits[test_filter])
-                    if not stat.S_ISCHR(os.stat("/dev/null").st_mode):  # a mutant replaced it: stop at once
+                    if not stat.S_ISCHR(os.stat("/dev/null").st_mode) and args.private:
+                        # Only this namespace's copy: make it again, and the mutant counts as killed.
+                        os.remove("/dev/null")
+                        os.mknod("/dev/null", 0o666 | stat.S_IFCHR, os.makedev(1, 3))
+                        os.chmod("/dev/null", 0o666)
+                        outcome, failed = "failed", "replaced /dev/null"
+                    elif not stat.S_ISCHR(os.stat("/dev/null").st_mode):  # a mutant replaced it: stop at once
                         print("/dev/null is no device after %s:%d; as root: rm /dev/null && mknod -m 666 /dev/null c 1 3"
                               % (mutant["file"], mutant["line"]), file=sys.stderr, flush=True)
                         os._exit(2)
