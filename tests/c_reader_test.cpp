@@ -500,6 +500,11 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          ":2: unknown element type \"_smCharType\": give its size with --element-size N"},
         {"_smCharType static __tinyflash extern __huge __flash3 const font[] = {1};",
          ":1: unknown element type \"_smCharType\": give its size with --element-size N"},
+        // a typedef of a function names it, not its parameter; one of a const pointer to one names the pointer
+        {"typedef void handler(uint8_t level);\nconst level t[] = {1};",
+         ":2: unknown element type \"level\": give its size with --element-size N"},
+        {"typedef void (*const handler)(void);\nconst handler t[] = {0, 0};",
+         ": no array of integers with an initializer in the file (t hold other elements)"},
         {"const void t[] = {1};", ": no array of integers with an initializer in the file (t hold other elements)"},
         {"::t[] = {1};", ": no array of integers with an initializer in the file (::t hold other elements)"},
         {"a::t[] = {1};", ": no array of integers with an initializer in the file (a::t hold other elements)"},
@@ -1161,6 +1166,9 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
          {"--array", "v.b"}},
         {"const uint8_t t[] = {\n#if LEVEL > 2\n1,\n#endif\n2};", ":2: " + decides("LEVEL", "t")},
         {"#ifdef BIG\n#define N 4\n#endif\nconst unsigned char t[] = {1, 2, N};", ":1: " + decides("BIG", "t")},
+        // through an argument that is expanded, then stringized: "U" or "5"
+        {"#ifdef BIG\n#define U 5\n#endif\n#define S(x) #x\n#define T(x) S(x)\nconst char s[] = T(U);",
+         ":1: " + decides("BIG", "s")},
         {"#ifdef FIRST\n#endif\n#ifdef BIG\n#define N 4\n#endif\nconst uint8_t t[] = {N};",
          ":3: " + decides("BIG", "t")},
         {"#ifndef BIG\n#define M 1\n#endif\nconst uint8_t t[] = {\n#ifdef M\n1,\n#endif\n2};",

@@ -51,12 +51,13 @@ Declarator analyse(std::vector<Token> head) {
     std::size_t name_end = bracket;  // after the name
     if (bracket == head.size()) {
         // No dimension: the name is the last identifier (of a typedef, say), or the
-        // one in "(*name)" of a pointer to a function.
+        // last one in "(*name)" or "(* const name)" of a pointer to a function.
         name_end = 0;
         for (std::size_t i = 0; i < head.size(); ++i) {
             if (head[i].is("(")) {
-                if (i + 2 < head.size() && head[i + 1].is("*") && head[i + 2].kind == TokenKind::identifier)
-                    name_end = i + 3;
+                if (i + 1 < head.size() && head[i + 1].is("*"))
+                    for (std::size_t at = i + 2; at < head.size() && head[at].kind == TokenKind::identifier; ++at)
+                        name_end = at + 1;
                 break;
             }
             if (head[i].kind == TokenKind::identifier) name_end = i + 1;
