@@ -41,6 +41,11 @@ bool two_char_punctuator(char first, char second) {
                        [&](const char* pair) { return pair[0] == first && pair[1] == second; });
 }
 
+const char* name_end(const char* from, const char* end) {
+    while (from < end && is(*from, letter | digit)) ++from;
+    return from;
+}
+
 }  // namespace
 
 void c_error(const std::string& shown, std::uint64_t line, const std::string& what) {
@@ -158,6 +163,13 @@ void Lexer::directive(Token& token, const char* from) {
     set(token, TokenKind::directive, from + 1, first);
 }
 
+std::string_view Lexer::name_ahead() const {
+    const char* at = p;
+    while (at < end && (*at == '\n' || is(*at, space))) ++at;
+    if (at == end || !is(*at, letter)) return {};
+    return {at, static_cast<std::size_t>(name_end(at, end) - at)};
+}
+
 void Lexer::next(Token& token) {
     skip_space_and_comments();
     if (joins != nullptr) count_joins_before(p);
@@ -167,7 +179,7 @@ void Lexer::next(Token& token) {
     if (c == '#' && line_start) return directive(token, from);
     line_start = false;
     if (is(c, letter)) {
-        while (p < end && is(*p, letter | digit)) ++p;
+        p = name_end(p, end);
         const std::string_view word(from, static_cast<std::size_t>(p - from));
         if (word.size() > longest_name)  // longer than any compiler keeps, and than a message shows
             c_error(shown, line,

@@ -78,6 +78,9 @@ class Lexer {
         std::size_t calls = 0;
         return usual_values(out, room, {}, calls);
     }
+    // The name that comes next after spaces and line ends (empty when something else
+    // does), by the rules of next().
+    std::string_view name_ahead() const;
     const char* position() const { return p; }
     const char* text_end() const { return end; }
     const std::string& shown;

@@ -269,14 +269,8 @@ const Macro* Preprocessor::macro(std::string_view name) const {
 // argument, tokens and taints unchanged: `#define V(x) x`, or `(x)`, which reads as the
 // same value. `cost`: the tokens that one use counts, as substituted and then read.
 std::string_view Preprocessor::passing_macro_ahead(std::uint64_t& cost) {
-    const char* at = lexer.position();
-    const char* const end = lexer.text_end();
-    while (at < end && (*at == ' ' || *at == '\t' || *at == '\n' || *at == '\r')) ++at;
-    const char* const name_end = std::find_if_not(at, std::min(end, at + longest_name), [](char c) {
-        return c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    });
-    if (name_end == at || (*at >= '0' && *at <= '9')) return {};
-    const std::string_view name(at, static_cast<std::size_t>(name_end - at));
+    const std::string_view name = lexer.name_ahead();
+    if (name.empty()) return {};
     const Macro* found = table.find(name);
     if (found == nullptr || !found->function_like || found->variadic || found->params.size() != 1 ||
         found->taint != 0 || found->expanding)
