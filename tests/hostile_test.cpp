@@ -559,6 +559,15 @@ TEST(Hostile, CSourcesBoundedBeforeTheWork) {
          ":1: a declaration of more than 65,536 tokens without \";\": not C that "
          "the reader can follow",
          ""},
+        // one inside a function, whose tokens past the bound would be lost
+        {[] {
+             std::string text = "void f(void) {\nstatic const uint8_t t[1";
+             for (int i = 0; i < 40000; ++i) text += " + 0";
+             return text + "] = {1};\n}\n";
+         }(),
+         {},
+         ":2: a declaration of more than 65,536 tokens without \";\": not C that the reader can follow",
+         ""},
         // 16 MiB of line splices before a one-byte table
         {[] {
              std::string text;

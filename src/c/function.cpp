@@ -49,11 +49,12 @@ void CReader::function_body() {
             // A declaration has its type before its name: "static const uint8_t t[]",
             // not "t[i]" or "p->x[2]" or "return".
             const Declarator declared = head.empty() ? Declarator{} : analyse(head);
-            bool is_declaration = !cut && !head.empty() && head[0].kind == TokenKind::identifier &&
+            bool is_declaration = !head.empty() && head[0].kind == TokenKind::identifier &&
                                   !is_statement_word(head[0].text()) && !declared.specifiers.empty();
             for (const Token& word : declared.specifiers)
                 is_declaration = is_declaration &&
                                  (word.kind == TokenKind::identifier || word.is("*") || word.is("&") || word.is("::"));
+            if (is_declaration && cut) too_long(head);  // its tokens past the bound are gone
             if (is_declaration) {
                 declaration(std::move(head));
             } else {

@@ -151,11 +151,14 @@ void CReader::read() {
 // A declaration's tokens are held until its ";": a bound keeps text that never ends
 // one (NUL bytes, say) from growing the memory without end.
 void CReader::push(std::vector<Token>& head, const Token& token) const {
-    if (head.size() >= most_tokens)
-        c_error(shown, head.front().line,
-                "a declaration of more than " + with_thousands(most_tokens) +
-                    " tokens without \";\": not C that the reader can follow");
+    if (head.size() >= most_tokens) too_long(head);
     head.push_back(token);
+}
+
+void CReader::too_long(const std::vector<Token>& head) const {
+    c_error(shown, head.front().line,
+            "a declaration of more than " + with_thousands(most_tokens) +
+                " tokens without \";\": not C that the reader can follow");
 }
 
 // One declaration, from its first word to its ";" (or a function's body).

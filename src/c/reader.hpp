@@ -97,6 +97,7 @@ class CReader {
     void pointer_to_taken(const Declarator& declared);
     void check_name(const Declarator& declared) const;
     void push(std::vector<Token>& head, const Token& token) const;
+    [[noreturn]] void too_long(const std::vector<Token>& head) const;
     void skip_initializer();
     void skip_block();
     [[noreturn]] void never_closed(const Token& open, const Token& at) const {
