@@ -290,6 +290,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         // unsigned arithmetic wraps; signed division truncates; a shift into the sign bit
         {"const uint16_t t[] = {7u / 2, 7u % 4, 3u * 5, 0xffffu + 1, 1u - 2, 7 % -2, -7 / -2, -16384 << 1, 3 << 14};",
          "03 00 03 00 0f 00 00 00 ff ff 01 00 03 00 00 80 00 c0"},
+        {"const int8_t t[] = {-6 / 2, (-6 / 2) < 0, -7 % 2, -3 * 2 < 0};", "fd 01 ff 01"},
         {"const uint8_t t[] = {(bool)2, (_Bool)0x100, (bool)0};", "01 01 00"},
         // signed arithmetic up to int's limits, and no further (see the refusals)
         {"const int t[] = {-2 * 16384, 2 * -16384, (-32767 - 1) % 1, -16384 % -1};", "00 80 00 80 00 00 00 00"},
@@ -1059,6 +1060,7 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "01 02 03 05 06 07 08"},
         {"#define V(x) x\nconst uint8_t t[] = {V(0x01), V(0x02), V(0x3f) + 1, V(0x04), V(0x05), V(0x06), 7};",
          "01 02 40 04 05 06 07"},
+        {"#define V(x) (x) + 1\nconst uint8_t t[] = {V(0x05), V(0x06), V(7), 8, 9, 10, 11};", "06 07 08 08 09 0a 0b"},
         {"#define AA(x) x\n#define AB(x) x + 1\nconst uint8_t t[] = {AA(0x01), AA(0x02), AB(0x05), AA(0x04), AA(0x05), "
          "AA(0x06), 7};",
          "01 02 06 04 05 06 07"},
@@ -1251,6 +1253,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#define F(a, b) a\nconst uint8_t t[] = {F(1)};", ":2: macro \"F\" takes 2 arguments, given 1"},
         {"#define P(a, b) (a)\nconst uint8_t t[] = {P(0x01, 2), P(0x02, 3),\nP(0x03), P(0x04, 5), P(0x05, 6), 7};",
          ":3: macro \"P\" takes 2 arguments, given 1"},
+        {"#define V(x) x\nconst uint8_t t[] = {V(0x01), V 12), V(0x03), 4, 5, 6, 7};",
+         ":2: function-like macro \"V\" without its arguments among the values"},
         {"#define V(x) x\nconst uint8_t t[] = {V(1), V(2),\nV(3), V(4),\nV(\n300), V(5), V(6)};",
          ":4: value 300 (0x12c) does not fit uint8_t in \"t\""},
         {"#define V(x) (x)\nconst uint8_t t[] = {V(1),\nV(300)\n, 2};",

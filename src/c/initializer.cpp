@@ -149,8 +149,7 @@ std::uint64_t Initializer::braced_element(std::uint64_t at, const Token& open, i
                             ? "unbalanced braces: \"{\" at line " + std::to_string(open.line) + " is never closed"
                             : "more than one value in the braces around an element of " + name);
     in.take();
-    if (at + 1 > extent) extent = at + 1;
-    return at + 1;
+    return at + 1;  // put() has counted it in the extent
 }
 
 // The items of the object at `level` that starts at `start`, after its "{" (or, for
