@@ -912,6 +912,9 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
     for (int i = 0; i < 300; ++i) long_sum += "(0 ? 0 : 1) + ";
     std::string nested_calls;  // as deep as arguments may nest
     for (int i = 0; i < 129; ++i) nested_calls += "F(";
+    std::string sums = "#define B0 1\n";  // B18 is 2^18 ones: near the bound of a use
+    for (int k = 1; k <= 18; ++k)
+        sums += "#define B" + std::to_string(k) + " B" + std::to_string(k - 1) + "+B" + std::to_string(k - 1) + "\n";
     expect_reads({
         // conditionals, in and around declarations and the initializer
         {"#ifdef NARROW\ntypedef uint8_t px;\n#else\ntypedef uint16_t px;\n#endif\nconst px t[] = {1, 2};",
@@ -1069,6 +1072,10 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "01 04 03 05"},
         // each use's budget starts afresh: 200,000 uses, more than one use may make
         {"#define F(x) x+0\nconst uint8_t t[] = {" + many_calls + "};", hex_bytes(std::vector<long long>(200000, 1))},
+        // and so has each use in a conditional
+        {sums + "const uint8_t a[] = {B18 - B18 + 1};\nconst uint8_t t[] = {\n#if B18 > 0\n1,\n#endif\n2};",
+         "01 02",
+         {"--array", "t"}},
     });
     // A definition again, different, of what -D or the file defined holds from there on,
     // as with compilers, with a warning naming both; --strict refuses it. The same
