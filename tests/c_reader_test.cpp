@@ -373,6 +373,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          {"--array", "x.px"}},
         {"union u { uint8_t b[2]; uint16_t w; };\nconst union u x = {{1, 2}};", "01 02", {"--array", "x.b"}},
         {"struct s { uint8_t a[2], b[3]; };\nconst struct s x = {{1}, {2, 3, 4}};", "02 03 04", {"--array", "x.b"}},
+        {"struct s { uint8_t a[2], b[3]; };\nconst struct s x = {{1}, {2, 3, 4}};", "01 00", {"--array", "x.a"}},
         {"struct s { int w; uint8_t px[2]; };\nconst struct s x = {f(1, 2), {3, 4}};", "03 04", {"--array", "x.px"}},
         {"const struct { uint8_t n; uint8_t px[2]; } logo = {1, {2, 3}};", "02 03", {"--array", "logo.px"}},
         // macros, defined earlier, in values and dimensions; preprocessor lines outside
@@ -1152,6 +1153,10 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         doubling.substr(0, doubling.find("#define A18")) + "const char a[] = {A1};\nconst char b[] = {";
     for (int i = 0; i < 10000; ++i) many_uses += "A17,";
     many_uses += "};";
+    const std::string too_many =
+        "here the conditionals reach 32767 names that the file does not define, too many to tell which one decides "
+        "which values \"t\" holds: " +
+        std::string(preprocess_first_text);
     // N1 ... N(count - 1) decide nothing, N(count) the values of t.
     const auto undecided_names = [](int count) {
         std::string text;
@@ -1214,10 +1219,8 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#ifdef BIG\n1,\n#endif\n3", ":1: " + decides("BIG", "the list")},
         // as many undefined names as a refusal can tell apart, and one more
         {undecided_names(32766), ":65532: " + decides("N32766", "t")},
-        {undecided_names(32767),
-         ":65534: here the conditionals reach 32767 names that the file does not define, too many to tell which one "
-         "decides which values \"t\" holds: " +
-             std::string(preprocess_first_text)},
+        {undecided_names(32767), ":65534: " + too_many},
+        {undecided_names(32768), ":65533: " + too_many},  // the line of the first name past the others
         {"#ifndef BIG\n#define V(x) x\n#endif\nconst uint8_t t[] = {0, V(1), V(2), V(3), V(4), V(5)};",
          ":1: " + decides("BIG", "t")},
         {"#define HAS(x) defined(x)\nconst uint8_t t[] = {\n#if HAS(BIG)\n1,\n#endif\n2};",

@@ -133,7 +133,7 @@ void CReader::read() {
             while (in.peek().kind == TokenKind::string ||
                    (head[0].is_word("namespace") && in.peek().kind == TokenKind::identifier))
                 head.push_back(in.take());
-            if (in.peek().is("{") && (head.size() > 1 || head[0].is_word("namespace"))) {
+            if (in.peek().is("{")) {  // a bare "extern {" too, which compilers refuse
                 open_blocks.push_back(in.take().line);
             } else {
                 declaration(head);
