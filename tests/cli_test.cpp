@@ -154,6 +154,7 @@ TEST(BadInput, TokensWithoutAValueNameTokenAndLine) {
     } cases[] = {
         {"0x01 ,\n", "1", ",", "is too short"},
         {"0x01 0x02\n0x03 7\n", "2", "7", "is too short"},
+        {"0x1 5\n", "1", "5", "is too short"},  // after a token the careful path read: nothing of it is left
         {"0xzz\n", "1", "0xzz", "has no value"},
         {"0x01\n0x\n", "2", "0x", "has no value"},
         {"0x0x 0x01", "1", "0x0x", "has no value"},
