@@ -99,7 +99,9 @@ void read_plain(const std::string& name, ByteList& list) {
     // Not zero-filled: every byte is read into before it is looked at.
     const std::unique_ptr<unsigned char[]> block(new unsigned char[block_size]);
     for (bool first = true;; first = false) {
+        allow_access(block.get(), block_size);
         const std::size_t got = in.read(reinterpret_cast<char*>(block.get()), block_size);
+        forbid_access(block.get() + got, block_size - got);  // nothing past what was read is looked at
         const unsigned char* p = block.get();
         // A UTF-8 byte order mark, as editors on Windows put before a key or a hex string.
         if (first && got >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf) p += 3;
