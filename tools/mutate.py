@@ -349,7 +349,8 @@ def main():
     scratch = Path(args.scratch or tempfile.mkdtemp(prefix="hexroll-mutate-"))
     scratch.mkdir(parents=True, exist_ok=True)
     print("copies and results in", scratch)
-    copies = [Copy(scratch, i, args.sanitize, 1) for i in range(args.jobs)]
+    with ThreadPoolExecutor(max_workers=args.jobs) as pool:  # each built at -j 1, all at once
+        copies = list(pool.map(lambda i: Copy(scratch, i, args.sanitize, 1), range(args.jobs)))
     # A copy of the test binary, so that a rebuild meanwhile changes nothing here.
     shutil.copy2(test_binary, scratch / "hexroll_tests")
     test_binary = scratch / "hexroll_tests"
