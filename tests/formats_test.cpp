@@ -242,6 +242,7 @@ TEST(Plain, RefusalsNameTheLineAndColumn) {
         {"\xef\xbb\xbf"
          "3f4",
          "in.txt:1: " + odd("3", "1")},  // a byte order mark is skipped
+        {"\xef\xbb", "in.txt:1: \"\\xef\" at column 1" + digit},  // two bytes of one, and nothing after
         {far + "abc", "in.txt:1: " + odd("3", "65536")},
         {far + "ab-", "in.txt:1: \"-\" at column 65538" + digit},
         {far + " \xef\xbb\xbf",
