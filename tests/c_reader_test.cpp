@@ -374,6 +374,11 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"union u { uint8_t b[2]; uint16_t w; };\nconst union u x = {{1, 2}};", "01 02", {"--array", "x.b"}},
         {"struct s { uint8_t a[2], b[3]; };\nconst struct s x = {{1}, {2, 3, 4}};", "02 03 04", {"--array", "x.b"}},
         {"struct s { uint8_t a[2], b[3]; };\nconst struct s x = {{1}, {2, 3, 4}};", "01 00", {"--array", "x.a"}},
+        // a bit-field without a name takes no value, one with a name takes one
+        {"struct s { uint16_t : 4; uint8_t px[2]; };\nconst struct s v = {{1, 2}};", "01 02", {"--array", "v.px"}},
+        {"struct s { unsigned int : 3; uint8_t flags : 4; uint8_t px[2]; };\nconst struct s w = {5, {6, 7}};",
+         "06 07",
+         {"--array", "w.px"}},
         {"struct s { int w; uint8_t px[2]; };\nconst struct s x = {f(1, 2), {3, 4}};", "03 04", {"--array", "x.px"}},
         {"const struct { uint8_t n; uint8_t px[2]; } logo = {1, {2, 3}};", "02 03", {"--array", "logo.px"}},
         // macros, defined earlier, in values and dimensions; preprocessor lines outside
@@ -560,6 +565,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          ":1: expression nested more than 256 deep"},
         {"const uint8_t t[] = {sizeof(float)};", ":1: sizeof(float): the reader knows the sizes of integer types only"},
         {"const uint8_t t[] = {sizeof(uint8_t[0x10000])};",
+         ":1: sizeof of an array type: a dimension of 1 to 65535 in \"[]\""},
+        {"const uint8_t t[] = {sizeof(uint8_t[0])};",
          ":1: sizeof of an array type: a dimension of 1 to 65535 in \"[]\""},
         {"const uint8_t t[] = {sizeof(uint8_t[256][256])};",
          ":1: sizeof gives 65,536 bytes, more than AVR's size_t (unsigned int) holds"},
@@ -863,6 +870,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t t[] = {1lll};", ":1: invalid integer constant \"1lll\""},
         {"const uint8_t t[] = {B111111111};",
          ":1: cannot resolve \"B111111111\": not a macro defined earlier in the file; " + preprocess},
+        {"const uint8_t t[] = {B2};",
+         ":1: cannot resolve \"B2\": not a macro defined earlier in the file; " + preprocess},
         {"const uint64_t t[] = {18446744073709551615};",
          ":1: integer constant \"18446744073709551615\" is too large for long long: write it with a u suffix"},
         {"const uint64_t t[] = {0x10000000000000000};",
@@ -878,6 +887,8 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const long t[] = {-(-2147483647L - 1)};", ":1: the value of -(-2147483648) overflows long"},
         {"const uint8_t t[] = {200 * 200};", ":1: the value of 200 (0xc8) * 200 (0xc8) overflows int"},
         {"const long t[] = {-3 * 10923};", ":1: the value of -3 * 10923 (0x2aab) overflows int"},
+        {"const long long t[] = {4294967296 * 4294967297};",
+         ":1: the value of 4294967296 (0x100000000) * 4294967297 (0x100000001) overflows long long"},
         {"const int t[] = {(-32767 - 1) % -1};", ":1: the value of -32768 % -1 overflows int"},
         {"const int t[] = {(-32767 - 1) / -1};", ":1: the value of -32768 / -1 overflows int"},
         {"const uint8_t t[] = {1 / 0};", ":1: division by zero"},
@@ -1052,6 +1063,10 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define F(x) x\nconst uint8_t t[] = {" + nested_calls + "1" + std::string(129, ')') + "};", "01"},
         {macro_chain(65535), "01"},
         {"#define foo foo + 1\n#define bar(x) x\nconst uint8_t t[] = {\n#if bar(foo) == 1\n1,\n#endif\n2};", "01 02"},
+        // a "defined" that a macro gives, used twice: its name is not lost the second time
+        {"#define HAS defined(BIG) || 1\n#if HAS\n#endif\nconst uint8_t t[] = {\n#if HAS\n1,\n#endif\n2};",
+         "01 02",
+         {"-U", "BIG"}},
         // a macro that gives its argument, around each value: spaces, lines, macros,
         // expressions, # and ## bodies, a redefinition among the values
         {"#define V(x) x\n#define N 3\nconst uint8_t t[] = {V(1), V(0x2f), V( 4 ) , V\t(5),\nV(\n6), V(N), "
@@ -1180,6 +1195,11 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
          {"--array", "v.b"}},
         {"const uint8_t t[] = {\n#if LEVEL > 2\n1,\n#endif\n2};", ":2: " + decides("LEVEL", "t")},
         {"#ifdef BIG\n#define N 4\n#endif\nconst unsigned char t[] = {1, 2, N};", ":1: " + decides("BIG", "t")},
+        {"const uint8_t t[] = {\n#if 0\n1,\n#elif BIG\n2,\n#endif\n3};", ":4: " + decides("BIG", "t")},
+        // a macro that gives its argument, redefined under an undefined name, around the values
+        {"#define V(x) x\n#ifdef BIG\n#undef V\n#define V(x) x + 1\n#endif\nconst uint8_t t[] = {0, V(1), V(2), V(3), "
+         "V(4), V(5), V(6), 7};",
+         ":2: " + decides("BIG", "t")},
         // through an argument that is expanded, then stringized: "U" or "5"
         {"#ifdef BIG\n#define U 5\n#endif\n#define S(x) #x\n#define T(x) S(x)\nconst char s[] = T(U);",
          ":1: " + decides("BIG", "s")},

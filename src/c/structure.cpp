@@ -1,5 +1,7 @@
 // C source: structures with initializers, and --array NAME.MEMBER, which takes an
 // array member of one of them.
+#include <algorithm>
+
 #include "reader.hpp"
 
 // The members of a structure, after its "{" up to its "}".
@@ -22,6 +24,10 @@ Members CReader::structure_body() {
         if (depth == 0 && (next.is(";") || next.is(","))) {
             const bool last = in.take().is(";");
             Declarator declared = analyse(head);
+            // "uint16_t : 4", a bit-field without a name, holds no value of the initializer.
+            const auto colon = std::find_if(head.begin(), head.end(), [](const Token& t) { return t.is(":"); });
+            if (colon != head.begin() && colon != head.end() && types.starts_type(*(colon - 1)))
+                declared.short_name.clear();
             if (!declared.short_name.empty()) {
                 const ElementType type = types.element_type(declared.specifiers);
                 head = last ? std::vector<Token>{} : declared.shared;
