@@ -426,7 +426,6 @@ struct ListingReader {
     // The first error. It is thrown once the rest of the file has been looked at, so
     // that the hint it ends with speaks for the whole file.
     std::string failure{};
-    bool failure_is_range = false;  // a token too short for its value field
 
     // How much of the token `head` holds.
     std::size_t kept() const {
@@ -508,11 +507,8 @@ struct ListingReader {
     }
 
     // Keeps the first error; the token's value is then of no use.
-    int fail(std::string text, bool range = false) {
-        if (failure.empty()) {
-            failure = std::move(text);
-            failure_is_range = range;
-        }
+    int fail(std::string text) {
+        if (failure.empty()) failure = std::move(text);
         return 0;
     }
 
@@ -546,7 +542,7 @@ struct ListingReader {
             value = value * 16 + byte_class[field[at]];
         if (digits == 0 || bare_prefix) {
             const std::string rule = ": a value is one or two hex digits after a two-character prefix, as in 0x3f";
-            if (token_size < 2) return fail(where() + " is too short" + rule, true);
+            if (token_size < 2) return fail(where() + " is too short" + rule);
             if (head[0] == '{')
                 return fail(where() +
                             " has no value: it starts with a brace, which moves the value out of place; put "
@@ -744,9 +740,7 @@ void read_listing(const Settings& settings, ByteList& list, Warnings& warnings) 
         throw std::invalid_argument(in.name + ": this is " + other + " (or " + option_word("from") +
                                     " listing to read it as a listing anyway)");
     if (!reader.failure.empty()) {
-        const std::string error = reader.failure + reader.hint();
-        if (reader.failure_is_range) throw std::out_of_range(error);
-        throw std::invalid_argument(error);
+        throw std::invalid_argument(reader.failure + reader.hint());
     }
     warnings.hint = reader.hint();
 }

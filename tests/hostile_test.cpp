@@ -379,10 +379,12 @@ TEST(Hostile, UntrustedBytesInMessagesAreEscaped) {
 // The tool run on a thread of its own, so that the test can act while it runs; `pid`
 // is known once it has started.
 struct Started {
-    Started(const TempDir& dir, std::vector<std::string> args, bool ignore_hangup = false)
-        : thread([this, &dir, args = std::move(args), ignore_hangup] {
+    Started(const TempDir& dir, std::vector<std::string> args, bool ignore_hangup = false, bool no_stdin = false)
+        : thread([this, &dir, args = std::move(args), ignore_hangup, no_stdin] {
               done = run_tool(dir.path, args,
-                              {.started = [this](pid_t id) { started.set_value(id); }, .ignore_hangup = ignore_hangup});
+                              {.no_stdin = no_stdin,
+                               .started = [this](pid_t id) { started.set_value(id); },
+                               .ignore_hangup = ignore_hangup});
           }),
           pid(started.get_future().get()) {}
     ~Started() {
@@ -404,16 +406,21 @@ struct Started {
 // signal does, the old outputs untouched. The source goes to a FIFO, which is written
 // after the header is written aside: once the test has read from the FIFO, the run
 // is inside that write with the header's temporary file in place, and the signal comes
-// while the write waits for the test to read on.
+// while the write waits for the test to read on. With descriptor 0 closed at the start,
+// the input takes it and gives it back, and the temporary file gets it.
 TEST(Hostile, InterruptDuringTheWriteLeavesNoTemporaryFile) {
     if (windows_tool()) GTEST_SKIP() << "POSIX signals";
     TempDir dir;
     write_repeated(dir / "in.txt", "", "0x3f, ", 1'000'000);  // a source of 6 MB, far more than a pipe holds
     write_text(dir / "out.h", "old header\n");
-    for (const int signal : {SIGINT, SIGTERM, SIGHUP}) {
-        SCOPED_TRACE(strsignal(signal));
+    const struct {
+        int signal;
+        bool no_stdin;
+    } runs[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGINT, true}};
+    for (const auto& [signal, no_stdin] : runs) {
+        SCOPED_TRACE(std::string(strsignal(signal)) + (no_stdin ? ", descriptor 0 closed" : ""));
         ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
-        Started run(dir, {"--header", "out.h", "in.txt", "pipe"});
+        Started run(dir, {"--header", "out.h", "in.txt", "pipe"}, false, no_stdin);
         const int fifo = open((dir / "pipe").c_str(), O_RDONLY);  // returns once the run opened it
         char some[4096];
         const bool writing = fifo >= 0 && read(fifo, some, sizeof some) > 0;

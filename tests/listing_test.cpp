@@ -149,6 +149,10 @@ TEST(Listings, OddShapesConvertWithOneWarningPerKind) {
                    "in.txt:1: warning: token \"0b10,\" is a binary constant, but a listing holds hex values: its first "
                    "two characters are skipped, giving 0x10 (and 1 more)" +
                        as_c + "\n"},
+             Shape{"0x01 0b1,", 0, "0x01 0x01",
+                   "in.txt:1: warning: token \"0b1,\" is a binary constant, but a listing holds hex values: its first "
+                   "two characters are skipped, giving 0x01" +
+                       as_c + "\n"},
              // Arduino's B form has at most eight digits.
              Shape{"0x01 B000000001,", 0, "0x01 0x00",
                    "in.txt:1: warning: token \"B000000001,\" has more digits than a byte: only 0x00 is kept\n"
@@ -249,6 +253,7 @@ TEST(Listings, RefusalsSayWhatTheTokenIs) {
              refused(std::string(65'536, ' ') + "\xff\xfe"
                                                 "0x01\n",
                      "1", "\\xff\\xfe0x01", "has no value" + rule, ""),
+             refused("\xef\xbb", "1", "\\xef\\xbb", "has no value" + rule, ""),  // two bytes of a UTF-8 mark, alone
          })
         expect_shape(c);
 }

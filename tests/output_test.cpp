@@ -60,6 +60,14 @@ TEST(Outputs, PermissionsKeptOrFromTheUmask) {
         EXPECT_EQ(mode_of(dir / "out.c"), c.mode);
         EXPECT_EQ(dir.entries().size(), 2u) << "a temporary file was left behind";
     }
+    {  // a name that leaves no room for a temporary file's beside it: written in place, the mode alike
+        TempDir dir;
+        write_text(dir / "in.txt", listing);
+        const std::string name(250, 'o');
+        const Result r = run_tool(dir.path, {"in.txt", name}, {.umask = 022});
+        EXPECT_EQ(r.status, 0) << shown(r);
+        EXPECT_EQ(mode_of(dir / name), 0644u);
+    }
     if (!is_root()) return;
     TempDir dir;
     write_text(dir / "in.txt", listing);
