@@ -394,6 +394,7 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[] = {1 /**/, /*/ 2, */ 3};", "01 03"},
         {"const uint8_t t[] = { 0x\\\n12, 3 };\\\n", "12 03"},
         {"const uint8_t t[] = { 0x\\\r\n12, 3 };", "12 03"},
+        {"const uint8_t t[] = {1,\\\n2};\n// the end\\\r", "01 02"},  // a backslash and CR at the end: no splice
         {"/* note */ #define N 2\nconst uint8_t t[N] = {1};", "01 00"},
         {"const uint8_t t[] =\r\n{\r\n0x01,\r\n0x02\r\n};\r\n", "01 02"},
         // a file of a whole number of pages, which the last value ends
