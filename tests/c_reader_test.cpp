@@ -720,6 +720,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const char t[] = \"abc;\n", ":1: unterminated string literal: no closing \" on its line"},
         {"const char t[] = \"ab\ncd\";", ":1: unterminated string literal: no closing \" on its line"},
         {"const char t[] = {'a};\n", ":1: unterminated character constant: no closing ' on its line"},
+        {"// a \\ b\n1, 2'", ":2: unterminated character constant: no closing ' on its line"},  // at the copy's end
         {"const uint8_t t[] = {'ab'};", ":1: multi-character constant \"'ab'\": its value is the compiler's choice"},
         {"const uint8_t t[] = {''};", ":1: empty character constant ''"},
         {"const uint8_t t[] = {'\\x100'};", ":1: escape sequence out of range of a char in \"'\\\\x100'\""},
