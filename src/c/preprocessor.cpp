@@ -80,8 +80,7 @@ class Condition {
         struct Nesting {
             int& depth;
             ~Nesting() { --depth; }
-        } nesting{++depth};
-        if (depth > 256) fail("expression nested more than 256 deep in " + directive);
+        } nesting{++depth};  // bounded where each branch's first operand is read, in unary()
         ++at;
         const Number yes = conditional(live && test.bits != 0);
         if (!at_op(":")) fail("\"?\" without \":\" in " + directive);
