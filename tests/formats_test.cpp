@@ -267,6 +267,13 @@ TEST(Plain, RefusalsNameTheLineAndColumn) {
         EXPECT_EQ(r.err, lines("in.txt: warning: no values: the array is empty, which C does not allow\n"));
         EXPECT_EQ(r.out, lines("Size: 0 bytes.\n"));
     }
+    // A pair split between two read blocks, and nothing but pairs after it: one value more
+    // than the last block's half.
+    TempDir dir;
+    write_text(dir / "in.txt", far + "abcd");
+    const Result r = run_tool(dir.path, {"--from", "plain", "in.txt", "out.c"});
+    EXPECT_EQ(r.status, 0) << shown(r);
+    EXPECT_EQ(decode_values(read_text(dir / "out.c")), (std::vector<long long>{0xab, 0xcd}));
 }
 
 }  // namespace
