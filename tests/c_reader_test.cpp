@@ -164,9 +164,13 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         spliced += "1, ";
         spliced_bytes += i == 0 ? "01" : " 01";
     }
+    std::vector<long long> two_rows(32768, 0);  // all of __flash
+    two_rows[0] = 1;
+    two_rows[16384] = 2;
     expect_reads({
         // declarations
         {"static const uint8_t ICACHE_RODATA_ATTR logo[] = {1, 2};", "01 02"},
+        {"char a[][16384] = {{1}, {2}};", hex_bytes(two_rows), {"--memory", "flash"}},  // rows up to the limit
         {"__flash const unsigned char t[2] = {3};", "03 00"},
         {"const unsigned char __hugeflash t[] = {3};", "03"},
         {"#define FLASH_STORAGE(d) d\nFLASH_STORAGE(uint8_t table[]) = {4, 5};", "04 05"},
@@ -1200,7 +1204,7 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"const uint8_t t[] = {\n#if 0\n1,\n#elif BIG\n2,\n#endif\n3};", ":4: " + decides("BIG", "t")},
         // a macro that gives its argument, redefined under an undefined name, around the values
         {"#define V(x) x\n#ifdef BIG\n#undef V\n#define V(x) x + 1\n#endif\nconst uint8_t t[] = {0, V(1), V(2), V(3), "
-         "V(4), V(5), V(6), 7};",
+         "V(4), V(5), V(6), 7};\n",
          ":2: " + decides("BIG", "t")},
         // through an argument that is expanded, then stringized: "U" or "5"
         {"#ifdef BIG\n#define U 5\n#endif\n#define S(x) #x\n#define T(x) S(x)\nconst char s[] = T(U);",

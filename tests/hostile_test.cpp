@@ -552,8 +552,6 @@ TEST(Hostile, CSourcesBoundedBeforeTheWork) {
          ":1: \"a\" declares 40,000 bytes: __flash holds at most "
          "32,768 bytes",
          ""},
-        // rows that end exactly at the limit
-        {"char a[][16384] = {{1}, {2}};", {"--memory", "flash"}, "", "Size: 32768 bytes.\n"},
         {"char a[][8388608] = {{1}, {2}};",
          {"--memory", "hugeflash"},
          ":1: \"a\" holds more than 8,388,608 bytes: __hugeflash holds at most 8,388,608 bytes",
