@@ -241,7 +241,7 @@ TEST(Plain, RefusalsNameTheLineAndColumn) {
         {std::string("3f\0", 3), "in.txt:1: \"\\x00\" at column 3" + digit},
         {"\xef\xbb\xbf"
          "3f4",
-         "in.txt:1: " + odd("3", "1")},  // a byte order mark is skipped
+         "in.txt:1: " + odd("3", "1")},                           // a byte order mark is skipped
         {"\xef\xbb", "in.txt:1: \"\\xef\" at column 1" + digit},  // two bytes of one, and nothing after
         {far + "abc", "in.txt:1: " + odd("3", "65536")},
         {far + "ab-", "in.txt:1: \"-\" at column 65538" + digit},
