@@ -1368,6 +1368,17 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if\rndef T_H\n#endif", ":1: unexpected \"T_H\" in #if"},
         {repeated("A ", 300) + "t;", ":1: a declaration with more than 256 words before its first name"},
         {repeated("A ", 257) + "t;", ":1: a declaration with more than 256 words before its first name"},
+        // and a structure's members: each further one took all of its words again
+        {"struct s { uint8_t" + repeated(" const", 300) + " a, b; };",
+         ":1: a declaration with more than 256 words before its first name"},
+        {[] {
+             std::string text = "#define M0 x\n";
+             for (int k = 1; k <= 17; ++k)
+                 text += "#define M" + std::to_string(k) + " M" + std::to_string(k - 1) + ",M" + std::to_string(k - 1) +
+                         "\n";
+             return text + "struct s { uint8_t M17; };";
+         }(),
+         ":19: a structure of more than 65,536 members: not C that the reader can follow"},
     });
 }
 

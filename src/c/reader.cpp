@@ -155,6 +155,11 @@ void CReader::push(std::vector<Token>& head, const Token& token) const {
     head.push_back(token);
 }
 
+// The words that every further declarator of a declaration takes again.
+void CReader::check_shared(const std::vector<Token>& words, const Token& after) const {
+    if (words.size() > 256) c_error(shown, after.line, "a declaration with more than 256 words before its first name");
+}
+
 void CReader::too_long(const std::vector<Token>& head) const {
     c_error(shown, head.front().line,
             "a declaration of more than " + with_thousands(most_tokens) +
@@ -176,8 +181,7 @@ void CReader::declaration(std::vector<Token> head) {
             const Token after = in.take();
             std::vector<Token> words = declarator(head, after.is("="), body);
             if (!shared) shared = std::move(words);
-            if (shared->size() > 256)
-                c_error(shown, after.line, "a declaration with more than 256 words before its first name");
+            check_shared(*shared, after);
             if (after.is(";")) return;
             if (after.is("=")) {  // the initializer was read or skipped up to its "," or ";"
                 if (!in.peek().is(",")) {

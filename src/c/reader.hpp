@@ -98,6 +98,7 @@ class CReader {
     void check_name(const Declarator& declared) const;
     void push(std::vector<Token>& head, const Token& token) const;
     [[noreturn]] void too_long(const std::vector<Token>& head) const;
+    void check_shared(const std::vector<Token>& words, const Token& after) const;
     void skip_initializer();
     void skip_block();
     [[noreturn]] void never_closed(const Token& open, const Token& at) const {

@@ -22,15 +22,24 @@ Members CReader::structure_body() {
             continue;
         }
         if (depth == 0 && (next.is(";") || next.is(","))) {
-            const bool last = in.take().is(";");
+            const Token after = in.take();
+            const bool last = after.is(";");
             Declarator declared = analyse(head);
             // "uint16_t : 4", a bit-field without a name, holds no value of the initializer.
             const auto colon = std::find_if(head.begin(), head.end(), [](const Token& t) { return t.is(":"); });
             if (colon != head.begin() && colon != head.end() && types.starts_type(*(colon - 1)))
                 declared.short_name.clear();
             if (!declared.short_name.empty()) {
+                if (fields.size() >= most_tokens)
+                    c_error(shown, after.line,
+                            "a structure of more than " + with_thousands(most_tokens) +
+                                " members: not C that the reader can follow");
+                // Each further member costs the shared words again: as few as at file level.
+                if (!last) check_shared(declared.shared, after);
                 const ElementType type = types.element_type(declared.specifiers);
-                head = last ? std::vector<Token>{} : declared.shared;
+                head = last ? std::vector<Token>{} : std::move(declared.shared);
+                declared.specifiers = {};  // the type holds what they say
+                declared.shared = {};
                 fields.push_back({std::move(declared), type});
             } else {
                 head.clear();
