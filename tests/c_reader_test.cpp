@@ -1154,6 +1154,10 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
 // What the file depends on and does not say, and what C itself refuses: one line,
 // the old output kept.
 TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
+    std::string names_17 = "#define M0 x\n";  // M17 is 131,072 names x
+    for (int k = 1; k <= 17; ++k)
+        names_17 +=
+            "#define M" + std::to_string(k) + " M" + std::to_string(k - 1) + ",M" + std::to_string(k - 1) + "\n";
     const auto decides = [](const std::string& name, const std::string& array) {
         return "\"" + name + "\" decides which values \"" + array +
                "\" holds, but the file does not define it: give -D " + name + "[=VALUE], or -U " + name +
@@ -1371,14 +1375,10 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         // and a structure's members: each further one took all of its words again
         {"struct s { uint8_t" + repeated(" const", 300) + " a, b; };",
          ":1: a declaration with more than 256 words before its first name"},
-        {[] {
-             std::string text = "#define M0 x\n";
-             for (int k = 1; k <= 17; ++k)
-                 text += "#define M" + std::to_string(k) + " M" + std::to_string(k - 1) + ",M" + std::to_string(k - 1) +
-                         "\n";
-             return text + "struct s { uint8_t M17; };";
-         }(),
+        {names_17 + "struct s { uint8_t M17; };",
          ":19: a structure of more than 65,536 members: not C that the reader can follow"},
+        {names_17 + "uint8_t M17;",
+         ":19: a declaration of more than 65,536 declarators: not C that the reader can follow"},
     });
 }
 

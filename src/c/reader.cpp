@@ -160,6 +160,15 @@ void CReader::check_shared(const std::vector<Token>& words, const Token& after) 
     if (words.size() > 256) c_error(shown, after.line, "a declaration with more than 256 words before its first name");
 }
 
+// A declaration's declarators and a structure's members, each of which costs the
+// shared words again.
+void CReader::check_count(std::size_t count, const Token& after, const char* whole, const char* parts) const {
+    if (count >= most_tokens)
+        c_error(shown, after.line,
+                std::string("a ") + whole + " of more than " + with_thousands(most_tokens) + " " + parts +
+                    ": not C that the reader can follow");
+}
+
 void CReader::too_long(const std::vector<Token>& head) const {
     c_error(shown, head.front().line,
             "a declaration of more than " + with_thousands(most_tokens) +
@@ -174,6 +183,7 @@ void CReader::declaration(std::vector<Token> head) {
     // The words that the first declarator's type takes, which every further one shares
     // (a few in C: more would make each declarator cost the whole list again).
     std::optional<std::vector<Token>> shared;
+    std::size_t declarators = 0;  // after the first
     for (;;) {
         const Token& next = in.peek();
         if (next.kind == TokenKind::end) return;
@@ -190,6 +200,7 @@ void CReader::declaration(std::vector<Token> head) {
                 }
                 in.take();
             }
+            check_count(++declarators, after, "declaration", "declarators");
             head = *shared;
             continue;
         }

@@ -99,6 +99,7 @@ class CReader {
     void push(std::vector<Token>& head, const Token& token) const;
     [[noreturn]] void too_long(const std::vector<Token>& head) const;
     void check_shared(const std::vector<Token>& words, const Token& after) const;
+    void check_count(std::size_t count, const Token& after, const char* whole, const char* parts) const;
     void skip_initializer();
     void skip_block();
     [[noreturn]] void never_closed(const Token& open, const Token& at) const {

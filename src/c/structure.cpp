@@ -30,10 +30,7 @@ Members CReader::structure_body() {
             if (colon != head.begin() && colon != head.end() && types.starts_type(*(colon - 1)))
                 declared.short_name.clear();
             if (!declared.short_name.empty()) {
-                if (fields.size() >= most_tokens)
-                    c_error(shown, after.line,
-                            "a structure of more than " + with_thousands(most_tokens) +
-                                " members: not C that the reader can follow");
+                check_count(fields.size(), after, "structure", "members");
                 // Each further member costs the shared words again: as few as at file level.
                 if (!last) check_shared(declared.shared, after);
                 const ElementType type = types.element_type(declared.specifiers);
