@@ -246,6 +246,7 @@ TEST(Hostile, SourceLinesAtWriterBlockEnds) {
                 << "output differs; expected " << expected.size() << " bytes";
         }
     }
+    EXPECT_GT(at_end, 0) << "no source of exactly a block";
 }
 
 // Names at and past the longest allowed (1,024 characters): the longest makes the
