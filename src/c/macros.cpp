@@ -14,6 +14,9 @@ namespace {
 constexpr std::uint64_t most_tokens = std::uint64_t{1} << 20;  // produced by one use of a macro
 constexpr std::size_t deepest_frames = std::size_t{1} << 16;   // expansions open at once
 constexpr int deepest_arguments = 128;                         // arguments inside arguments
+constexpr std::size_t longest_kept = 256;                      // tokens of one kept expansion
+constexpr std::uint64_t most_kept = std::uint64_t{1} << 20;    // tokens of all kept expansions
+constexpr std::uint64_t most_text = std::uint64_t{1} << 24;    // bytes of all tokens made by # and ##
 
 // The taint of what a use of `macro` at `name` gives: the macro's own, else the name's
 // (less the weak mark of a qualifier).
@@ -30,9 +33,6 @@ void take_one_token(Token& use, const Macro& macro, const Token& given) {
     use.line = line;
     if (use.taint == 0) use.taint = taint;
 }
-constexpr std::size_t longest_kept = 256;                    // tokens of one kept expansion
-constexpr std::uint64_t most_kept = std::uint64_t{1} << 20;  // tokens of all kept expansions
-constexpr std::uint64_t most_text = std::uint64_t{1} << 24;  // bytes of all tokens made by # and ##
 
 bool is_type_word(std::string_view word) {
     static constexpr const char* words[] = {"char",  "short", "int",   "long",   "signed", "unsigned",

@@ -190,8 +190,10 @@ void CReader::declaration(std::vector<Token> head) {
         if (depth == 0 && (next.is(";") || next.is(",") || next.is("="))) {
             const Token after = in.take();
             std::vector<Token> words = declarator(head, after.is("="), body);
-            if (!shared) shared = std::move(words);
-            check_shared(*shared, after);
+            if (!shared) {
+                shared = std::move(words);
+                check_shared(*shared, after);
+            }
             if (after.is(";")) return;
             if (after.is("=")) {  // the initializer was read or skipped up to its "," or ";"
                 if (!in.peek().is(",")) {
