@@ -1379,6 +1379,13 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
          ":19: a structure of more than 65,536 members: not C that the reader can follow"},
         {names_17 + "uint8_t M17;",
          ":19: a declaration of more than 65,536 declarators: not C that the reader can follow"},
+        // found by fuzzing: fewer of them, each with many shared words, took as long
+        {repeated("A ", 200) + "t" + repeated(", u", 6000) + ";",
+         ":1: a declaration whose declarators take more than 1,048,576 words in all, with the words they share: "
+         "not C that the reader can follow"},
+        {"struct s { uint8_t" + repeated(" const", 200) + " a" + repeated(", b", 6000) + "; };",
+         ":1: a structure whose members take more than 1,048,576 words in all, with the words they share: "
+         "not C that the reader can follow"},
     });
 }
 

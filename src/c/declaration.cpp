@@ -1,6 +1,8 @@
 // Declarators: where the name is, what surrounds it, and what goes with the type.
 #include "declaration.hpp"
 
+#include <algorithm>
+
 namespace {
 
 // The index after the group that opens at `open` ("(" or "["), or the end.
@@ -16,7 +18,14 @@ std::size_t after_group(const std::vector<Token>& head, std::size_t open) {
 // Removes __attribute__((...)), __declspec(...), alignas(...), asm(...) and [[...]]:
 // they say nothing about the values.
 void strip_attributes(std::vector<Token>& head) {
+    const bool has_any = std::any_of(head.begin(), head.end(), [](const Token& token) {
+        return token.is("[") ||
+               (token.kind == TokenKind::identifier && (token.text().substr(0, 2) == "__" || token.is_word("alignas") ||
+                                                        token.is_word("_Alignas") || token.is_word("asm")));
+    });
+    if (!has_any) return;  // the usual case: nothing to copy
     std::vector<Token> kept;
+    kept.reserve(head.size());
     for (std::size_t i = 0; i < head.size();) {
         const Token& token = head[i];
         const bool has_group = i + 1 < head.size() && head[i + 1].is("(");

@@ -160,13 +160,19 @@ void CReader::check_shared(const std::vector<Token>& words, const Token& after) 
     if (words.size() > 256) c_error(shown, after.line, "a declaration with more than 256 words before its first name");
 }
 
-// A declaration's declarators and a structure's members, each of which costs the
-// shared words again.
-void CReader::check_count(std::size_t count, const Token& after, const char* whole, const char* parts) const {
+// A declaration's declarators and a structure's members: `count` of them so far, which
+// took `words` in all, each costing the shared words again.
+void CReader::check_count(std::size_t count, std::size_t words, const Token& after, const char* whole,
+                          const char* parts) const {
+    const std::string what = std::string("a ") + whole;
     if (count >= most_tokens)
+        c_error(
+            shown, after.line,
+            what + " of more than " + with_thousands(most_tokens) + " " + parts + ": not C that the reader can follow");
+    if (words > most_declared_words)
         c_error(shown, after.line,
-                std::string("a ") + whole + " of more than " + with_thousands(most_tokens) + " " + parts +
-                    ": not C that the reader can follow");
+                what + " whose " + parts + " take more than " + with_thousands(most_declared_words) +
+                    " words in all, with the words they share: not C that the reader can follow");
 }
 
 void CReader::too_long(const std::vector<Token>& head) const {
@@ -184,14 +190,17 @@ void CReader::declaration(std::vector<Token> head) {
     // (a few in C: more would make each declarator cost the whole list again).
     std::optional<std::vector<Token>> shared;
     std::size_t declarators = 0;  // after the first
+    std::size_t words = 0;        // that the declarators took in all
     for (;;) {
         const Token& next = in.peek();
         if (next.kind == TokenKind::end) return;
         if (depth == 0 && (next.is(";") || next.is(",") || next.is("="))) {
             const Token after = in.take();
-            std::vector<Token> words = declarator(head, after.is("="), body);
+            words += head.size();
+            check_count(declarators, words, after, "declaration", "declarators");
+            std::vector<Token> own_shared = declarator(head, after.is("="), body);
             if (!shared) {
-                shared = std::move(words);
+                shared = std::move(own_shared);
                 check_shared(*shared, after);
             }
             if (after.is(";")) return;
@@ -202,7 +211,7 @@ void CReader::declaration(std::vector<Token> head) {
                 }
                 in.take();
             }
-            check_count(++declarators, after, "declaration", "declarators");
+            ++declarators;
             head = *shared;
             continue;
         }

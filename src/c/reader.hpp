@@ -17,6 +17,9 @@
 
 // The tokens of one declaration held at most, until its ";".
 constexpr std::size_t most_tokens = 1 << 16;
+// The words that a declaration's declarators (or a structure's members) take in all,
+// counting the shared ones once for each: each costs its words again.
+constexpr std::size_t most_declared_words = most_tokens * 16;
 
 // A message lists this many names of arrays, then how many more there are.
 constexpr std::size_t names_shown = 32;
@@ -99,7 +102,8 @@ class CReader {
     void push(std::vector<Token>& head, const Token& token) const;
     [[noreturn]] void too_long(const std::vector<Token>& head) const;
     void check_shared(const std::vector<Token>& words, const Token& after) const;
-    void check_count(std::size_t count, const Token& after, const char* whole, const char* parts) const;
+    void check_count(std::size_t count, std::size_t words, const Token& after, const char* whole,
+                     const char* parts) const;
     void skip_initializer();
     void skip_block();
     [[noreturn]] void never_closed(const Token& open, const Token& at) const {

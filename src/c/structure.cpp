@@ -9,6 +9,7 @@ Members CReader::structure_body() {
     const Token open = in.take();
     Members fields;
     std::vector<Token> head;
+    std::size_t words = 0;  // that the members took in all
     int depth = 0;
     for (;;) {
         const Token& next = in.peek();
@@ -24,13 +25,14 @@ Members CReader::structure_body() {
         if (depth == 0 && (next.is(";") || next.is(","))) {
             const Token after = in.take();
             const bool last = after.is(";");
+            words += head.size();
+            check_count(fields.size(), words, after, "structure", "members");
             Declarator declared = analyse(head);
             // "uint16_t : 4", a bit-field without a name, holds no value of the initializer.
             const auto colon = std::find_if(head.begin(), head.end(), [](const Token& t) { return t.is(":"); });
             if (colon != head.begin() && colon != head.end() && types.starts_type(*(colon - 1)))
                 declared.short_name.clear();
             if (!declared.short_name.empty()) {
-                check_count(fields.size(), after, "structure", "members");
                 // Each further member costs the shared words again: as few as at file level.
                 if (!last) check_shared(declared.shared, after);
                 const ElementType type = types.element_type(declared.specifiers);
