@@ -1,8 +1,6 @@
 // Declarators: where the name is, what surrounds it, and what goes with the type.
 #include "declaration.hpp"
 
-#include <algorithm>
-
 namespace {
 
 // The index after the group that opens at `open` ("(" or "["), or the end.
@@ -15,29 +13,31 @@ std::size_t after_group(const std::vector<Token>& head, std::size_t open) {
     return head.size();
 }
 
-// Removes __attribute__((...)), __declspec(...), alignas(...), asm(...) and [[...]]:
-// they say nothing about the values.
+// Where the attribute that starts at `i` ends: __attribute__((...)), __declspec(...),
+// alignas(...), asm(...) or [[...]]. `i` when none starts there.
+std::size_t attribute_end(const std::vector<Token>& head, std::size_t i) {
+    const Token& token = head[i];
+    const bool has_group = i + 1 < head.size() && head[i + 1].is("(");
+    if (has_group && (token.is_word("__attribute__") || token.is_word("__attribute") || token.is_word("__declspec") ||
+                      token.is_word("alignas") || token.is_word("_Alignas") || token.is_word("asm") ||
+                      token.is_word("__asm") || token.is_word("__asm__")))
+        return after_group(head, i + 1);
+    if (token.is("[") && i + 1 < head.size() && head[i + 1].is("[")) return after_group(head, i);
+    return i;
+}
+
+// Removes the attributes: they say nothing about the values.
 void strip_attributes(std::vector<Token>& head) {
-    const bool has_any = std::any_of(head.begin(), head.end(), [](const Token& token) {
-        return token.is("[") ||
-               (token.kind == TokenKind::identifier && (token.text().substr(0, 2) == "__" || token.is_word("alignas") ||
-                                                        token.is_word("_Alignas") || token.is_word("asm")));
-    });
-    if (!has_any) return;  // the usual case: nothing to copy
-    std::vector<Token> kept;
-    kept.reserve(head.size());
-    for (std::size_t i = 0; i < head.size();) {
-        const Token& token = head[i];
-        const bool has_group = i + 1 < head.size() && head[i + 1].is("(");
-        if (has_group && (token.is_word("__attribute__") || token.is_word("__attribute") ||
-                          token.is_word("__declspec") || token.is_word("alignas") || token.is_word("_Alignas") ||
-                          token.is_word("asm") || token.is_word("__asm") || token.is_word("__asm__"))) {
-            i = after_group(head, i + 1);
-        } else if (token.is("[") && i + 1 < head.size() && head[i + 1].is("[")) {
-            i = after_group(head, i);
+    std::size_t i = 0;
+    while (i < head.size() && attribute_end(head, i) == i) ++i;
+    if (i == head.size()) return;  // the usual case: none, and nothing copied
+    std::vector<Token> kept(head.begin(), head.begin() + static_cast<std::ptrdiff_t>(i));
+    while (i < head.size()) {
+        const std::size_t end = attribute_end(head, i);
+        if (end == i) {
+            kept.push_back(head[i++]);
         } else {
-            kept.push_back(token);
-            ++i;
+            i = end;
         }
     }
     head.swap(kept);
