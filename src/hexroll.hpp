@@ -107,6 +107,13 @@ struct ByteList {
     std::size_t size() const { return bytes.size(); }
     // Room for `more` values, in large pages where the system offers them.
     void reserve(std::size_t more);
+    // Grows `bytes` by `room` unset bytes for a reader to write values straight into,
+    // and returns where they start. Under AddressSanitizer the capacity past them is
+    // off limits until end_room(), so that a value written past the room is reported.
+    unsigned char* open_room(std::size_t room);
+    // Ends the room, keeping the bytes before `end`.
+    void end_room(const unsigned char* end);
+    std::size_t room_spare = 0;  // the capacity past the open room
 };
 
 // How INFILE is read (--from).

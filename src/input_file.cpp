@@ -13,6 +13,19 @@ void ByteList::reserve(std::size_t more) {
     file_io::prefer_large_pages(bytes.data() + bytes.size(), bytes.capacity() - bytes.size());
 }
 
+unsigned char* ByteList::open_room(std::size_t room) {
+    const std::size_t used = bytes.size();
+    bytes.resize(used + room);
+    room_spare = bytes.capacity() - bytes.size();
+    forbid_access(bytes.data() + bytes.size(), room_spare);
+    return bytes.data() + used;
+}
+
+void ByteList::end_room(const unsigned char* end) {
+    allow_access(bytes.data() + bytes.size(), room_spare);
+    bytes.resize(static_cast<std::size_t>(end - bytes.data()));
+}
+
 void read_input(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin) {
     switch (settings.format) {
         case Format::listing:

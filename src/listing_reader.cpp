@@ -617,13 +617,8 @@ struct ListingReader {
     // token that began in the block before ends in this one. Returns where it stopped:
     // `end`, or after the token that failed.
     const unsigned char* take(const unsigned char* p, const unsigned char* end) {
-        const std::size_t used = list.bytes.size();
-        const std::size_t room = static_cast<std::size_t>(end - p) / 4 + 2;
-        list.bytes.resize(used + room);
+        unsigned char* next = list.open_room(static_cast<std::size_t>(end - p) / 4 + 2);
         unsigned char* const first = list.bytes.data();
-        unsigned char* next = first + used;
-        const std::size_t spare = list.bytes.capacity() - list.bytes.size();
-        forbid_access(next + room, spare);  // not one value past the room
         // A local count stays in a register; the member would be reloaded and stored
         // for every value, since a value's store could alias it.
         std::uint64_t lines = line;
@@ -650,8 +645,7 @@ struct ListingReader {
             collect(c);
         }
         line = lines;
-        allow_access(first + used + room, spare);
-        list.bytes.resize(static_cast<std::size_t>(next - first));
+        list.end_room(next);
         return p;
     }
 

@@ -39,13 +39,8 @@ struct PlainReader {
     // One block: pairs inside a run go two bytes at a time; the rest, a byte at a time.
     void take(const unsigned char* p, const unsigned char* const end) {
         const unsigned char* const begin = p;
-        const std::size_t used = list.bytes.size();
-        const std::size_t room = static_cast<std::size_t>(end - p) / 2 + 1;  // a pair from the block before ends here
-        list.bytes.resize(used + room);
-        unsigned char* const first = list.bytes.data();
-        unsigned char* out = first + used;
-        const std::size_t spare = list.bytes.capacity() - list.bytes.size();
-        forbid_access(out + room, spare);  // not one value past the room
+        unsigned char* out =
+            list.open_room(static_cast<std::size_t>(end - p) / 2 + 1);  // a pair from the block before ends here
         while (p < end) {
             if (in_run && high < 0) {
                 for (; end - p >= 2; p += 2) {
@@ -83,8 +78,7 @@ struct PlainReader {
                                      " is not a hex digit: plain hex is pairs of hex digits and whitespace");
             }
         }
-        allow_access(first + used + room, spare);
-        list.bytes.resize(static_cast<std::size_t>(out - first));
+        list.end_room(out);
         offset += static_cast<std::uint64_t>(end - begin);
     }
 };

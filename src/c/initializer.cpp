@@ -86,14 +86,9 @@ std::uint64_t Initializer::usual_values(std::uint64_t at, std::uint64_t limit) {
     for (;;) {
         const std::uint64_t end = limit < most_elements ? limit : most_elements;
         const std::uint64_t room = at >= end ? 0 : end - at < block ? end - at : block;
-        const std::size_t before = list.bytes.size();  // the bytes so far end at `at`
-        list.bytes.resize(before + static_cast<std::size_t>(room));
-        unsigned char* const values = list.bytes.data() + before;
-        const std::size_t spare = list.bytes.capacity() - list.bytes.size();
-        forbid_access(values + room, spare);  // not one value past the room
+        unsigned char* const values = list.open_room(static_cast<std::size_t>(room));  // after the bytes up to `at`
         const std::size_t got = in.usual_values(values, static_cast<std::size_t>(room));
-        allow_access(values + room, spare);
-        list.bytes.resize(before + got);
+        list.end_room(values + got);
         at += got;
         if (at > extent) extent = at;
         if (got < room || got == 0) return at;
