@@ -16,13 +16,17 @@ std::size_t after_group(const std::vector<Token>& head, std::size_t open) {
 // Where the attribute that starts at `i` ends: __attribute__((...)), __declspec(...),
 // alignas(...), asm(...) or [[...]]. `i` when none starts there.
 std::size_t attribute_end(const std::vector<Token>& head, std::size_t i) {
+    if (i + 1 >= head.size()) return i;
     const Token& token = head[i];
-    const bool has_group = i + 1 < head.size() && head[i + 1].is("(");
-    if (has_group && (token.is_word("__attribute__") || token.is_word("__attribute") || token.is_word("__declspec") ||
-                      token.is_word("alignas") || token.is_word("_Alignas") || token.is_word("asm") ||
-                      token.is_word("__asm") || token.is_word("__asm__")))
-        return after_group(head, i + 1);
-    if (token.is("[") && i + 1 < head.size() && head[i + 1].is("[")) return after_group(head, i);
+    const Token& next = head[i + 1];
+    if (token.kind == TokenKind::identifier && next.is("(")) {
+        const std::string_view word = token.text();
+        if (word == "__attribute__" || word == "__attribute" || word == "__declspec" || word == "alignas" ||
+            word == "_Alignas" || word == "asm" || word == "__asm" || word == "__asm__")
+            return after_group(head, i + 1);
+    } else if (token.is("[") && next.is("[")) {
+        return after_group(head, i);
+    }
     return i;
 }
 
