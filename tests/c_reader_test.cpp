@@ -155,15 +155,15 @@ TEST(CReader, TablesInTheirUsualShapes) {
     }
 }
 
+// `text`, `times` times over.
+std::string repeated(const std::string& text, int times) {
+    std::string all;
+    for (int i = 0; i < times; ++i) all += text;
+    return all;
+}
+
 // The C rules, one construct at a time. Each source defines one array.
-TEST(CReader, ReadsWhatACompilerForAvrReads) {
-    // A text with a splice is read from a copy, and the file's mapping given back at
-    // once: the memory the values take next may stand where it was.
-    std::string spliced = "// a \\ b\nconst uint8_t t[] = {", spliced_bytes;
-    for (int i = 0; i < 300'000; ++i) {
-        spliced += "1, ";
-        spliced_bytes += i == 0 ? "01" : " 01";
-    }
+TEST(CReader, ReadsDeclarations) {
     std::vector<long long> two_rows(32768, 0);  // all of __flash
     two_rows[0] = 1;
     two_rows[16384] = 2;
@@ -223,6 +223,11 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          }(),
          "01"},  // the most words before a name
         {"extern \"C\" {\nnamespace {\nextern const uint8_t t[];\nconst uint8_t t[] = {1, 2};\n}\n}", "01 02"},
+    });
+}
+
+TEST(CReader, ReadsAvrTypes) {
+    expect_reads({
         // AVR's sizes: int 16 bits, long 32, long long 64
         {"const int t[] = {1, -2};", "01 00 fe ff"},
         {"const unsigned t[] = {65535};", "ff ff"},
@@ -263,6 +268,11 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "ff ff ff ff ff 00 00 00 ff ff ff ff ff ff 00 00 00 00 00 00 01 00 00 00 ff ff ff ff ff ff ff 00 ff ff ff ff "
          "ff ff 00 00 ff 00 00 00 ff ff ff ff"},
         {"const std::uint8_t t[] = {1, 2};", "01 02"},
+    });
+}
+
+TEST(CReader, ReadsConstants) {
+    expect_reads({
         // constants: every base, suffixes, separators, characters and their escapes
         {"const uint8_t t[] = {0x1F, 0X1f, 017, 0b101, 0B11, 15u, 15UL, 15llu, 0};", "1f 1f 0f 05 03 0f 0f 0f 00"},
         {"const uint16_t t[] = {0xFF'FF, 1'000};", "ff ff e8 03"},
@@ -278,6 +288,11 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "00 80 00 00 00 80 ff ff 00 00 00 00 00 00 01 00 00 80 ff ff"},
         {"const long t[] = {-1u, -1, -1L, (long)-1u};", "ff ff 00 00 ff ff ff ff ff ff ff ff ff ff 00 00"},
         {"const long t[] = {'\\xff', -'\\x01'};", "ff 00 00 00 ff ff ff ff"},
+    });
+}
+
+TEST(CReader, ReadsExpressions) {
+    expect_reads({
         // expressions: precedence, casts, unary operators
         {"const uint8_t t[] = {1 + 2 * 3, (1 + 2) * 3, 1 << 2 | 1, 0xF0 & 0x3C ^ 1, 7 / 2, -7 / 2 & 0xff, -7 % 2 & "
          "0xff};",
@@ -306,6 +321,11 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          "01 00 01 00 01 00 00 01 05 06 01 00 08 00 01"},
         {"const long t[] = {-1 < 0u, -1 < 0L, 0 ? 1 : -1u, 1 ? -1 : 0L, 0x8000 > 0 ? 1 : 0};",
          "00 00 00 00 01 00 00 00 ff ff 00 00 ff ff ff ff 01 00 00 00"},
+    });
+}
+
+TEST(CReader, ReadsSizeof) {
+    expect_reads({
         // sizeof of AVR's types, of arrays declared earlier and their parts, of values
         {"const uint8_t a[3][2] = {1};\ntypedef uint16_t pair[2];\nconst uint8_t t[] = {sizeof(int), sizeof(long), "
          "sizeof(long long), sizeof(char), sizeof a, sizeof(a[0]), sizeof a / sizeof a[0], sizeof(uint16_t), "
@@ -362,6 +382,11 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
              "];\nconst uint8_t t[] = {sizeof a};",
          "80",
          {"--array", "t"}},
+    });
+}
+
+TEST(CReader, ReadsStructureMembers) {
+    expect_reads({
         // an array member of a structure, by its typedef or its tag; one not given is zeros
         {"typedef struct { uint16_t w; uint8_t px[2][2]; } img_t;\nconst img_t a = {1, {{1}, {2, 3}}}, b = {2};",
          "01 00 02 03",
@@ -385,6 +410,11 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
          {"--array", "w.px"}},
         {"struct s { int w; uint8_t px[2]; };\nconst struct s x = {f(1, 2), {3, 4}};", "03 04", {"--array", "x.px"}},
         {"const struct { uint8_t n; uint8_t px[2]; } logo = {1, {2, 3}};", "02 03", {"--array", "logo.px"}},
+    });
+}
+
+TEST(CReader, ReadsMacrosCommentsAndSplices) {
+    expect_reads({
         // macros, defined earlier, in values and dimensions; preprocessor lines outside
         {"#define N 3\n#define TWICE (N * 2)\n#define ON 1\nconst uint8_t t[N] = {TWICE, ON};", "06 01 00"},
         {"#if 0\nit's skipped, \"as is\n#error never\n#else\n#endif\n#define X 1\n#undef X\n#define X 2\nconst uint8_t "
@@ -401,6 +431,18 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint8_t t[] = {1,\\\n2};\n// the end\\\r", "01 02"},  // a backslash and CR at the end: no splice
         {"/* note */ #define N 2\nconst uint8_t t[N] = {1};", "01 00"},
         {"const uint8_t t[] =\r\n{\r\n0x01,\r\n0x02\r\n};\r\n", "01 02"},
+    });
+}
+
+TEST(CReader, ReadsUpToTheFilesLastByte) {
+    // A text with a splice is read from a copy, and the file's mapping given back at
+    // once: the memory the values take next may stand where it was.
+    std::string spliced = "// a \\ b\nconst uint8_t t[] = {", spliced_bytes;
+    for (int i = 0; i < 300'000; ++i) {
+        spliced += "1, ";
+        spliced_bytes += i == 0 ? "01" : " 01";
+    }
+    expect_reads({
         // a file of a whole number of pages, which the last value ends
         {std::string(4096 - 27, ' ') + "const uint8_t t[] = {1, 2};", "01 02"},
         {std::string(4096 - 29, ' ') + "0x01, 0x02, 0x03, 0x04, 0x05,", "01 02 03 04 05", {"--element-size", "1"}},
@@ -424,6 +466,11 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {spliced + "};", spliced_bytes},
         {"// a \\ b\nconst uint8_t t[] = {1};\n#define N 1 /", "01"},
         {"// a \\ b\nconst uint8_t t[] = {1};\n#define S 1 // \"a\\", "01"},
+    });
+}
+
+TEST(CReader, ReadsBraces) {
+    expect_reads({
         // braces: brace elision, nested rows, braces around one element, empty rows
         {"const uint8_t t[2][3] = {1, 2, 3, 4};", "01 02 03 04 00 00"},
         {"const uint8_t t[2][3] = {1, {2}, 3, {4, 5}};", "01 02 03 04 05 00"},
@@ -445,6 +492,11 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
              return deep + "};";
          }(),
          "02 02"},
+    });
+}
+
+TEST(CReader, ReadsStrings) {
+    expect_reads({
         // strings for char arrays
         {"const char t[] = \"abc\";", "61 62 63 00"},
         {"const char t[] = u8\"ab\";", "61 62 00"},
@@ -456,6 +508,11 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const char t[] = \"\\a\\b\\f\\v\\e\\?\\\"\\r\\t\";", "07 08 0c 0b 1b 3f 22 0d 09 00"},
         {"const char t[2][2][3] = {\"ab\", \"c\", {\"d\"}};", "61 62 00 63 00 00 64 00 00 00 00 00"},
         {"const char t[][4] = {\"ab\", \"cde\", {'f'}};", "61 62 00 00 63 64 65 00 66 00 00 00"},
+    });
+}
+
+TEST(CReader, ReadsPastedLists) {
+    expect_reads({
         // pasted lists, with no declaration
         {"0x3f, 0x40,\n0x41", "3f 40 41"},
         {"{ 0x3f, 0x40, };", "3f 40"},
@@ -475,6 +532,11 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"0x1234, 1", "12 34 00 01", {"--element-size", "2", "--big-endian"}},
         {"const uint16_t t[] = {0x1234};", "34 12 00 00", {"--element-size", "4"}},
         {"const _smCharType t[] = {0x1234};", "34 12", {"--element-size", "2"}},
+    });
+}
+
+TEST(CReader, ReadsRunsOfPlainConstants) {
+    expect_reads({
         // the fast path for runs of plain constants gives way where the shape changes
         {"const uint8_t t[] = {0x1, 0x12, 9, 10, 255, 0x12u, 012, 0x12 + 1, 0x1 , 7};",
          "01 12 09 0a ff 12 0a 13 01 07"},
@@ -487,7 +549,8 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
     });
 }
 
-TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
+// What --from c refuses, in one line, leaving the old output: one TEST per kind of fault.
+TEST(CReader, RefusesWhatTheFileDoesNotHold) {
     const std::string preprocess = preprocess_first_text;
     expect_refusals({
         // what the file holds, or does not
@@ -525,6 +588,12 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          {"--array", "v"}},
         {"const uint8_t t[] = {1};\nconst uint8_t t[] = {2};",
          ":2: \"t\" is defined again (first at line 1), as in the branches of an #if: " + preprocess},
+    });
+}
+
+TEST(CReader, RefusesThePreprocessorInsideTheInitializer) {
+    const std::string preprocess = preprocess_first_text;
+    expect_refusals({
         // the preprocessor inside the initializer
         {"const uint8_t t[] = {\n#include \"rest.inc\"\n};",
          ":2: #include inside the initializer of \"t\": its values depend on "
@@ -555,6 +624,12 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"\xef\xbb\xbf"
          "const uint8_t t[] = {1,\\\n 2, \\\r\n\n x};",
          ":4: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
+    });
+}
+
+TEST(CReader, RefusesWhatCLeavesUndefinedInSizeof) {
+    const std::string preprocess = preprocess_first_text;
+    expect_refusals({
         // C's operators and sizeof: where C evaluates, what it leaves undefined is refused
         {"const uint8_t t[] = {0 || 1 / 0};", ":1: division by zero"},
         {"const uint8_t t[] = {1 ? 1 << 16 : 0};", ":1: shift by 16 (0x10) is outside 0 to 15 for int"},
@@ -624,6 +699,11 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"extern const uint16_t a[0xffff][0xffff];\nconst uint8_t t[] = {sizeof a};",
          ":2: sizeof gives more than 4,294,967,295 bytes, more than AVR's size_t (unsigned int) holds",
          {"--array", "t"}},
+    });
+}
+
+TEST(CReader, RefusesStructuresBeyondTheMemberForm) {
+    expect_refusals({
         // structures: the member form, and what it does not take
         {"struct img { unsigned w; uint8_t px[2]; uint8_t alpha[2]; };\nconst struct img logo = {1, {2, 3}};",
          ":2: \"logo\" is a structure: choose one of its arrays of integers with --array logo.px, --array "
@@ -688,6 +768,11 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t Com::t[] = {1};",
          ":1: array \"Com::t\" holds integers, not structures: choose it with --array Com::t",
          {"--array", "t.px"}},
+    });
+}
+
+TEST(CReader, RefusesPastedRowsOfDifferentLengths) {
+    expect_refusals({
         // pasted rows of different lengths: the padding is unknown
         {"{1, 2},\n{3},\n{4, 5}",
          ":2: row 2 of the list holds 1 value, row 1 holds 2 values: with rows of different lengths the padding "
@@ -697,6 +782,11 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
          ":1: row 1 of the list holds 1 value, row 2 holds 2 values: with rows of different lengths the padding "
          "is unknown; give the declaration with it"},
         {"{1, 2} 3", ":1: unexpected \"3\" after the list's values"},
+    });
+}
+
+TEST(CReader, RefusesNamesShownEscapedAndBounded) {
+    expect_refusals({
         // names are shown escaped and bounded, and listed up to a few dozen
         {"const uint8_t t\xc3\xa9[] = {1};",
          ":1: cannot name the array \"t\\xc3\\xa9\": a name is a C identifier (letters, digits and _, not "
@@ -718,6 +808,12 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"const uint8_t a[] = {1};\nconst uint8_t b\x9b[] = {2};",
          ": no array \"c\\x1b]0\" in the file; it defines a, b\\x9b",
          {"--array", "c\x1b]0"}},
+    });
+}
+
+TEST(CReader, RefusesLexicalErrors) {
+    const std::string preprocess = preprocess_first_text;
+    expect_refusals({
         // lexical errors
         {"const uint8_t t[] = {1, /* 2,\n3};", ":1: unterminated comment: \"/*\" without \"*/\""},
         {"const char t[] = \"abc;\n", ":1: unterminated string literal: no closing \" on its line"},
@@ -776,6 +872,11 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"\xff", ": no array of integers with an initializer in the file"},
         {"\xef\xbb", ": no array of integers with an initializer in the file"},
         {"\xef\xbb\xbf", ": no array of integers with an initializer in the file"},
+    });
+}
+
+TEST(CReader, RefusesUnbalancedBraces) {
+    expect_refusals({
         // braces
         {"const uint8_t t[] = {1, 2;", ":1: expected \",\" or \"}\" after a value of \"t\", found \";\""},
         {"const uint8_t t[] = {1, 2,\n", ":2: unbalanced braces: \"{\" at line 1 is never closed"},
@@ -783,6 +884,12 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"extern \"C\" {\nconst uint8_t t[] = {1};\n", ":3: unbalanced braces: \"{\" at line 1 is never closed"},
         {"}\nconst uint8_t t[] = {1};", ":1: unbalanced braces: \"}\" without \"{\""},
         {"0x01, 0x02 };", ":1: unbalanced braces: \"}\" without \"{\""},
+    });
+}
+
+TEST(CReader, RefusesSizesAndValuesThatCRefuses) {
+    const std::string preprocess = preprocess_first_text;
+    expect_refusals({
         // C's rules on sizes and values
         {"const uint8_t t[2] = {1, 2, 3};", ":1: more values than the 2 elements of \"t\""},
         {"const uint8_t t[][2] = {{1, 2, 3}};", ":1: more values than the 2 elements of a row of \"t\""},
@@ -857,6 +964,12 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
         {"{1, {2, 3}}",
          ":1: nested braces in a list without its declaration: the size of its rows is unknown; give the "
          "declaration with it"},
+    });
+}
+
+TEST(CReader, RefusesConstantsAndExpressions) {
+    const std::string preprocess = preprocess_first_text;
+    expect_refusals({
         // constants and expressions
         {"const uint8_t t[] = {1.5};", ":1: floating constant \"1.5\": the elements are integers"},
         {"const uint8_t t[] = {1e3};", ":1: floating constant \"1e3\": the elements are integers"},
@@ -922,16 +1035,7 @@ TEST(CReader, RefusesWithOneLineAndLeavesTheOutput) {
 
 // The preprocessor as a compiler runs it: conditionals evaluated, function-like
 // macros expanded, -D and -U before the first line, and the shapes real files have.
-TEST(CReader, PreprocessesAsACompilerDoes) {
-    std::string many_calls;
-    for (int i = 0; i < 200000; ++i) many_calls += "F(1),";
-    std::string long_sum;  // long, but not deep
-    for (int i = 0; i < 300; ++i) long_sum += "(0 ? 0 : 1) + ";
-    std::string nested_calls;  // as deep as arguments may nest
-    for (int i = 0; i < 129; ++i) nested_calls += "F(";
-    std::string sums = "#define B0 1\n";  // B18 is 2^18 ones: near the bound of a use
-    for (int k = 1; k <= 18; ++k)
-        sums += "#define B" + std::to_string(k) + " B" + std::to_string(k - 1) + "+B" + std::to_string(k - 1) + "\n";
+TEST(CReader, PreprocessesConditionals) {
     expect_reads({
         // conditionals, in and around declarations and the initializer
         {"#ifdef NARROW\ntypedef uint8_t px;\n#else\ntypedef uint16_t px;\n#endif\nconst px t[] = {1, 2};",
@@ -954,6 +1058,45 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         // what a group skips, or a branch after the one taken, is not evaluated
         {"#if 1\n#elif 1 / 0\n#endif\n#if 0\n#if 1 / 0\n#elif 1 / 0\n#endif\n#elif 1\nconst uint8_t t[] = {1};\n#endif",
          "01"},
+        // names the file defines anywhere: an include guard, a default under #ifndef
+        {"#ifndef FONT_H\n#define FONT_H\n#ifndef GLYPHS\n#define GLYPHS 3\n#endif\nconst uint8_t t[GLYPHS] = "
+         "{1};\n#endif",
+         "01 00 00"},
+        {"#ifndef GLYPHS\n#define GLYPHS 3\n#endif\nconst uint8_t t[GLYPHS] = {1};", "01 00", {"-DGLYPHS=2"}},
+        {"const uint8_t t[] = {\n#ifdef LATER\n1,\n#endif\n2};\n#if 0\nit's\n#endif\n#define LATER 1\n", "02"},
+        {"#define N 1\n#undef N\nconst uint8_t t[] = {\n#ifdef N\n1,\n#endif\n2};", "02"},
+        {"#if 0\n#define N 1\n#endif\nconst uint8_t t[] = {\n#ifdef N\n1,\n#endif\n2};", "02"},
+        {"#ifdef BIG\n#define N 4\n#endif\n#define N 2\nconst uint8_t t[] = {N};", "02"},
+        {"#define V 5\n#define W V\nconst uint8_t a[] = {W};\n#undef V\n#define V 6\nconst uint8_t t[] = {W};",
+         "06",
+         {"--array", "t"}},
+        // conditionals that decide nothing about the array
+        {"#ifdef __cplusplus\nextern \"C\" {\n#endif\nconst uint8_t t[] = {1};\n#ifdef __cplusplus\n}\n#endif", "01"},
+        {"#ifdef __AVR__\n#include <avr/pgmspace.h>\n#else\n#define PROGMEM\n#endif\n"
+         "const uint8_t PROGMEM t[] = {1};\nconst uint8_t u[] PROGMEM = {2};",
+         "01",
+         {"--array", "t"}},
+        {"#ifdef __AVR__\n#define PROGMEM __attribute__((__progmem__))\n#else\n#define PROGMEM\n#endif\n"
+         "const uint8_t PROGMEM t[] = {1};",
+         "01"},
+        {"#define V 1\n#ifdef BIG\n#define V 1\n#endif\nconst uint8_t t[] = {V};", "01"},
+        {"#define N 3\n#ifdef BIG\n#error N is too small\n#endif\nconst uint8_t t[] = {N};", "03"},
+        {"#define V 7\n#ifndef BIG\nconst uint8_t a[] = {V};\n#endif\nconst uint8_t t[] = {V};",
+         "07",
+         {"--array", "t"}},
+        // a skipped group is not read as C: an apostrophe there is only a character
+        {"#ifdef BIG\n#define NOTE don't\nit's\n#endif\nconst uint8_t t[] = {1};", "01"},
+        {"#if LV_VERSION_CHECK(8, 0, 0)\nstatic const lv_font_dsc_t dsc = {\n#else\nstatic lv_font_dsc_t dsc = "
+         "{\n#endif\n"
+         "  .bitmap = t,\n};\nstatic const uint8_t t[] = {5};",
+         "05"},
+    });
+}
+
+TEST(CReader, EvaluatesIfAsACompilerDoes) {
+    std::string long_sum;  // long, but not deep
+    for (int i = 0; i < 300; ++i) long_sum += "(0 ? 0 : 1) + ";
+    expect_reads({
         // #if in intmax_t and uintmax_t, short-circuit, ?:, character constants
         {"const uint8_t t[] = {\n#if 0x7fffffffffffffff > 0 && -1 > 0u && (0 && 1 / 0) == 0 && 'A' == "
          "65\n1\n#endif\n};",
@@ -993,42 +1136,30 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "#if HAS(SMALL) || !HAS(N)\n2,\n#endif\n3};",
          "01 02 03",
          {"-DBIG=0", "-USMALL", "-UN"}},
-        // names the file defines anywhere: an include guard, a default under #ifndef
-        {"#ifndef FONT_H\n#define FONT_H\n#ifndef GLYPHS\n#define GLYPHS 3\n#endif\nconst uint8_t t[GLYPHS] = "
-         "{1};\n#endif",
-         "01 00 00"},
-        {"#ifndef GLYPHS\n#define GLYPHS 3\n#endif\nconst uint8_t t[GLYPHS] = {1};", "01 00", {"-DGLYPHS=2"}},
-        {"const uint8_t t[] = {\n#ifdef LATER\n1,\n#endif\n2};\n#if 0\nit's\n#endif\n#define LATER 1\n", "02"},
-        {"#define N 1\n#undef N\nconst uint8_t t[] = {\n#ifdef N\n1,\n#endif\n2};", "02"},
-        {"#if 0\n#define N 1\n#endif\nconst uint8_t t[] = {\n#ifdef N\n1,\n#endif\n2};", "02"},
-        {"#ifdef BIG\n#define N 4\n#endif\n#define N 2\nconst uint8_t t[] = {N};", "02"},
-        {"#define V 5\n#define W V\nconst uint8_t a[] = {W};\n#undef V\n#define V 6\nconst uint8_t t[] = {W};",
-         "06",
-         {"--array", "t"}},
-        // conditionals that decide nothing about the array
-        {"#ifdef __cplusplus\nextern \"C\" {\n#endif\nconst uint8_t t[] = {1};\n#ifdef __cplusplus\n}\n#endif", "01"},
-        {"#ifdef __AVR__\n#include <avr/pgmspace.h>\n#else\n#define PROGMEM\n#endif\n"
-         "const uint8_t PROGMEM t[] = {1};\nconst uint8_t u[] PROGMEM = {2};",
-         "01",
-         {"--array", "t"}},
-        {"#ifdef __AVR__\n#define PROGMEM __attribute__((__progmem__))\n#else\n#define PROGMEM\n#endif\n"
-         "const uint8_t PROGMEM t[] = {1};",
-         "01"},
-        {"#define V 1\n#ifdef BIG\n#define V 1\n#endif\nconst uint8_t t[] = {V};", "01"},
-        {"#define N 3\n#ifdef BIG\n#error N is too small\n#endif\nconst uint8_t t[] = {N};", "03"},
-        {"#define V 7\n#ifndef BIG\nconst uint8_t a[] = {V};\n#endif\nconst uint8_t t[] = {V};",
-         "07",
-         {"--array", "t"}},
-        // a skipped group is not read as C: an apostrophe there is only a character
-        {"#ifdef BIG\n#define NOTE don't\nit's\n#endif\nconst uint8_t t[] = {1};", "01"},
-        {"#if LV_VERSION_CHECK(8, 0, 0)\nstatic const lv_font_dsc_t dsc = {\n#else\nstatic lv_font_dsc_t dsc = "
-         "{\n#endif\n"
-         "  .bitmap = t,\n};\nstatic const uint8_t t[] = {5};",
-         "05"},
+        // a "defined" that a macro gives, used twice: its name is not lost the second time
+        {"#define HAS defined(BIG) || 1\n#if HAS\n#endif\nconst uint8_t t[] = {\n#if HAS\n1,\n#endif\n2};",
+         "01 02",
+         {"-U", "BIG"}},
+    });
+}
+
+TEST(CReader, TakesDAndUAsACompilerDoes) {
+    expect_reads({
         // -D and -U as a compiler takes them
         {"const uint8_t t[] = {N, F(1, 2)};", "04 03", {"-DN=4", "-D", "F(a,b)=a+b"}},
         {"const uint8_t t[] = {N};", "01", {"-D", "N"}},
         {"const uint8_t t[] = {\n#ifdef N\n1,\n#endif\n2};", "02", {"-D", "N", "-U", "N"}},
+    });
+    // A -D that C refuses is named as the line it stands for.
+    EXPECT_EQ(convert("const uint8_t t[] = {P(1)};", {"-D", "P(a)=## a"}).run.err,
+              lines("An exception occured: -D \"P(a)=## a\":1: #define \"P\": \"##\" cannot stand at either end of its "
+                    "replacement\n"));
+}
+
+TEST(CReader, ExpandsFunctionLikeMacros) {
+    std::string nested_calls;  // as deep as arguments may nest
+    for (int i = 0; i < 129; ++i) nested_calls += "F(";
+    expect_reads({
         // function-like macros: around declarators and types, among the values
         {"#define FLASH(x) x\nconst uint8_t FLASH(shiftTable8)[] = {1};", "01"},
         {"const uint8_t FLASH(shiftTable8)[] = {1};", "01", {"-D", "FLASH(x)=x"}},
@@ -1068,10 +1199,6 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define F(x) x\nconst uint8_t t[] = {" + nested_calls + "1" + std::string(129, ')') + "};", "01"},
         {macro_chain(65535), "01"},
         {"#define foo foo + 1\n#define bar(x) x\nconst uint8_t t[] = {\n#if bar(foo) == 1\n1,\n#endif\n2};", "01 02"},
-        // a "defined" that a macro gives, used twice: its name is not lost the second time
-        {"#define HAS defined(BIG) || 1\n#if HAS\n#endif\nconst uint8_t t[] = {\n#if HAS\n1,\n#endif\n2};",
-         "01 02",
-         {"-U", "BIG"}},
         // a macro that gives its argument, around each value: spaces, lines, macros,
         // expressions, # and ## bodies, a redefinition among the values
         {"#define V(x) x\n#define N 3\nconst uint8_t t[] = {V(1), V(0x2f), V( 4 ) , V\t(5),\nV(\n6), V(N), "
@@ -1091,6 +1218,16 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define V(x) x\nconst uint8_t t[] = {V(1), V(\n#define N 4\nN), V(\n#define V(x) x\n3), V\n#undef V\n"
          "#define V(x) x + 1\n(4)};",
          "01 04 03 05"},
+    });
+}
+
+TEST(CReader, GivesEachMacroUseABudgetOfItsOwn) {
+    std::string many_calls;
+    for (int i = 0; i < 200000; ++i) many_calls += "F(1),";
+    std::string sums = "#define B0 1\n";  // B18 is 2^18 ones: near the bound of a use
+    for (int k = 1; k <= 18; ++k)
+        sums += "#define B" + std::to_string(k) + " B" + std::to_string(k - 1) + "+B" + std::to_string(k - 1) + "\n";
+    expect_reads({
         // each use's budget starts afresh: 200,000 uses, more than one use may make
         {"#define F(x) x+0\nconst uint8_t t[] = {" + many_calls + "};", hex_bytes(std::vector<long long>(200000, 1))},
         // and so has each use in a conditional
@@ -1098,6 +1235,9 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          "01 02",
          {"--array", "t"}},
     });
+}
+
+TEST(CReader, RedefinedMacrosWarnAndHoldFromThereOn) {
     // A definition again, different, of what -D or the file defined holds from there on,
     // as with compilers, with a warning naming both; --strict refuses it. The same
     // tokens again change nothing.
@@ -1144,39 +1284,16 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         strict.emplace_back("--strict");
         EXPECT_EQ(convert(row.source, strict).run.status, row.err.empty() ? 0 : failed) << row.source;
     }
-    // A -D that C refuses is named as the line it stands for.
-    EXPECT_EQ(convert("const uint8_t t[] = {P(1)};", {"-D", "P(a)=## a"}).run.err,
-              lines("An exception occured: -D \"P(a)=## a\":1: #define \"P\": \"##\" cannot stand at either end of its "
-                    "replacement\n"));
 }
 
 // What the file depends on and does not say, and what C itself refuses: one line,
 // the old output kept.
-TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
-    std::string names_17 = "#define M0 x\n";  // M17 is 131,072 names x
-    for (int k = 1; k <= 17; ++k)
-        names_17 +=
-            "#define M" + std::to_string(k) + " M" + std::to_string(k - 1) + ",M" + std::to_string(k - 1) + "\n";
+TEST(CReader, RefusesWhatAnUndefinedNameDecides) {
     const auto decides = [](const std::string& name, const std::string& array) {
         return "\"" + name + "\" decides which values \"" + array +
                "\" holds, but the file does not define it: give -D " + name + "[=VALUE], or -U " + name +
                " to read it as undefined (or preprocess it first, e.g. gcc -E -P)";
     };
-    std::string doubling = "#define A0 1\n";
-    for (int k = 1; k <= 40; ++k)
-        doubling +=
-            "#define A" + std::to_string(k) + " A" + std::to_string(k - 1) + ",A" + std::to_string(k - 1) + "\n";
-    doubling += "const char a[] = {A40};";
-    const auto repeated = [](const std::string& text, int times) {
-        std::string all;
-        for (int i = 0; i < times; ++i) all += text;
-        return all;
-    };
-    // Each use within bounds, all of them together not: linear in the file's size.
-    std::string many_uses =
-        doubling.substr(0, doubling.find("#define A18")) + "const char a[] = {A1};\nconst char b[] = {";
-    for (int i = 0; i < 10000; ++i) many_uses += "A17,";
-    many_uses += "};";
     const std::string too_many =
         "here the conditionals reach 32767 names that the file does not define, too many to tell which one decides "
         "which values \"t\" holds: " +
@@ -1186,13 +1303,6 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         std::string text;
         for (int i = 1; i < count; ++i) text += "#ifdef N" + std::to_string(i) + "\n#endif\n";
         return text + "const uint8_t t[] = {\n#ifdef N" + std::to_string(count) + "\n1,\n#endif\n2};";
-    };
-    // A run of uses of a macro that gives its argument counts, use by use, what the
-    // expansion counts: the one past the bound is refused on its own line.
-    const auto passing_uses = [&](const std::string& body, int fillers) {
-        return doubling.substr(0, doubling.find("#define A18")) + "#define V(x) " + body + "\nconst char a[] = {" +
-               repeated("A17,", 35) + repeated("A10,", fillers) + "};\nconst char t[] = {\n" +
-               repeated("V(0x01),\n", 100000) + "};";
     };
     expect_refusals({
         // an undefined name decides the values, the type, a dimension, the list
@@ -1255,6 +1365,11 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#define HAS(x) defined(x)\nconst uint8_t t[] = {\n#if HAS(BIG)\n1,\n#endif\n2};",
          ":3: " + decides("BIG", "t")},
         {"#define HAS(x) defined(x)\n#if HAS(BIG)\n#endif", ":2: \"defined\" without a name in #if", {"-DBIG"}},
+    });
+}
+
+TEST(CReader, RefusesErrorsAndUnbalancedConditionals) {
+    expect_refusals({
         // #error in a taken branch, unbalanced conditionals
         {"#if 1\n#error no table here\n#endif\nconst uint8_t t[] = {1};", ":2: #error \"no table here\""},
         {"#ifdef BIG\n#error give -DBIG\n#endif\nconst uint8_t t[] = {1};", ":2: #error \"give -DBIG\"", {"-DBIG"}},
@@ -1288,6 +1403,28 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if 1 << 0xffffffffffffffff\n#endif", ":1: shift by 18446744073709551615 is outside 0 to 63 in #if"},
         {"#if 1 << 64u\n#endif", ":1: shift by 64 is outside 0 to 63 in #if"},
         {"#if 0\n#elif 1 % 0\n#endif", ":2: division by zero in #elif"},
+    });
+}
+
+TEST(CReader, RefusesMacrosThatCRefusesAndRunawayOnes) {
+    std::string doubling = "#define A0 1\n";
+    for (int k = 1; k <= 40; ++k)
+        doubling +=
+            "#define A" + std::to_string(k) + " A" + std::to_string(k - 1) + ",A" + std::to_string(k - 1) + "\n";
+    doubling += "const char a[] = {A40};";
+    // Each use within bounds, all of them together not: linear in the file's size.
+    std::string many_uses =
+        doubling.substr(0, doubling.find("#define A18")) + "const char a[] = {A1};\nconst char b[] = {";
+    for (int i = 0; i < 10000; ++i) many_uses += "A17,";
+    many_uses += "};";
+    // A run of uses of a macro that gives its argument counts, use by use, what the
+    // expansion counts: the one past the bound is refused on its own line.
+    const auto passing_uses = [&](const std::string& body, int fillers) {
+        return doubling.substr(0, doubling.find("#define A18")) + "#define V(x) " + body + "\nconst char a[] = {" +
+               repeated("A17,", 35) + repeated("A10,", fillers) + "};\nconst char t[] = {\n" +
+               repeated("V(0x01),\n", 100000) + "};";
+    };
+    expect_refusals({
         // macros C refuses, and runaway ones
         {"#define F(a, b) a\nconst uint8_t t[] = {F(1)};", ":2: macro \"F\" takes 2 arguments, given 1"},
         {"#define P(a, b) (a)\nconst uint8_t t[] = {P(0x01, 2), P(0x02, 3),\nP(0x03), P(0x04, 5), P(0x05, 6), 7};",
@@ -1367,6 +1504,15 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if " + std::string(256, '(') + "1" + std::string(256, ')') + "\n#endif",
          ":1: expression nested more than 256 deep in #if"},
         {"#define F(...) __VA_OPT__(__VA_OPT__())\n", ":1: #define \"F\": __VA_OPT__ inside __VA_OPT__"},
+    });
+}
+
+TEST(CReader, RefusesDeclarationsWhoseWordsPileUp) {
+    std::string names_17 = "#define M0 x\n";  // M17 is 131,072 names x
+    for (int k = 1; k <= 17; ++k)
+        names_17 +=
+            "#define M" + std::to_string(k) + " M" + std::to_string(k - 1) + ",M" + std::to_string(k - 1) + "\n";
+    expect_refusals({
         // found by fuzzing: a CR in a #if line, a declaration whose words pile up
         {"#if\rndef T_H\n#endif", ":1: unexpected \"T_H\" in #if"},
         {repeated("A ", 300) + "t;", ":1: a declaration with more than 256 words before its first name"},

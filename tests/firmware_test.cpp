@@ -54,17 +54,74 @@ std::string joined(const std::vector<std::string>& records) {
     return text;
 }
 
-TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
-    const std::vector<unsigned> abc = {0xa, 0xb, 0xc};
-    const struct {
-        std::string what;
-        std::string format;  // ihex or srec
-        std::string input;
-        std::vector<std::string> options;
-        std::vector<long long> values;
-        std::optional<std::uint32_t> address;
-        std::string err = "";
-    } cases[] = {
+// An image that converts: its values from the lowest address up, the address in the
+// header, and any warning.
+struct Layout {
+    std::string what;
+    std::string format;  // ihex or srec
+    std::string input;
+    std::vector<std::string> options;
+    std::vector<long long> values;
+    std::optional<std::uint32_t> address;
+    std::string err = "";
+};
+
+void expect_layouts(const std::vector<Layout>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        TempDir dir;
+        write_text(dir / "in.fw", c.input);
+        std::vector<std::string> args = {"--from", c.format, "-n", "fw", "--header", "fw.h"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"in.fw", "fw.c"});
+        const Result r = run_tool(dir.path, args);
+        ASSERT_EQ(r.status, 0) << shown(r);
+        EXPECT_EQ(r.err, lines(c.err));
+        EXPECT_EQ(decode_values(read_text(dir / "fw.c")), c.values);
+        const std::string size = std::to_string(c.values.size());
+        EXPECT_EQ(read_text(dir / "fw.h"),
+                  lines("/* Array size: " + size +
+                        " bytes. */\n#ifndef HEXROLL_fw_H\n#define HEXROLL_fw_H\n\n"
+                        "#define FW_SIZE " +
+                        size + "\n" + (c.address ? "#define FW_ADDRESS 0x" + hex_digits(*c.address, 1) + "UL\n" : "") +
+                        "\nextern char __hugeflash fw_ [FW_SIZE];\nextern char __hugeflash *fw;\n\n#endif\n"));
+    }
+}
+
+// A faulty image, refused.
+struct Refusal {
+    std::string format;
+    std::string input;
+    std::string error;  // after "An exception occured: in.fw:" ("in.fw: " without a line)
+    bool strict = false;
+    std::vector<std::string> options = {};
+};
+
+// Every fault, with the line it is on; neither the old source nor the header changes.
+void expect_refusals(const std::vector<Refusal>& cases) {
+    for (const auto& c : cases) {
+        SCOPED_TRACE(escaped(c.input.substr(0, 200)));
+        TempDir dir;
+        write_text(dir / "in.fw", c.input);
+        write_text(dir / "out.c", "previous output\n");
+        write_text(dir / "out.h", "previous header\n");
+        std::vector<std::string> args = {"--from", c.format, "--header", "out.h", "in.fw", "out.c"};
+        if (c.strict) args.insert(args.begin(), "--strict");
+        args.insert(args.begin(), c.options.begin(), c.options.end());
+        const Result r = run_tool(dir.path, args);
+        EXPECT_EQ(r.status, failed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, lines("An exception occured: in.fw" +
+                               std::string(std::regex_search(c.error, std::regex("^[0-9]+: ")) ? ":" : ": ") + c.error +
+                               "\n"));
+        EXPECT_EQ(read_text(dir / "out.c"), "previous output\n");
+        EXPECT_EQ(read_text(dir / "out.h"), "previous header\n");
+    }
+}
+
+// Records laid out from the lowest address with the gaps filled.
+TEST(Firmware, IntelHexRecordsAreLaidOutWithTheGapsFilled) {
+    expect_layouts({
         {"data records, a gap of 0xff",
          "ihex",
          joined({ihex(0, 0x100, {1, 2}), ihex(0, 0x104, {5}), ihex_end}),
@@ -159,6 +216,11 @@ TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
          {},
          {1, 2, 3, 4, 5},
          0x10},
+    });
+}
+
+TEST(Firmware, RangeTakesExactlyWhatItNames) {
+    expect_layouts({
         {"--range START:END: exactly that, what is not in the image as fill",
          "ihex",
          joined({ihex(0, 0x100, {1, 2, 3, 4}), ihex(0, 0x106, {5}), ihex_end}),
@@ -199,6 +261,11 @@ TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
          {"--range", "0x10:0x11"},
          {1},
          0x10},
+    });
+}
+
+TEST(Firmware, MostlyFillWarns) {
+    expect_layouts({
         {"most of the array fill: a warning naming the gaps and the range for the larger end",
          "ihex",
          joined({ihex(0, 0, {0x0c, 0x94}), ihex(0, 0x40, {1, 2, 3, 4}), ihex(0, 0x48, {5}), ihex_end}),
@@ -229,6 +296,12 @@ TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
          {},
          {1, 0xff, 0xff, 2},
          0},
+    });
+}
+
+TEST(Firmware, SRecordsAreLaidOutAlike) {
+    const std::vector<unsigned> abc = {0xa, 0xb, 0xc};
+    expect_layouts({
         {"S19 records of 16, 12 and 18 characters: line ends in either half of a 32-character step",
          "srec",
          joined({srec(1, 0, 2, {1, 2, 3}), srec(1, 3, 2, {4}), srec(1, 4, 2, {5, 6, 7, 8}), srec(9, 0, 2)}),
@@ -270,26 +343,7 @@ TEST(Firmware, RecordsAreLaidOutFromTheLowestAddressWithTheGapsFilled) {
          0x10,
          "in.fw:2: warning: no termination record (S7, S8 or S9) at the end: if the file was cut short, data is "
          "missing\n"},
-    };
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.what);
-        TempDir dir;
-        write_text(dir / "in.fw", c.input);
-        std::vector<std::string> args = {"--from", c.format, "-n", "fw", "--header", "fw.h"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.insert(args.end(), {"in.fw", "fw.c"});
-        const Result r = run_tool(dir.path, args);
-        ASSERT_EQ(r.status, 0) << shown(r);
-        EXPECT_EQ(r.err, lines(c.err));
-        EXPECT_EQ(decode_values(read_text(dir / "fw.c")), c.values);
-        const std::string size = std::to_string(c.values.size());
-        EXPECT_EQ(read_text(dir / "fw.h"),
-                  lines("/* Array size: " + size +
-                        " bytes. */\n#ifndef HEXROLL_fw_H\n#define HEXROLL_fw_H\n\n"
-                        "#define FW_SIZE " +
-                        size + "\n" + (c.address ? "#define FW_ADDRESS 0x" + hex_digits(*c.address, 1) + "UL\n" : "") +
-                        "\nextern char __hugeflash fw_ [FW_SIZE];\nextern char __hugeflash *fw;\n\n#endif\n"));
-    }
+    });
 }
 
 TEST(Firmware, StandardInput) {
@@ -306,24 +360,16 @@ TEST(Firmware, StandardInput) {
                              "(:00000001FF): it may have been cut short\n"));
 }
 
-// Every fault, with the line it is on; neither the old source nor the header changes.
-TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
+// Refusals that name the line and leave the output alone.
+TEST(Firmware, RefusesIntelHexRecordsThatAreMalformed) {
     const std::string data = ihex(0, 0x100, {1, 2, 3});  // :03010000010203F6
-    const std::vector<unsigned> zeros16(16, 0);
     // 42 digits: decoded 32 at a time where the CPU has vectors, so the faults sit in
     // each step and in the tail.
     const std::string wide = ihex(0, 0, {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31});
     const auto wide_with = [&](std::size_t column, char c) {
         return wide.substr(0, column - 1) + c + wide.substr(column);
     };
-    struct Refusal {
-        std::string format;
-        std::string input;
-        std::string error;  // after "An exception occured: in.fw:" ("in.fw: " without a line)
-        bool strict = false;
-        std::vector<std::string> options = {};
-    };
-    std::vector<Refusal> cases = {
+    expect_refusals({
         {"ihex", joined({data, " " + data, ihex_end}),
          "2: the line does not start with \":\", as an Intel HEX record does"},
         {"ihex", joined({"0x3f, 0x40,"}), "1: the line does not start with \":\", as an Intel HEX record does"},
@@ -378,6 +424,21 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         {"ihex", std::string(65536 - 1024, '\n') + ":10000000" + std::string(1491, '0') + "\n" + ihex_end + "\n",
          "64513: the record is longer than its byte count says: a count of 0x10 needs 43 characters, the record has "
          "1500"},
+        {"ihex", ":10000000" + std::string(2'000'000 * 2, '0') + "\n" + ihex_end + "\n",
+         "1: the record is longer than its byte count says: a count of 0x10 needs 43 characters, the record has more "
+         "than 1,024"},
+        {"ihex", joined({":10000000" + std::string(1991, '0'), ihex_end}),
+         "1: the record is longer than its byte count says: a count of 0x10 needs 43 characters, the record has 2000"},
+    });
+}
+
+TEST(Firmware, RefusesWritesOverAnEarlierByte) {
+    const std::string data = ihex(0, 0x100, {1, 2, 3});  // :03010000010203F6
+    const std::vector<unsigned> zeros16(16, 0);
+    // 42 digits: decoded 32 at a time where the CPU has vectors, so the faults sit in
+    // each step and in the tail.
+    const std::string wide = ihex(0, 0, {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31});
+    expect_refusals({
         {"ihex", joined({data, ihex(0, 0x80, {9}), ihex(0, 0xff, {0, 1, 7}), ihex_end}),
          "3: the record writes 0x07 to address 0x00000101, where line 1 wrote 0x02"},
         {"ihex", joined({ihex(0, 0x10, {1}), ihex(0, 0x10, {2}), ihex_end}),
@@ -394,10 +455,31 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
          "4: the record writes 0x01 to address 0x0000001a, where line 3 wrote 0x00"},
         {"ihex", joined({ihex(0, 0, std::vector<unsigned>(8, 0)), ihex(0, 8, zeros16), ihex(0, 0x12, {1}), ihex_end}),
          "3: the record writes 0x01 to address 0x00000012, where line 2 wrote 0x00"},
-        {"srec", joined({srec(3, 0xfffffffa, 4, {1, 2, 3, 4}), srec(3, 0xfffffffe, 4, {5, 6, 7, 8})}),
-         "2: the record runs past the last address, 0xffffffff, to 0x100000001"},
         {"ihex", joined({ihex(0, 0x102, {3, 4}), ihex(0, 0x101, {5}), ihex(0, 0xfe, {0, 0, 0, 5, 6}), ihex_end}),
          "3: the record writes 0x06 to address 0x00000102, where line 1 wrote 0x03"},
+        {"ihex",
+         joined({wide, ihex(0, 0x10, std::vector<unsigned>(16, 0)), ihex(0, 0x20, std::vector<unsigned>(16, 0)),
+                 ihex(0, 0x25, {1}), ihex_end}),
+         "4: the record writes 0x01 to address 0x00000025, where line 3 wrote 0x00",
+         false,
+         {"--range", "0x18:"}},
+        {"ihex",
+         joined({ihex(0, 0, {9}), ihex(0, 0x10, zeros16), ihex(0, 0x15, {1}), ihex_end}),
+         "3: the record writes 0x01 to address 0x00000015, where line 2 wrote 0x00",
+         false,
+         {"--range", "0x10:"}},
+        {"srec", joined({srec(3, 0xfffffffe, 4, {1, 2}), srec(3, 0xffffffff, 4, {3})}),
+         "2: the record writes 0x03 to address 0xffffffff, where line 1 wrote 0x02"},
+        {"srec", joined({srec(2, 0x10, 3, {1, 2}), srec(3, 0x11, 4, {3})}),
+         "2: the record writes 0x03 to address 0x00000011, where line 1 wrote 0x02"},
+    });
+}
+
+TEST(Firmware, RefusesImagesBeyondTheAddressesRangeOrFill) {
+    const std::string data = ihex(0, 0x100, {1, 2, 3});  // :03010000010203F6
+    expect_refusals({
+        {"srec", joined({srec(3, 0xfffffffa, 4, {1, 2, 3, 4}), srec(3, 0xfffffffe, 4, {5, 6, 7, 8})}),
+         "2: the record runs past the last address, 0xffffffff, to 0x100000001"},
         {"ihex", joined({data, ihex(4, 0, {0x08, 0x00}), ihex(0, 0, {0xff}), ihex_end}),
          "3: the image would span more than 16 MiB once its gaps are filled: its lowest address is 0x00000100 "
          "(line 1), its highest 0x08000000 (line 3)"},
@@ -430,22 +512,13 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
          "125 of 129 bytes (96.8 %) are fill (0xff) in gaps between 0x103 and 0x180: --range :0x103 keeps the data "
          "below them alone",
          true},
-        {"ihex",
-         joined({wide, ihex(0, 0x10, std::vector<unsigned>(16, 0)), ihex(0, 0x20, std::vector<unsigned>(16, 0)),
-                 ihex(0, 0x25, {1}), ihex_end}),
-         "4: the record writes 0x01 to address 0x00000025, where line 3 wrote 0x00",
-         false,
-         {"--range", "0x18:"}},
-        {"ihex",
-         joined({ihex(0, 0, {9}), ihex(0, 0x10, zeros16), ihex(0, 0x15, {1}), ihex_end}),
-         "3: the record writes 0x01 to address 0x00000015, where line 2 wrote 0x00",
-         false,
-         {"--range", "0x10:"}},
-        {"ihex", ":10000000" + std::string(2'000'000 * 2, '0') + "\n" + ihex_end + "\n",
-         "1: the record is longer than its byte count says: a count of 0x10 needs 43 characters, the record has more "
-         "than 1,024"},
-        {"ihex", joined({":10000000" + std::string(1991, '0'), ihex_end}),
-         "1: the record is longer than its byte count says: a count of 0x10 needs 43 characters, the record has 2000"},
+        {"srec", joined({srec(3, 0xfffffffe, 4, {1, 2, 3})}),
+         "1: the record runs past the last address, 0xffffffff, to 0x100000000"},
+    });
+}
+
+TEST(Firmware, RefusesSRecordsThatAreMalformed) {
+    expect_refusals({
         {"srec", joined({srec(1, 0, 2, {1}), "  S104000001FA"}),
          "2: the line does not start with \"S\", as an S-record does"},
         {"srec", joined({"s104000001FA"}), "1: the line does not start with \"S\", as an S-record does"},
@@ -476,21 +549,19 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         {"srec", joined({"S10400001:E1"}), "1: \":\" at column 10 is not a hex digit"},
         {"srec", joined({srec(1, 0x1234, 2, {0x80, 0x7f}).substr(0, 12) + "00"}),
          "1: the checksum is 0x00, the record's bytes give 0xb5"},
-        {"srec", joined({srec(3, 0xfffffffe, 4, {1, 2}), srec(3, 0xffffffff, 4, {3})}),
-         "2: the record writes 0x03 to address 0xffffffff, where line 1 wrote 0x02"},
         {"srec", joined({srec(1, 0, 2, {1}), srec(1, 1, 2, {2}), srec(5, 1, 2), srec(9, 0, 2)}),
          "3: the record count says 1 data records, but 2 came before it"},
         {"srec", joined({srec(1, 0, 2, {1}), srec(9, 0, 2), srec(1, 1, 2, {2})}),
          "3: data after the termination record on line 2"},
-        {"srec", joined({srec(2, 0x10, 3, {1, 2}), srec(3, 0x11, 4, {3})}),
-         "2: the record writes 0x03 to address 0x00000011, where line 1 wrote 0x02"},
-        {"srec", joined({srec(3, 0xfffffffe, 4, {1, 2, 3})}),
-         "1: the record runs past the last address, 0xffffffff, to 0x100000000"},
         {"srec", joined({srec(1, 0, 2, {1}), srec(5, 1, 2)}),
          "2: no termination record (S7, S8 or S9) at the end: if the file was cut short, data is missing", true},
-    };
-    // Each character next to the hex digits' ranges, in a record of eight digits after
-    // its count (decoded as one 64-bit word).
+    });
+}
+
+// Each character next to the hex digits' ranges, in a record of eight digits after
+// its count (decoded as one 64-bit word).
+TEST(Firmware, RefusesEachCharacterNextToTheHexDigits) {
+    std::vector<Refusal> cases;
     for (const char c : {'/', ':', '@', '`', 'G', 'g', '\x1f', '\x7f', '\xb0', '\xff'}) {
         const auto byte = static_cast<unsigned char>(c);
         cases.push_back({"srec", joined({std::string("S1040000") + c + "1FA"}),
@@ -498,8 +569,16 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
                              (byte >= 0x20 && byte < 0x7f ? std::string(1, c) : lower("\\x" + hex_digits(byte, 2))) +
                              "\" at column 9 is not a hex digit"});
     }
-    // A record cut short after every number of digits up to 32: the digits read are all
-    // checked, up to the last, before the length.
+    expect_refusals(cases);
+}
+
+// A record cut short after every number of digits up to 32: the digits read are all
+// checked, up to the last, before the length.
+TEST(Firmware, RefusesARecordCutShortAfterEachDigit) {
+    // 42 digits: decoded 32 at a time where the CPU has vectors, so the faults sit in
+    // each step and in the tail.
+    const std::string wide = ihex(0, 0, {16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29, 30, 31});
+    std::vector<Refusal> cases;
     const std::string wide_digits = wide.substr(1, 34);
     for (std::size_t digits = 2; digits <= 34; ++digits) {
         const std::string cut = ":" + wide_digits.substr(0, digits);
@@ -510,24 +589,7 @@ TEST(Firmware, RefusalsNameTheLineAndLeaveTheOutputAlone) {
         cases.push_back({"ihex", joined({cut.substr(0, digits) + "g", ihex_end}),
                          "1: \"g\" at column " + std::to_string(digits + 1) + " is not a hex digit"});
     }
-    for (const auto& c : cases) {
-        SCOPED_TRACE(escaped(c.input.substr(0, 200)));
-        TempDir dir;
-        write_text(dir / "in.fw", c.input);
-        write_text(dir / "out.c", "previous output\n");
-        write_text(dir / "out.h", "previous header\n");
-        std::vector<std::string> args = {"--from", c.format, "--header", "out.h", "in.fw", "out.c"};
-        if (c.strict) args.insert(args.begin(), "--strict");
-        args.insert(args.begin(), c.options.begin(), c.options.end());
-        const Result r = run_tool(dir.path, args);
-        EXPECT_EQ(r.status, failed);
-        EXPECT_EQ(r.out, "");
-        EXPECT_EQ(r.err, lines("An exception occured: in.fw" +
-                               std::string(std::regex_search(c.error, std::regex("^[0-9]+: ")) ? ":" : ": ") + c.error +
-                               "\n"));
-        EXPECT_EQ(read_text(dir / "out.c"), "previous output\n");
-        EXPECT_EQ(read_text(dir / "out.h"), "previous header\n");
-    }
+    expect_refusals(cases);
 }
 
 // An image of 16 MiB once its gaps are filled is the largest taken, by its records or
