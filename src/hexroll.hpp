@@ -28,6 +28,8 @@
 #include <utility>
 #include <vector>
 
+#include "hex_digits.hpp"
+
 // Written line ends are the host's: CR LF on Windows, as its tools expect.
 #ifdef _WIN32
 constexpr char line_end[] = "\r\n";
@@ -45,13 +47,10 @@ inline const char* define_word() {
     return hints_for_cmake() ? "DEFINE" : "-D";
 }
 
-// The value of a digit of C's constants, in any base up to 16; 99 for anything else,
+// The value of a digit of C's constants, in any base up to 16; 16 for anything else,
 // which no base takes.
 inline int digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 99;
+    return hex_value[static_cast<unsigned char>(c)];
 }
 
 // Under AddressSanitizer, the bytes of a buffer past those it holds are put off
