@@ -82,12 +82,13 @@ inline Bytes join_pairs(Bytes nibbles) {
 inline void store_low_8(unsigned char* at, Bytes bytes) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(at), bytes);
 }
-// A running sum of bytes: add_sum adds up the 16 of `bytes` into `sums`, total reads it.
+// A running sum of bytes: add_sum adds the low 8 of `bytes`, whose high 8 are zero
+// (as join_pairs leaves them), to `sums`; total reads it.
 inline Bytes add_sum(Bytes sums, Bytes bytes) {
     return _mm_add_epi64(sums, _mm_sad_epu8(bytes, _mm_setzero_si128()));
 }
-inline unsigned total(Bytes sums) {  // its low 32 bits
-    return static_cast<unsigned>(_mm_cvtsi128_si32(_mm_add_epi64(sums, _mm_unpackhi_epi64(sums, sums))));
+inline unsigned total(Bytes sums) {  // the sum of the low 8 bytes is in the low 64-bit lane
+    return static_cast<unsigned>(_mm_cvtsi128_si32(sums));
 }
 
 #else
