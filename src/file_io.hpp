@@ -86,4 +86,20 @@ void use_binary_standard_streams();
 const char* map_input(int fd, std::size_t size);
 void unmap_input(const char* view, std::size_t size);
 
+// A mapped input that another program truncates while it is read would end the run
+// with SIGBUS at the next byte read: while the guard lives (one at a time), that signal
+// instead writes `line` to standard error and ends the run with status -1. The handler
+// only writes and exits, so the caller must have nothing else to undo then. On Windows
+// a mapped file cannot be truncated, and the guard does nothing.
+class MappedInputGuard {
+  public:
+    explicit MappedInputGuard(const std::string& line);
+    ~MappedInputGuard();
+    MappedInputGuard(const MappedInputGuard&) = delete;
+    MappedInputGuard& operator=(const MappedInputGuard&) = delete;
+
+  private:
+    bool installed = false;
+};
+
 }  // namespace file_io

@@ -12,31 +12,14 @@
 #include <string>
 #include <vector>
 
+#include "hex_digits.hpp"
 #include "hexroll.hpp"
-
-// Records are decoded in 16-byte vectors where the CPU has those that every
-// processor of its kind offers: SSE2 on x86-64 and NEON on little-endian AArch64.
-// Elsewhere, or built with HEXROLL_PORTABLE_ONLY, eight at a time in a 64-bit word.
-#if defined(HEXROLL_PORTABLE_ONLY)
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#define HEXROLL_FIRMWARE_SSE2 1
-#elif defined(__aarch64__) && defined(__ARM_NEON) && !defined(__ARM_BIG_ENDIAN)
-#include <arm_neon.h>
-#define HEXROLL_FIRMWARE_NEON 1
-#endif
+#include "simd.hpp"
 
 namespace firmware {
 
-// A hex digit's value, or 16 for any other byte.
-constexpr unsigned char not_hex = 16;
-constexpr auto hex_value = [] {
-    std::array<unsigned char, 256> table{};
-    for (auto& entry : table) entry = not_hex;
-    for (unsigned char c = 0; c < 10; ++c) table['0' + c] = c;
-    for (unsigned char c = 0; c < 6; ++c) table['a' + c] = table['A' + c] = 10 + c;
-    return table;
-}();
+using ::hex_value;
+using ::not_hex;
 
 // "SHOWN:LINE: WHAT" (without the line when it is 0), thrown.
 [[noreturn]] void refuse(const std::string& shown, std::uint64_t line, const std::string& what);
@@ -63,13 +46,12 @@ inline bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }
 
-// The first line end in [p, end), or null. Lines are short: on SSE2 a search inline,
-// reading up to 15 bytes past `end`, beats a call to memchr for each.
+// The first line end in [p, end), or null. Lines are short: with 16-byte vectors a
+// search inline, reading up to 15 bytes past `end`, beats a call to memchr for each.
 inline const char* find_newline(const char* p, const char* end) {
-#if defined(HEXROLL_FIRMWARE_SSE2)
+#if HEXROLL_SIMD
     for (; p < end; p += 16) {
-        const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const auto hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(x, _mm_set1_epi8('\n'))));
+        const unsigned hits = simd::mask_bits(simd::equal(simd::load(p), simd::splat('\n')));
         if (hits != 0) {
             const char* const at = p + __builtin_ctz(hits);
             return at < end ? at : nullptr;
@@ -146,90 +128,54 @@ constexpr bool little_endian = true;
 
 // Decodes the pairs of hex digits in [from, end) into `out` (an odd last digit as the
 // high half of a byte) and returns the sum of the bytes, or refuses the first
-// character that is not a hex digit. Every record passes through here, so it takes 32
-// digits at a time with NEON or 16 with SSE2, elsewhere eight at a time in a 64-bit word, and
+// character that is not a hex digit. Every record passes through here, so it takes 16
+// digits at a time in 16-byte vectors, elsewhere eight at a time in a 64-bit word, and
 // checks them all at the end. The wide steps read up to `read_slack` bytes past `end`
 // and write up to `write_slack` bytes past the decoded ones: the callers' buffers
 // have that room.
 constexpr std::size_t write_slack = 16;
 
-#if defined(HEXROLL_FIRMWARE_SSE2)
+#if HEXROLL_SIMD
 // The 16 characters at `from` as 8 bytes in the low half, those outside `counted` as
 // zero digits; `bad` collects the counted characters that are not hex digits.
-inline __m128i decode_16(const char* from, __m128i counted, __m128i& bad) {
-    const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(from));
-    const __m128i digit = _mm_sub_epi8(x, _mm_set1_epi8('0'));
-    const __m128i letter = _mm_sub_epi8(_mm_or_si128(x, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    const __m128i is_digit = _mm_cmpeq_epi8(_mm_subs_epu8(digit, _mm_set1_epi8(9)), _mm_setzero_si128());
-    const __m128i is_letter = _mm_cmpeq_epi8(_mm_subs_epu8(letter, _mm_set1_epi8(5)), _mm_setzero_si128());
-    bad = _mm_or_si128(bad, _mm_andnot_si128(_mm_or_si128(is_digit, is_letter), counted));
-    const __m128i nibbles =
-        _mm_and_si128(counted, _mm_or_si128(_mm_and_si128(is_digit, digit),
-                                            _mm_and_si128(is_letter, _mm_add_epi8(letter, _mm_set1_epi8(10)))));
-    // The first digit of a pair is the low byte of a 16-bit lane.
-    const __m128i pairs =
-        _mm_or_si128(_mm_slli_epi16(_mm_and_si128(nibbles, _mm_set1_epi16(0xff)), 4), _mm_srli_epi16(nibbles, 8));
-    return _mm_packus_epi16(pairs, _mm_setzero_si128());
+inline simd::Bytes decode_16(const char* from, simd::Bytes counted, simd::Bytes& bad) {
+    using namespace simd;
+    const Bytes x = load(from);
+    const Bytes digit = minus(x, splat('0'));
+    const Bytes letter = minus(either(x, splat(0x20)), splat('a'));
+    const Bytes is_digit = at_most(digit, splat(9));
+    const Bytes is_letter = at_most(letter, splat(5));
+    bad = either(bad, but_not(counted, either(is_digit, is_letter)));
+    const Bytes nibbles = both(counted, either(both(is_digit, digit), both(is_letter, plus(letter, splat(10)))));
+    return join_pairs(nibbles);
 }
-#elif defined(HEXROLL_FIRMWARE_NEON)
-// The decoded bytes of up to 32 digits at `from` (of which `digits` count, the rest
-// as zero), stored at `out`; adds them to `sum` and returns nonzero if a counted
-// character is not a hex digit.
-inline unsigned decode_32(const char* from, std::size_t digits, unsigned char* out, unsigned& sum) {
-    static const std::uint8_t index_bytes[16] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15};
-    const uint8x16_t index = vld1q_u8(index_bytes);
-    const auto taken = static_cast<std::uint8_t>(std::min<std::size_t>(digits, 32));
-    const uint8x16x2_t x = vld2q_u8(reinterpret_cast<const std::uint8_t*>(from));  // first digits, second digits
-    uint8x16_t nibbles[2];
-    uint8x16_t bad = vdupq_n_u8(0);
-    for (int part = 0; part < 2; ++part) {
-        // Digit `part` of pair k is character 2 * k + part.
-        const uint8x16_t position = vaddq_u8(vshlq_n_u8(index, 1), vdupq_n_u8(static_cast<std::uint8_t>(part)));
-        const uint8x16_t counted = vcltq_u8(position, vdupq_n_u8(taken));
-        const uint8x16_t digit = vsubq_u8(x.val[part], vdupq_n_u8('0'));
-        const uint8x16_t letter = vsubq_u8(vorrq_u8(x.val[part], vdupq_n_u8(0x20)), vdupq_n_u8('a'));
-        const uint8x16_t is_digit = vcleq_u8(digit, vdupq_n_u8(9));
-        const uint8x16_t is_letter = vcleq_u8(letter, vdupq_n_u8(5));
-        nibbles[part] = vandq_u8(counted, vbslq_u8(is_digit, digit, vaddq_u8(letter, vdupq_n_u8(10))));
-        bad = vorrq_u8(bad, vandq_u8(counted, vmvnq_u8(vorrq_u8(is_digit, is_letter))));
+
+// decode for 16 digits or more.
+inline unsigned decode_wide(const char* record, const char* from, const char* end, unsigned char* out,
+                            const std::string& shown, std::uint64_t line) {
+    using namespace simd;
+    const Bytes all = splat(0xff);
+    Bytes bad = zero();
+    Bytes sums = zero();
+    const char* p = from;
+    for (; end - p > 16; p += 16, out += 8) {
+        const Bytes bytes = decode_16(p, all, bad);
+        store_low_8(out, bytes);
+        sums = add_sum(sums, bytes);
     }
-    const uint8x16_t bytes = vorrq_u8(vshlq_n_u8(nibbles[0], 4), nibbles[1]);
-    vst1q_u8(out, bytes);
-    sum += vaddlvq_u8(bytes);
-    return vmaxvq_u8(bad);
+    const Bytes counted = below(positions(), splat(static_cast<unsigned char>(end - p)));  // 1 to 16
+    const Bytes bytes = decode_16(p, counted, bad);
+    store_low_8(out, bytes);
+    sums = add_sum(sums, bytes);
+    if (any(bad)) refuse_digit(record, from, end, shown, line);
+    return total(sums);
 }
 #endif
 
 inline unsigned decode(const char* record, const char* from, const char* end, unsigned char* out,
                        const std::string& shown, std::uint64_t line) {
-#if defined(HEXROLL_FIRMWARE_SSE2)
-    if (end - from >= 16) {
-        const __m128i all = _mm_set1_epi8(-1);
-        __m128i bad = _mm_setzero_si128();
-        __m128i sums = _mm_setzero_si128();  // in the low 64-bit lane
-        const char* p = from;
-        for (; end - p > 16; p += 16, out += 8) {
-            const __m128i bytes = decode_16(p, all, bad);
-            _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
-            sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, _mm_setzero_si128()));
-        }
-        const __m128i index = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-        const __m128i counted = _mm_cmplt_epi8(index, _mm_set1_epi8(static_cast<char>(end - p)));  // 1 to 16
-        const __m128i bytes = decode_16(p, counted, bad);
-        _mm_storel_epi64(reinterpret_cast<__m128i*>(out), bytes);
-        sums = _mm_add_epi64(sums, _mm_sad_epu8(bytes, _mm_setzero_si128()));
-        if (_mm_movemask_epi8(bad) != 0) refuse_digit(record, from, end, shown, line);
-        return static_cast<unsigned>(_mm_cvtsi128_si32(sums));
-    }
-#elif defined(HEXROLL_FIRMWARE_NEON)
-    if (end - from >= 16) {
-        unsigned bad = 0;
-        unsigned sum = 0;
-        for (const char* p = from; p < end; p += 32, out += 16)
-            bad |= decode_32(p, static_cast<std::size_t>(end - p), out, sum);
-        if (bad != 0) refuse_digit(record, from, end, shown, line);
-        return sum;
-    }
+#if HEXROLL_SIMD
+    if (end - from >= 16) return decode_wide(record, from, end, out, shown, line);
 #endif
     constexpr std::uint64_t ones = 0x0101010101010101;
     constexpr std::uint64_t high = ones * 0x80;

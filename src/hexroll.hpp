@@ -1,6 +1,8 @@
 // hexroll's parts and what they share. The spine is main -> read -> write:
 //   command_line.cpp    the options and the two names
 //   listing_reader.cpp  a hex listing -> byte list, with its warnings
+//   listing_fast.cpp    its fast rung: the usual tokens, eight at a time in vectors
+//                       (listing_bytes.hpp: the byte classes both read)
 //   binary_reader.cpp   raw bytes -> byte list
 //   c/                  one array of a C file -> byte list, as a compiler lays it out
 //                       (text, lexer, preprocessor, macros, types, constants, declarations,
@@ -13,7 +15,11 @@
 //   crc.cpp             the CRC algorithms, table-driven
 //   source_writer.cpp   byte list -> the C source, and the header
 //   output_file.cpp     replaces an output file whole, or leaves it alone
-//   file_io.cpp         the system's file calls, by UTF-8 name on every platform
+//   file_io.cpp         the system's file calls, by UTF-8 name on every platform:
+//                       file_io_posix.cpp and file_io_win32.cpp, each built on its own
+//                       platform, what both share in file_io.cpp and file_io_shared.hpp
+//   simd.hpp            the 16-byte vector shim (SSE2, NEON) the wide kernels are written over
+//   hex_digits.hpp      a hex digit's value, the one table
 #pragma once
 
 #include <array>
@@ -27,6 +33,8 @@
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "hex_digits.hpp"
 
 // Written line ends are the host's: CR LF on Windows, as its tools expect.
 #ifdef _WIN32
@@ -45,13 +53,10 @@ inline const char* define_word() {
     return hints_for_cmake() ? "DEFINE" : "-D";
 }
 
-// The value of a digit of C's constants, in any base up to 16; 99 for anything else,
+// The value of a digit of C's constants, in any base up to 16; 16 for anything else,
 // which no base takes.
 inline int digit_value(char c) {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return 99;
+    return hex_value[static_cast<unsigned char>(c)];
 }
 
 // Under AddressSanitizer, the bytes of a buffer past those it holds are put off

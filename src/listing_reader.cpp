@@ -11,46 +11,19 @@
 #include <stdexcept>
 
 #include "hexroll.hpp"
-
-// The usual tokens are checked 48 bytes at a time where the CPU has 16-byte vectors
-// that every processor of its kind offers: SSE2 on x86-64 (as GCC and Clang announce
-// it) and NEON on little-endian AArch64. Elsewhere, or built with HEXROLL_PORTABLE_ONLY
-// (a test variant), only the byte-at-a-time path runs. Both take the same tokens.
-#if defined(HEXROLL_PORTABLE_ONLY)
-#elif defined(__SSE2__)
-#include <emmintrin.h>
-#define HEXROLL_WIDE_SSE2 1
-#elif defined(__aarch64__) && defined(__ARM_NEON) && !defined(__ARM_BIG_ENDIAN)
-#include <arm_neon.h>
-#define HEXROLL_WIDE_NEON 1
-#endif
+#include "listing_bytes.hpp"
+#include "listing_fast.hpp"
 
 namespace {
 
+using listing::byte_class;
+using listing::is_hex;
+using listing::letter;
+using listing::other;
+using listing::space;
+using listing::untext;
+
 constexpr std::size_t block_size = std::size_t{1} << 16;  // stays in cache
-
-// Byte classes: a hex digit's value (0-15), whitespace, a letter that is no hex
-// digit, a byte that is no printable ASCII (a control character, or one of UTF-8's
-// bytes), or anything else. A letter right after a value is warned about, and bytes
-// that are not text are counted, so the fast path, which takes one `other` character
-// after the digits, leaves both to the careful one.
-constexpr unsigned char space = 16;
-constexpr unsigned char other = 17;
-constexpr unsigned char letter = 18;
-constexpr unsigned char untext = 19;
-constexpr auto byte_class = [] {
-    std::array<unsigned char, 256> table{};
-    for (std::size_t c = 0; c < 256; ++c) table[c] = c < 0x20 || c >= 0x7f ? untext : other;
-    for (unsigned char c = 0; c < 26; ++c) table['a' + c] = table['A' + c] = letter;
-    for (unsigned char c = 0; c < 10; ++c) table['0' + c] = c;
-    for (unsigned char c = 0; c < 6; ++c) table['a' + c] = table['A' + c] = 10 + c;
-    for (const char c : {' ', '\t', '\n', '\v', '\f', '\r'}) table[static_cast<unsigned char>(c)] = space;
-    return table;
-}();
-
-bool is_hex(unsigned char c) {
-    return byte_class[c] < 16;
-}
 
 // Whether c may close the usual token ("0x3f,"): any byte but a digit, a letter or whitespace.
 bool ends_usual_token(unsigned char c) {
@@ -65,194 +38,6 @@ bool has_prefix(unsigned char first, unsigned char second) {
 // semicolon followed by a hex digit ("0x05,0x08", "0x3f;40", "0x3f,1").
 bool starts_value(unsigned char first, unsigned char second) {
     return has_prefix(first, second) || ((first == ',' || first == ';') && is_hex(second));
-}
-
-std::uint16_t two_bytes(const void* at) {
-    std::uint16_t value;
-    std::memcpy(&value, at, 2);
-    return value;
-}
-
-#if defined(HEXROLL_WIDE_SSE2) || defined(HEXROLL_WIDE_NEON)
-
-// The wide step takes the two commonest layouts eight tokens at a time: "0x3f," and
-// one whitespace character (six bytes a token), or "0x3f" and one (five). The bytes
-// are checked 16 at a time against the layout, and each token's two digits give its
-// value from one table look-up.
-constexpr std::ptrdiff_t step_bytes = 48;  // three vectors, enough for eight tokens of either
-
-// pair_value[c | d << 8] for the hex digits c and d: 0x100 | their value; 0 for any
-// other two bytes.
-constexpr auto pair_value = [] {
-    std::array<std::uint16_t, 65536> table{};
-    constexpr char digits[] = "0123456789abcdefABCDEF";
-    for (const char high : digits) {
-        for (const char low : digits) {
-            const auto h = static_cast<unsigned char>(high);
-            const auto l = static_cast<unsigned char>(low);
-            if (h != 0 && l != 0)
-                table[h | l << 8] = static_cast<std::uint16_t>(0x100 | (byte_class[h] * 16 + byte_class[l]));
-        }
-    }
-    return table;
-}();
-
-// A layout over the bytes of a step: after `fold` is or-ed in, the bytes under `fixed`
-// must equal `want`, and those under `space` must be whitespace. The digits are left
-// to pair_value, and the bytes after the eighth token to the next step.
-struct Layout {
-    std::array<unsigned char, step_bytes> want, fixed, fold, space;
-};
-template <std::size_t token_bytes>
-constexpr Layout make_layout() {
-    Layout l{};
-    for (std::size_t at = 0; at < token_bytes * 8; ++at) {
-        const std::size_t in_token = at % token_bytes;
-        const bool comma = token_bytes == 6 && in_token == 4;
-        l.want[at] = in_token == 0 ? '0' : in_token == 1 ? 'x' : comma ? ',' : 0;
-        l.fixed[at] = in_token == 0 || in_token == 1 || comma ? 0xff : 0;
-        l.fold[at] = in_token == 1 ? 0x20 : 0;  // 0x or 0X
-        l.space[at] = in_token == token_bytes - 1 ? 0xff : 0;
-    }
-    return l;
-}
-
-// Which bytes of a step fit the layout (bit k for byte k, the digits counted as
-// fitting), and which are line feeds.
-struct Fit {
-    std::uint64_t fits = 0;
-    std::uint64_t newlines = 0;
-};
-
-#ifdef HEXROLL_WIDE_SSE2
-Fit fit_layout(const unsigned char* p, const Layout& layout) {
-    const auto load = [](const unsigned char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
-    Fit fit;
-    for (int part = 0; part < 3; ++part) {
-        const int at = 16 * part;
-        const __m128i c = load(p + at);
-        const __m128i fixed_ok = _mm_cmpeq_epi8(
-            _mm_and_si128(_mm_or_si128(c, load(&layout.fold[at])), load(&layout.fixed[at])), load(&layout.want[at]));
-        const __m128i controls = _mm_sub_epi8(c, _mm_set1_epi8('\t'));  // \t \n \v \f \r: 0 to 4
-        const __m128i white = _mm_or_si128(_mm_cmpeq_epi8(c, _mm_set1_epi8(' ')),
-                                           _mm_cmpeq_epi8(_mm_min_epu8(controls, _mm_set1_epi8(4)), controls));
-        const __m128i fits = _mm_andnot_si128(_mm_andnot_si128(white, load(&layout.space[at])), fixed_ok);
-        const auto bits = [&](__m128i is) {
-            return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(is))) << at;
-        };
-        fit.fits |= bits(fits);
-        fit.newlines |= bits(_mm_cmpeq_epi8(c, _mm_set1_epi8('\n')));
-    }
-    return fit;
-}
-#else
-// Sixteen all-ones-or-zero bytes as 16 bits, byte k at bit k.
-std::uint64_t bits(uint8x16_t is) {
-    const uint8x16_t weights = {1, 2, 4, 8, 16, 32, 64, 128, 1, 2, 4, 8, 16, 32, 64, 128};
-    const uint8x16_t weighted = vandq_u8(is, weights);
-    return vaddv_u8(vget_low_u8(weighted)) | static_cast<unsigned>(vaddv_u8(vget_high_u8(weighted))) << 8;
-}
-
-Fit fit_layout(const unsigned char* p, const Layout& layout) {
-    Fit fit;
-    for (int part = 0; part < 3; ++part) {
-        const int at = 16 * part;
-        const uint8x16_t c = vld1q_u8(p + at);
-        const uint8x16_t fixed_ok = vceqq_u8(
-            vandq_u8(vorrq_u8(c, vld1q_u8(&layout.fold[at])), vld1q_u8(&layout.fixed[at])), vld1q_u8(&layout.want[at]));
-        const uint8x16_t white =
-            vorrq_u8(vceqq_u8(c, vdupq_n_u8(' ')), vcleq_u8(vsubq_u8(c, vdupq_n_u8('\t')), vdupq_n_u8(4)));
-        const uint8x16_t fits = vandq_u8(fixed_ok, vornq_u8(white, vld1q_u8(&layout.space[at])));
-        fit.fits |= bits(fits) << at;
-        fit.newlines |= bits(vceqq_u8(c, vdupq_n_u8('\n'))) << at;
-    }
-    return fit;
-}
-#endif
-
-// One wide step at a token's start, with step_bytes left: takes the tokens of the
-// layout up to the first one that is not, and returns how many it took.
-template <std::size_t token_bytes>
-int take_step(const unsigned char*& p, unsigned char*& out, std::uint64_t& line) {
-    static constexpr Layout layout = make_layout<token_bytes>();
-    const Fit fit = fit_layout(p, layout);
-    const auto value = [&](int token) {
-        return pair_value[p[token_bytes * token + 2] | p[token_bytes * token + 3] << 8];
-    };
-    // All eight values are stored, and then kept as far as they are right. The list
-    // has room: take() grew it by a value for every four bytes of the block, and a
-    // value takes at least four, so the 48 bytes left hold room for twelve.
-    unsigned digits_ok = 0x100;
-    for (int token = 0; token < 8; ++token) {
-        digits_ok &= value(token);
-        out[token] = static_cast<unsigned char>(value(token));
-    }
-    int taken = 8;
-    if (fit.fits != (std::uint64_t{1} << step_bytes) - 1 || digits_ok == 0) {
-        constexpr std::uint64_t whole = (std::uint64_t{1} << token_bytes) - 1;
-        taken = 0;
-        while (taken < 8 && (fit.fits >> (token_bytes * taken) & whole) == whole && value(taken) != 0) ++taken;
-    }
-    const std::uint64_t passed = (std::uint64_t{1} << (token_bytes * taken)) - 1;
-    // A loop rather than a bit count: x86-64's baseline has no instruction for it.
-    for (std::uint64_t ends = fit.newlines & passed; ends != 0; ends &= ends - 1) ++line;
-    p += token_bytes * taken;
-    out += taken;
-    return taken;
-}
-
-#endif
-
-// Takes the usual tokens from `p` on: "0x" or "0X", two hex digits, at most one more
-// character that is not a hex digit (a comma, say), and the whitespace after them:
-//     0x3f, 0x40,\n        0x3f 0x40\r\n        0X3F};
-// Their values go to `out`. Stops at the first token of another shape, which the
-// careful path then reads, or when fewer than six bytes are left. Runs of the layouts
-// that take_step knows go eight tokens at a time where it is built; after a token
-// it does not take, `wide_wait` tokens go by before it is tried again.
-unsigned char* take_usual_tokens(const unsigned char*& p, const unsigned char* end, unsigned char* out,
-                                 std::uint64_t& line, int& wide_wait) {
-    // "0x" with the case bit of the x left out; both sides are loaded the same way, so
-    // the byte order does not matter.
-    const std::uint16_t prefix = two_bytes("0x");
-    const std::uint16_t case_bit = two_bytes("\0\x20");
-    while (end - p >= 6) {
-        if (byte_class[p[0]] == space) {
-            line += p[0] == '\n';
-            ++p;
-            continue;
-        }
-#if defined(HEXROLL_WIDE_SSE2) || defined(HEXROLL_WIDE_NEON)
-        if (wide_wait == 0 && end - p >= step_bytes) {
-            const int taken = p[4] == ',' ? take_step<6>(p, out, line) : take_step<5>(p, out, line);
-            if (taken == 8) continue;
-            // The token where the step stopped goes one at a time; when the step took
-            // nothing, the listing may have another layout, so do the next few.
-            wide_wait = taken == 0 ? 16 : byte_class[*p] == space ? 0 : 1;
-            if (taken != 0) continue;
-        }
-        wide_wait -= wide_wait != 0;
-#else
-        static_cast<void>(wide_wait);
-#endif
-        const unsigned high = byte_class[p[2]];
-        const unsigned low = byte_class[p[3]];
-        if ((two_bytes(p) | case_bit) != prefix || (high | low) > 15) break;
-        // Fixed steps rather than a computed length: the next token's address is then
-        // known before this one's bytes are classified.
-        const unsigned after = byte_class[p[4]];
-        if (after == space) {
-            line += p[4] == '\n';
-            p += 5;
-        } else if (after == other && byte_class[p[5]] == space) {
-            line += p[5] == '\n';
-            p += 6;
-        } else {
-            break;
-        }
-        *out++ = static_cast<unsigned char>(high * 16 + low);
-    }
-    return out;
 }
 
 }  // namespace

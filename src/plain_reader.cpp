@@ -8,9 +8,6 @@
 
 namespace {
 
-using firmware::hex_value;
-using firmware::not_hex;
-
 bool is_white(unsigned char c) {
     return c == ' ' || c == '\n' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
 }

@@ -82,7 +82,7 @@ def tests_for(path, chosen=None):
         return C_TESTS
     if Path(path).stem in ("firmware_image", "ihex_reader", "srec_reader"):
         return FIRMWARE_TESTS
-    if Path(path).stem in ("file_io", "output_file"):
+    if Path(path).stem in ("file_io", "file_io_posix", "file_io_win32", "output_file"):
         return FILE_TESTS
     return OTHER_TESTS
 

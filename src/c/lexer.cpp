@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "hex_digits.hpp"
+
 namespace {
 
 constexpr unsigned char space = 1, letter = 2, digit = 4, pair_start = 8;
@@ -18,14 +20,6 @@ constexpr auto char_class = [] {
     for (const char c : {'<', '>', ':', '&', '|', '=', '!', '-', '#', '+'})
         table[static_cast<unsigned char>(c)] = pair_start;
     for (int c = 0x80; c < 0x100; ++c) table[c] = letter;  // UTF-8 in names
-    return table;
-}();
-
-constexpr auto hex_value = [] {
-    std::array<unsigned char, 256> table{};
-    for (auto& entry : table) entry = 16;
-    for (unsigned char c = 0; c < 10; ++c) table['0' + c] = c;
-    for (unsigned char c = 0; c < 6; ++c) table['a' + c] = table['A' + c] = 10 + c;
     return table;
 }();
 

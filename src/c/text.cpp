@@ -4,21 +4,7 @@
 
 #include "file_io.hpp"
 
-#ifndef _WIN32
-#include <unistd.h>
-#endif
-
 namespace {
-
-#ifndef _WIN32
-char truncated_line[256];
-std::size_t truncated_size = 0;
-
-extern "C" void on_truncated_input(int /*signal*/) {
-    (void)!::write(file_io::standard_error, truncated_line, truncated_size);
-    ::_exit(255);
-}
-#endif
 
 bool starts_with_mark(const char* text, std::size_t size) {  // a UTF-8 byte order mark
     return size >= 3 && text[0] == '\xef' && text[1] == '\xbb' && text[2] == '\xbf';
@@ -26,20 +12,8 @@ bool starts_with_mark(const char* text, std::size_t size) {  // a UTF-8 byte ord
 
 }  // namespace
 
-#ifndef _WIN32
-TruncationGuard::TruncationGuard(const std::string& shown) {
-    const std::string line = "An exception occured: input " + quoted(shown) + " changed while it was read\n";
-    truncated_size = line.copy(truncated_line, sizeof truncated_line);
-    struct sigaction action {};
-    action.sa_handler = on_truncated_input;
-    sigemptyset(&action.sa_mask);
-    installed = ::sigaction(SIGBUS, &action, &previous) == 0;
-}
-
-TruncationGuard::~TruncationGuard() {
-    if (installed) ::sigaction(SIGBUS, &previous, nullptr);
-}
-#endif
+TruncationGuard::TruncationGuard(const std::string& shown)
+    : guard("An exception occured: input " + quoted(shown) + " changed while it was read\n") {}
 
 InputText::InputText(const InputFile& in) {
     if (in.size < ~std::size_t{0}) {  // an empty one is not mapped, but read

@@ -7,34 +7,19 @@
 #include <string>
 #include <vector>
 
+#include "file_io.hpp"
 #include "hexroll.hpp"
 #include "lexer.hpp"
 
-#ifndef _WIN32
-#include <signal.h>
-#endif
-
-// A mapped input that another program truncates while it is read would end the run
-// with SIGBUS at the next byte read: while the guard lives, that signal instead ends it
-// with one line and status -1. Nothing is written before the input is read whole, so
-// there is nothing else to undo; the handler only writes and exits.
-#ifndef _WIN32
+// While it lives, a truncation of the mapped input by another program ends the run
+// with one line naming the input, and status -1.
 class TruncationGuard {
   public:
     explicit TruncationGuard(const std::string& shown);
-    ~TruncationGuard();
-    TruncationGuard(const TruncationGuard&) = delete;
-    TruncationGuard& operator=(const TruncationGuard&) = delete;
 
   private:
-    struct sigaction previous {};
-    bool installed = false;
+    file_io::MappedInputGuard guard;
 };
-#else
-struct TruncationGuard {  // a mapped file cannot be truncated on Windows
-    explicit TruncationGuard(const std::string& /*shown*/) {}
-};
-#endif
 
 // The whole input; a UTF-8 byte order mark at its start is left out.
 class InputText {
