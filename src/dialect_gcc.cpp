@@ -55,7 +55,8 @@ struct Gcc final : Dialect {
                     *pos++ = ',';
                 }
             }
-            pos = std::copy(byte_line_close, byte_line_close + sizeof byte_line_close - 1, pos - 1);  // over the last ","
+            // The close goes over the line's last ",".
+            pos = std::copy(byte_line_close, byte_line_close + sizeof byte_line_close - 1, pos - 1);
             out.pos = put_line_end(pos);
         }
     }
@@ -65,7 +66,8 @@ struct Gcc final : Dialect {
     std::optional<std::size_t> values_size(const ByteList& list) const override {
         const std::size_t count = list.size();
         const std::size_t lines = (count + bytes_per_line - 1) / bytes_per_line;
-        const std::size_t line_frame = sizeof byte_line_start - 1 + sizeof byte_line_close - 1 - 1 + sizeof line_end - 1;
+        const std::size_t line_frame =
+            sizeof byte_line_start - 1 + sizeof byte_line_close - 1 - 1 + sizeof line_end - 1;
         return count * 5 + list.wide.size() * 6 + lines * line_frame;
     }
 

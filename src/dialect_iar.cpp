@@ -44,8 +44,9 @@ struct Iar final : Dialect {
             if (out.room() < line_room) out.flush();
             if (wide == list.wide.end() || wide->first >= first + values_per_line) {
                 char* pos = out.pos;
+                // Eight bytes a value: the two past "0xNN, " are overwritten by the next.
                 for (std::size_t i = first; i < first + values_per_line; ++i, pos += 6) {
-                    std::memcpy(pos, value_form[bytes[i]].data(), 8);  // the two bytes past "0xNN, " are overwritten next
+                    std::memcpy(pos, value_form[bytes[i]].data(), 8);
                 }
                 out.pos = pos;
             } else {
@@ -71,7 +72,8 @@ struct Iar final : Dialect {
     }
 
     std::vector<std::string> tail(const Form& form, const Names& names) const override {
-        return {"};", "#pragma memory = default", "char " + form.memory + " *" + names.pointer + " = " + names.array + ";"};
+        return {"};", "#pragma memory = default",
+                "char " + form.memory + " *" + names.pointer + " = " + names.array + ";"};
     }
 
     std::vector<std::string> includes() const override { return {}; }

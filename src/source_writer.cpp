@@ -63,8 +63,8 @@ std::string size_comment(std::size_t count) {
 std::string crc_comment(const Form& form, const Names& names) {
     const Checksum& crc = *form.crc;
     const std::string covered = std::to_string(crc.covered);
-    std::string text = "/* " + names.macro + "_CRC " + crc_literal(*crc.algorithm, crc.value) + ": " +
-                       crc_description(*crc.algorithm);
+    std::string text =
+        "/* " + names.macro + "_CRC " + crc_literal(*crc.algorithm, crc.value) + ": " + crc_description(*crc.algorithm);
     if (crc.appended == Settings::CrcAppend::none) return text + " of the array's " + covered + " bytes */";
     return text + " of the array's first " + covered + " bytes, appended to them " +
            (crc.appended == Settings::CrcAppend::little ? "low" : "high") + " byte first: " + names.size_macro() +
