@@ -13,7 +13,10 @@
 //   firmware_image.cpp  what those two share: lines, record checks, the image laid out
 //   image_options.cpp   what every input gets after reading: --range, --pad-to, --crc
 //   crc.cpp             the CRC algorithms, table-driven
-//   source_writer.cpp   byte list -> the C source, and the header
+//   source_writer.cpp   byte list -> the C source, and the header, in a compiler's form:
+//   dialect.hpp         what a form writes, behind one interface, and the value notation
+//   dialect_iar.cpp     IAR's form (the default)
+//   dialect_gcc.cpp     avr-gcc's form
 //   output_file.cpp     replaces an output file whole, or leaves it alone
 //   file_io.cpp         the system's file calls, by UTF-8 name on every platform:
 //                       file_io_posix.cpp and file_io_win32.cpp, each built on its own
@@ -285,11 +288,13 @@ struct BlockWriter {
     std::size_t room() const { return static_cast<std::size_t>(end - pos); }
 };
 
-// One output and what it is to hold: `produce` puts it, `size` is how long it is (a
-// hint for the file system, and what an old file is compared with first).
+// One output and what it is to hold: `produce` puts it, `size` is how long it is where
+// that is known without producing it (the room reserved on disk, and what an old
+// file's length is compared with first; without it, an old file is compared as the
+// output is produced).
 struct Output {
     std::string name;
-    unsigned long long size;
+    std::optional<unsigned long long> size;
     std::function<void(BlockWriter&)> produce;
 };
 
@@ -305,9 +310,10 @@ void write_outputs(const std::vector<Output>& outputs);
 // it would destroy the other.
 void check_header_apart(const Settings& settings);
 
-// Writers: the C source, and the header that declares what it defines; `bytes` must
-// outlive the Output. source_size is the length of the source.
-std::size_t source_size(const ByteList& bytes, const Form& form);
+// Writers: the C source, and the header that declares what it defines, in the form of
+// `form.compiler`; `bytes` must outlive the Output. source_size is the length of the
+// source, where the form tells it in advance.
+std::optional<std::size_t> source_size(const ByteList& bytes, const Form& form);
 Output source_output(const std::string& name, const ByteList& bytes, const Form& form);
 Output header_output(const std::string& name, std::size_t count, const Form& form);
 // The source alone, as the fuzz targets write it.

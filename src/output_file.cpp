@@ -26,12 +26,14 @@ constexpr std::size_t smallest_block = std::size_t{1} << 12;
 // Below this, reserving disk blocks up front costs more than it saves.
 constexpr unsigned long long worth_reserving = 1ull << 20;
 
-// What an output is to hold: `produce` puts it, `size` is how long it should be.
+// What an output is to hold: `produce` puts it, `size` is how long it should be, where
+// known; an output of unknown length gets the largest blocks.
 struct Source {
-    unsigned long long size;
+    std::optional<unsigned long long> size;
     const std::function<void(BlockWriter&)>& produce;
     std::size_t block_size() const {
-        return size >= largest_block ? largest_block : size < smallest_block ? smallest_block : size + 1;
+        const unsigned long long length = size.value_or(largest_block);
+        return length >= largest_block ? largest_block : length < smallest_block ? smallest_block : length + 1;
     }
 };
 
@@ -49,7 +51,8 @@ void produce_into(const Source& source, std::function<void(const char*, std::siz
 }
 
 // Whether the regular file `name` of `old_size` bytes holds exactly `source`, read a
-// block at a time beside the one produced. Stops producing at the first difference.
+// block at a time beside the one produced. Stops producing at the first difference,
+// or as soon as more is produced than the file holds.
 bool holds_already(const std::string& name, unsigned long long old_size, const Source& source) {
     const int fd = file_io::open_for_reading(name);
     if (fd < 0) return false;
@@ -120,7 +123,9 @@ bool stage(const Output& output, std::vector<Staged>& staged) {
     if (name == "-") return false;
     const file_io::Status status = file_io::status_of(name);
     if (name.empty() || status.kind == file_io::Kind::other) return false;
-    if (status.kind == file_io::Kind::regular && status.size == output.size && holds_already(name, status.size, source))
+    // A known length spares reading a file of another length.
+    if (status.kind == file_io::Kind::regular && (!output.size || status.size == *output.size) &&
+        holds_already(name, status.size, source))
         return true;
     if (!status.writable) {  // as opening it for writing would: a read-only output is not replaced
         errno = EACCES;
@@ -134,7 +139,7 @@ bool stage(const Output& output, std::vector<Staged>& staged) {
     if (fd < 0) return false;  // a folder we may not create files in
     staged.push_back({name, temp, target});
     try {
-        if (output.size >= worth_reserving) file_io::reserve_space(fd, output.size);
+        if (output.size && *output.size >= worth_reserving) file_io::reserve_space(fd, *output.size);
         produce_to(fd, name, source);
         // After the last write, which would clear set-user-ID and set-group-ID again.
         file_io::set_permissions(fd, status);

@@ -62,7 +62,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (!same || written != model_write(expected.values))
             broken("output differs from the values", listing, written);
         if (written.size() != source_size(bytes, Form{}))  // the size hint, and what "unchanged" compares first
-            broken("source_size is not the written size", listing, std::to_string(source_size(bytes, Form{})));
+            broken("source_size is not the written size", listing,
+                   std::to_string(source_size(bytes, Form{}).value_or(0)));
         if (warning_lines(input.string(), warnings) != expected.warnings)
             broken("wrong warnings", listing, warnings_text(warning_lines(input.string(), warnings)));
     } else {

@@ -1,0 +1,94 @@
+// IAR's form: "#pragma memory = __hugeflash", "char NAME_ [] = {", the values eight to
+// a line, "};", the pragma back to default and the pointer NAME to the array.
+#include "dialect_iar.hpp"
+
+#include <algorithm>
+#include <array>
+#include <cstring>
+
+namespace {
+
+// "0x00, " to "0xff, ", padded to eight bytes: the notation of every byte value, with
+// the separator that follows all values but the last.
+constexpr auto value_form = [] {
+    std::array<std::array<char, 8>, 256> table{};
+    for (std::size_t v = 0; v < 256; ++v) table[v] = {'0', 'x', hex_digits[v >> 4], hex_digits[v & 15], ',', ' ', 0, 0};
+    return table;
+}();
+
+constexpr std::size_t values_per_line = 8;
+constexpr std::size_t line_room = values_per_line * 14 + 2;  // eight values at their longest and a line end
+
+void put_value(BlockWriter& out, int value, const char* separator) {
+    out.pos = ::put_value(out.pos, value);
+    out.pos = std::copy(separator, separator + std::strlen(separator), out.pos);
+}
+
+struct Iar final : Dialect {
+    std::vector<std::string> head(const Form& form, const Names& names, std::size_t /*count*/) const override {
+        return {"#pragma memory = " + form.memory, "char " + names.array + " [] = {"};
+    }
+
+    // Every line but the one with the last value holds eight values, each followed by
+    // ", "; lines without a wide value are copied from the table whole.
+    void put_values(BlockWriter& out, const ByteList& list) const override {
+        const std::size_t count = list.size();
+        const unsigned char* bytes = list.bytes.data();
+        auto wide = list.wide.begin();
+        const auto value_at = [&](std::size_t i) {
+            while (wide != list.wide.end() && wide->first < i) ++wide;
+            return wide != list.wide.end() && wide->first == i ? wide->second : int{bytes[i]};
+        };
+        const std::size_t whole_lines = count == 0 ? 0 : (count - 1) / values_per_line;
+        for (std::size_t line = 0, first = 0; line < whole_lines; ++line, first += values_per_line) {
+            if (out.room() < line_room) out.flush();
+            if (wide == list.wide.end() || wide->first >= first + values_per_line) {
+                char* pos = out.pos;
+                // Eight bytes a value: the two past "0xNN, " are overwritten by the next.
+                for (std::size_t i = first; i < first + values_per_line; ++i, pos += 6) {
+                    std::memcpy(pos, value_form[bytes[i]].data(), 8);
+                }
+                out.pos = pos;
+            } else {
+                for (std::size_t i = first; i < first + values_per_line; ++i) put_value(out, value_at(i), ", ");
+            }
+            out.pos = put_line_end(out.pos);
+        }
+        // The last line: one to eight values, the last followed by a space alone.
+        if (out.room() < line_room) out.flush();
+        for (std::size_t i = whole_lines * values_per_line; i < count; ++i)
+            put_value(out, value_at(i), i + 1 < count ? ", " : " ");
+        if (count != 0 && count % values_per_line == 0) out.pos = put_line_end(out.pos);
+    }
+
+    // "0xNN, " for every value but the last, "0xNN " for it; a wide value is six digits
+    // longer; a line end after every eighth value, and so before "};" when the count is
+    // a multiple of eight.
+    std::optional<std::size_t> values_size(const ByteList& list) const override {
+        const std::size_t count = list.size();
+        if (count == 0) return 0;
+        const std::size_t end = sizeof line_end - 1;
+        return count * 6 - 1 + list.wide.size() * 6 + count / values_per_line * end;
+    }
+
+    std::vector<std::string> tail(const Form& form, const Names& names) const override {
+        return {"};", "#pragma memory = default",
+                "char " + form.memory + " *" + names.pointer + " = " + names.array + ";"};
+    }
+
+    std::vector<std::string> includes() const override { return {}; }
+
+    std::string size_literal(std::size_t count) const override { return std::to_string(count); }
+
+    std::vector<std::string> declarations(const Form& form, const Names& names) const override {
+        return {"extern char " + form.memory + " " + names.array + " [" + names.size_macro() + "];",
+                "extern char " + form.memory + " *" + names.pointer + ";"};
+    }
+};
+
+}  // namespace
+
+const Dialect& iar_dialect() {
+    static const Iar dialect;
+    return dialect;
+}
