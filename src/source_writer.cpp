@@ -139,11 +139,6 @@ std::string upper(std::string text) {
 
 }  // namespace
 
-std::string value_text(int value) {
-    char text[10];
-    return {text, put_value(text, value)};
-}
-
 namespace {
 
 // The lines around the values, as write_file writes them and source_size counts them.

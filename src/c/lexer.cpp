@@ -6,6 +6,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "messages.hpp"
+
 namespace {
 
 constexpr unsigned char space = 1, letter = 2, digit = 4, pair_start = 8;
@@ -53,17 +55,7 @@ void c_error(const std::string& shown, std::uint64_t line, const std::string& wh
 }
 
 std::string quoted(std::string_view text, std::size_t limit) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string shown = "\"";
-    for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
-            shown += static_cast<char>(c);
-        } else {
-            shown += c == '"' ? "\\\"" : c == '\\' ? "\\\\" : std::string("\\x") + digits[c >> 4] + digits[c & 15];
-        }
-    }
-    return shown + (text.size() > limit ? "...\"" : "\"");
+    return "\"" + escaped(text, {false, true, limit}) + "\"";
 }
 
 std::size_t remove_splices(char* text, std::size_t size, Joins& joins) {
