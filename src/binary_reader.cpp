@@ -6,10 +6,13 @@ void read_binary(const std::string& name, ByteList& list) {
     constexpr std::size_t block_size = InputFile::block_size;
     if (in.size > 0) list.reserve(static_cast<std::size_t>(in.size) + block_size);  // room for the last read
     auto& bytes = list.bytes;
-    // Each block is read straight into the list, which grows by a block for it.
-    const auto place = [&] {
+    // Each block is read straight into the list, grown by a block for it and cut back to what came.
+    const auto grow = [&] {
         bytes.resize(bytes.size() + block_size);
         return reinterpret_cast<char*>(bytes.data() + bytes.size() - block_size);
     };
-    in.read_blocks(place, [&](char* /*at*/, std::size_t got, bool /*first*/) { bytes.resize(bytes.size() - block_size + got); });
+    const auto cut_back = [&](char* /*at*/, std::size_t got, bool /*first*/) {
+        bytes.resize(bytes.size() - block_size + got);
+    };
+    in.read_blocks(grow, cut_back);
 }

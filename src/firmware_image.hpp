@@ -90,7 +90,7 @@ std::uint64_t for_each_line(const InputFile& in, LineTaker take) {
             refuse(in.name, line, "the record is longer than its byte count says");
     };
     std::uint64_t lines = 0;  // the number of the last line, once the end is read
-    in.read_blocks([&] { return buffer.get() + kept; }, [&](char* /*at*/, std::size_t got, bool first) {
+    const auto take_block = [&](char* /*at*/, std::size_t got, bool first) {
         const char* p = buffer.get();
         const char* const end = p + kept + got;
         if (first) p += utf8_mark_size(p, got);
@@ -122,7 +122,8 @@ std::uint64_t for_each_line(const InputFile& in, LineTaker take) {
             kept = static_cast<std::size_t>(end - p);
             std::memmove(buffer.get(), p, kept);
         }
-    });
+    };
+    in.read_blocks([&] { return buffer.get() + kept; }, take_block);
     return lines;
 }
 

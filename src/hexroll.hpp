@@ -2,6 +2,7 @@
 //   command_line.cpp    the options and the two names
 //   listing_reader.cpp  a hex listing -> byte list, with its warnings
 //   binary_reader.cpp   raw bytes -> byte list
+//   input_file.cpp      an input by name, read in blocks
 //   c/                  one array of a C file -> byte list, as a compiler lays it out
 //                       (text, lexer, preprocessor, macros, types, constants, declarations,
 //                       initializer; read_c in c/reader.cpp is all the rest of the tool sees)
@@ -14,6 +15,8 @@
 //   source_writer.cpp   byte list -> the C source, and the header
 //   output_file.cpp     replaces an output file whole, or leaves it alone
 //   file_io.cpp         the system's file calls, by UTF-8 name on every platform
+//   messages.cpp        what every message is made of (messages.hpp): numbers, escaped
+//                       text, shown names, option words, the refusal, the warnings
 #pragma once
 
 #include <array>

@@ -101,7 +101,6 @@ void read_ihex(const Settings& settings, ByteList& list, Warnings& warnings, Ori
     const std::uint64_t lines = firmware::for_each_line(in, [&](const char* begin, const char* end, std::uint64_t line,
                                                                 bool cut) { reader.take(begin, end, line, cut); });
     if (reader.end_line == 0)
-        refuse(in.name, lines,
-                         "the file ends without an end-of-file record (:00000001FF): it may have been cut short");
+        refuse(in.name, lines, "the file ends without an end-of-file record (:00000001FF): it may have been cut short");
     image.lay_out(settings, warnings, origin);
 }

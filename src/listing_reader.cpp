@@ -666,7 +666,8 @@ void read_listing(const Settings& settings, ByteList& list, Warnings& warnings) 
     if (reader.verdict.utf8_pending != 0) reader.verdict.cut();
     // A file that is plainly something else is refused whole, rather than warned about token by token.
     if (const std::string other = settings.format_given ? std::string() : reader.verdict.other_format(); !other.empty())
-        refuse(in.name, 0, "this is " + other + " (or " + option_word("from") + " listing to read it as a listing anyway)");
+        refuse(in.name, 0,
+               "this is " + other + " (or " + option_word("from") + " listing to read it as a listing anyway)");
     if (!reader.failure.empty()) {
         throw std::invalid_argument(reader.failure + reader.hint());
     }

@@ -29,8 +29,8 @@ struct PlainReader {
     void end_run(std::uint64_t at) {
         if (high >= 0)
             refuse(name, line,
-                             "an odd number of hex digits (" + with_thousands(at - run_start) + ") at column " +
-                                 std::to_string(column(run_start)) + ": a byte is two digits");
+                   "an odd number of hex digits (" + with_thousands(at - run_start) + ") at column " +
+                       std::to_string(column(run_start)) + ": a byte is two digits");
         in_run = false;
     }
 
@@ -71,9 +71,9 @@ struct PlainReader {
                 }
             } else {
                 refuse(name, line,
-                                 "\"" + firmware::shown_char(static_cast<char>(c)) + "\" at column " +
-                                     std::to_string(column(at)) +
-                                     " is not a hex digit: plain hex is pairs of hex digits and whitespace");
+                       "\"" + firmware::shown_char(static_cast<char>(c)) + "\" at column " +
+                           std::to_string(column(at)) +
+                           " is not a hex digit: plain hex is pairs of hex digits and whitespace");
             }
         }
         list.end_room(out);
