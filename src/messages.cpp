@@ -8,6 +8,11 @@
 
 #include "hexroll.hpp"
 
+namespace {
+constexpr char lower_digits[] = "0123456789abcdef";
+constexpr char upper_digits[] = "0123456789ABCDEF";
+}  // namespace
+
 std::string with_thousands(std::uint64_t number) {
     std::string digits = std::to_string(number);
     for (auto at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
@@ -15,7 +20,7 @@ std::string with_thousands(std::uint64_t number) {
 }
 
 std::string hex_text(std::uint64_t value, int digits, bool capitals) {
-    const char* const digit = capitals ? "0123456789ABCDEF" : "0123456789abcdef";
+    const char* const digit = capitals ? upper_digits : lower_digits;
     while (digits < 16 && value >> (4 * digits) != 0) ++digits;
     std::string text = "0x";
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text += digit[(value >> shift) & 15];
@@ -71,7 +76,6 @@ bool is_control(std::uint32_t code) {
 }  // namespace
 
 std::string escaped(std::string_view text, const Escaping& how) {
-    static constexpr char digits[] = "0123456789abcdef";
     std::string shown;
     const auto* p = reinterpret_cast<const unsigned char*>(text.data());
     std::size_t left = text.size();
@@ -81,7 +85,8 @@ std::string escaped(std::string_view text, const Escaping& how) {
         const std::size_t length = how.utf8 ? utf8_sequence(p, left, code) : p[0] < 0x80 ? 1 : 0;
         if (length == 0 || is_control(code)) {
             const std::size_t bytes = length == 0 ? 1 : length;
-            for (std::size_t i = 0; i < bytes; ++i) shown += {'\\', 'x', digits[p[i] >> 4], digits[p[i] & 15]};
+            for (std::size_t i = 0; i < bytes; ++i)
+                shown += {'\\', 'x', lower_digits[p[i] >> 4], lower_digits[p[i] & 15]};
             p += bytes;
             left -= bytes;
             continue;
