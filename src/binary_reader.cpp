@@ -3,14 +3,16 @@
 
 void read_binary(const std::string& name, ByteList& list) {
     InputFile in(name);
-    constexpr std::size_t block_size = std::size_t{1} << 16;
+    constexpr std::size_t block_size = InputFile::block_size;
     if (in.size > 0) list.reserve(static_cast<std::size_t>(in.size) + block_size);  // room for the last read
     auto& bytes = list.bytes;
-    for (;;) {
-        const std::size_t before = bytes.size();
-        bytes.resize(before + block_size);
-        const std::size_t got = in.read(reinterpret_cast<char*>(bytes.data() + before), block_size);
-        bytes.resize(before + got);
-        if (got < block_size) return;
-    }
+    // Each block is read straight into the list, grown by a block for it and cut back to what came.
+    const auto grow = [&] {
+        bytes.resize(bytes.size() + block_size);
+        return reinterpret_cast<char*>(bytes.data() + bytes.size() - block_size);
+    };
+    const auto cut_back = [&](char* /*at*/, std::size_t got, bool /*first*/) {
+        bytes.resize(bytes.size() - block_size + got);
+    };
+    in.read_blocks(grow, cut_back);
 }

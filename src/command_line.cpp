@@ -488,21 +488,6 @@ struct Parser {
 
 const std::string help_text = make_help_text();
 
-bool hints_for_cmake() {
-    static const bool cmake = [] {
-        const char* const hints = std::getenv("HEXROLL_HINTS");
-        return hints != nullptr && std::string(hints) == "cmake";
-    }();
-    return cmake;
-}
-
-std::string option_word(const std::string& name) {
-    if (!hints_for_cmake()) return "--" + name;
-    std::string keyword = name;
-    for (char& c : keyword) c = c == '-' ? '_' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return keyword;
-}
-
 std::string name_problem(const std::string& name) {
     if (name.size() > 1024)  // longer than any compiler keeps; not shown whole
         return "cannot name the array: a name of " + with_thousands(name.size()) +

@@ -10,13 +10,9 @@ namespace firmware {
 
 namespace {
 
-constexpr std::uint64_t largest_image = std::uint64_t{16} << 20;
+constexpr std::uint64_t largest_image = largest_declared_array;
 
 }  // namespace
-
-void refuse(const std::string& shown, std::uint64_t line, const std::string& what) {
-    throw std::invalid_argument(shown + (line != 0 ? ":" + std::to_string(line) : "") + ": " + what);
-}
 
 std::string address_text(std::uint64_t address) {
     return hex_text(address, 8, false);
@@ -27,9 +23,7 @@ std::string byte_text(unsigned value) {
 }
 
 std::string shown_char(char c) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte >= 0x20 && byte < 0x7f) return std::string(1, c);
-    return "\\x" + hex_text(byte, 2, false).substr(2);
+    return escaped(std::string_view(&c, 1), {false, false, 1});
 }
 
 void refuse_digit(const char* record, const char* from, const char* end, const std::string& shown, std::uint64_t line) {

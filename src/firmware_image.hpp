@@ -21,9 +21,6 @@ namespace firmware {
 using ::hex_value;
 using ::not_hex;
 
-// "SHOWN:LINE: WHAT" (without the line when it is 0), thrown.
-[[noreturn]] void refuse(const std::string& shown, std::uint64_t line, const std::string& what);
-
 // "0x0001f800": an address as messages show it.
 std::string address_text(std::uint64_t address);
 // "0x3f": a byte as messages show it.
@@ -36,7 +33,6 @@ std::string shown_char(char c);
 // any record may be cut: `take` gets its start and `cut`, and the rest must be whitespace.
 // `take` is called for every line, so it is a template parameter rather than a
 // std::function: the compiler can put the reader's work inline.
-constexpr std::size_t block_size = std::size_t{1} << 16;
 // Longer than any record (an Intel HEX record of 255 bytes has 521 characters);
 // longer lines are cut here, and the rest must be whitespace.
 constexpr std::size_t longest_line = 1024;
@@ -66,6 +62,7 @@ inline const char* find_newline(const char* p, const char* end) {
 template <typename LineTaker>
 std::uint64_t for_each_line(const InputFile& in, LineTaker take) {
     // Zero-filled, with room for the decoder's reads past a line's end.
+    constexpr std::size_t block_size = InputFile::block_size;
     const std::unique_ptr<char[]> buffer(new char[longest_line + block_size + read_slack]());
     std::size_t kept = 0;  // a line begun in the block before, moved to the front
     bool cut = false;      // the current line's start was taken; the rest must be whitespace
@@ -74,11 +71,11 @@ std::uint64_t for_each_line(const InputFile& in, LineTaker take) {
         if (std::find_if_not(p, end, is_space) != end)
             refuse(in.name, line, "the record is longer than its byte count says");
     };
-    for (bool first = true;; first = false) {
-        const std::size_t got = in.read(buffer.get() + kept, block_size);
+    std::uint64_t lines = 0;  // the number of the last line, once the end is read
+    const auto take_block = [&](char* /*at*/, std::size_t got, bool first) {
         const char* p = buffer.get();
         const char* const end = p + kept + got;
-        if (first && got >= 3 && std::memcmp(p, "\xef\xbb\xbf", 3) == 0) p += 3;  // a UTF-8 byte order mark
+        if (first) p += utf8_mark_size(p, got);
         for (const char* newline; (newline = find_newline(p, end)) != nullptr; p = newline + 1, ++line) {
             if (cut) {
                 check_rest(p, newline);
@@ -93,7 +90,8 @@ std::uint64_t for_each_line(const InputFile& in, LineTaker take) {
             } else if (p != end) {
                 take(p, end, line, false);
             }
-            return p != end || cut ? line : line - 1;
+            lines = p != end || cut ? line : line - 1;
+            return;
         }
         if (cut) {  // nothing kept since the cut
             check_rest(p, end);
@@ -106,7 +104,9 @@ std::uint64_t for_each_line(const InputFile& in, LineTaker take) {
             kept = static_cast<std::size_t>(end - p);
             std::memmove(buffer.get(), p, kept);
         }
-    }
+    };
+    in.read_blocks([&] { return buffer.get() + kept; }, take_block);
+    return lines;
 }
 
 // Where the record on a line ends: before its trailing whitespace.

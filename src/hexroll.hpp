@@ -4,6 +4,7 @@
 //   listing_fast.cpp    its fast rung: the usual tokens, eight at a time in vectors
 //                       (listing_bytes.hpp: the byte classes both read)
 //   binary_reader.cpp   raw bytes -> byte list
+//   input_file.cpp      an input by name, read in blocks
 //   c/                  one array of a C file -> byte list, as a compiler lays it out
 //                       (text, lexer, preprocessor, macros, types, constants, declarations,
 //                       initializer; read_c in c/reader.cpp is all the rest of the tool sees)
@@ -23,6 +24,8 @@
 //                       platform, what both share in file_io.cpp and file_io_shared.hpp
 //   simd.hpp            the 16-byte vector shim (SSE2, NEON) the wide kernels are written over
 //   hex_digits.hpp      a hex digit's value, the one table
+//   messages.cpp        what every message is made of (messages.hpp): numbers, escaped
+//                       text, shown names, option words, the refusal, the warnings
 #pragma once
 
 #include <array>
@@ -38,6 +41,7 @@
 #include <vector>
 
 #include "hex_digits.hpp"
+#include "messages.hpp"
 
 // Written line ends are the host's: CR LF on Windows, as its tools expect.
 #ifdef _WIN32
@@ -45,16 +49,6 @@ constexpr char line_end[] = "\r\n";
 #else
 constexpr char line_end[] = "\n";
 #endif
-
-// An option as messages name it, from its long name: "--from", or "FROM" when
-// hexroll runs for hexroll_add_blob (HEXROLL_HINTS=cmake in its environment), so that
-// a hint in a build log names what the user writes there.
-std::string option_word(const std::string& name);
-bool hints_for_cmake();
-// -D as messages name it: "DEFINE" in a build's hints.
-inline const char* define_word() {
-    return hints_for_cmake() ? "DEFINE" : "-D";
-}
 
 // The value of a digit of C's constants, in any base up to 16; 16 for anything else,
 // which no base takes.
@@ -165,8 +159,8 @@ struct Settings {
 constexpr std::uint64_t flash_most = 32'768;
 constexpr std::uint64_t farflash_most = 65'535;
 constexpr std::uint64_t hugeflash_most = 8'388'608;
-// The largest array a declared size may make without --memory, in bytes (16 MiB,
-// the firmware readers' largest span too): more than any AVR's memory.
+// The largest array a declared size may make without --memory, and the largest span
+// of a firmware image, in bytes (16 MiB): more than any AVR's memory.
 constexpr std::uint64_t largest_declared_array = std::uint64_t{1} << 24;
 
 // What an input tells about itself besides its values.
@@ -192,54 +186,6 @@ struct Form {
     Compiler compiler = Compiler::iar;
 };
 
-// Inputs that convert but hold what their author is unlikely to have meant; printed
-// one line per kind, in this order.
-enum class Oddity {
-    more_digits,
-    no_prefix,
-    sign,
-    letter_after,
-    no_values,
-    no_end_record,
-    mostly_fill,
-    memory_size,
-    redefined
-};
-constexpr std::size_t oddity_count = 9;
-
-struct Warnings {
-    struct Seen {
-        std::uint64_t count = 0;  // tokens of this kind
-        std::uint64_t line = 0;   // where the first one is; 0: not at a line
-        std::string what;         // the first one's problem, as in `token "126," has no 0x prefix: ...`
-    };
-    std::array<Seen, oddity_count> seen;
-    std::string hint;  // ends every warning line: what else the input looks like, and its option
-};
-
-// One oddity at `line` of the input shown as `shown` (0: the input as a whole): a
-// warning, or with `strict` the error "SHOWN:LINE: WHAT".
-void note_oddity(Warnings& warnings, Oddity kind, const std::string& shown, std::uint64_t line, const std::string& what,
-                 bool strict);
-
-// "NAME:LINE: warning: ..." lines, one per kind seen, in a fixed order.
-std::vector<std::string> warning_lines(const std::string& shown_name, const Warnings& warnings);
-
-// 40000 as "40,000".
-std::string with_thousands(std::uint64_t number);
-// "0x" and `value` in at least `digits` hex digits, capitals for C constants (0x1F800UL).
-std::string hex_text(std::uint64_t value, int digits, bool capitals);
-
-// `text` as a message shows it, whatever it holds: printable UTF-8 as it stands; each
-// byte of a control character (C0, DEL, C1, the line and paragraph separators, the
-// bidirectional overrides) or of invalid UTF-8 as \xNN; cut after `most` characters
-// with "...". Every file name and option value a message quotes goes through it, so
-// that the message stays one line that a terminal only prints.
-std::string printable(std::string_view text, std::size_t most = 1024);
-
-// The input's name as messages show it ("<stdin>" for "-"), through printable.
-std::string shown_name(const std::string& name);
-
 // An input by name, "-" for standard input; closed when it goes out of scope.
 struct InputFile {
     explicit InputFile(const std::string& input);
@@ -248,11 +194,49 @@ struct InputFile {
     InputFile& operator=(const InputFile&) = delete;
     // Fills `buffer` with up to `size` bytes, fewer only at the end; 0 at the end.
     std::size_t read(char* buffer, std::size_t want) const;
+
+    // What the readers read at a time: a block stays in cache.
+    static constexpr std::size_t block_size = std::size_t{1} << 16;
+    // Reads the input block by block until one comes short, which is the end:
+    // `place()` gives where the next block goes (room for block_size bytes), and
+    // `take(at, got, first)` is handed what was read there.
+    template <typename Place, typename Take>
+    void read_blocks(Place place, Take take) const {
+        for (bool first = true;; first = false) {
+            char* const at = place();
+            const std::size_t got = read(at, block_size);
+            take(at, got, first);
+            if (got < block_size) return;
+        }
+    }
+    // The same into one block of its own, handed on as `take(begin, end, first)`. Under
+    // AddressSanitizer the part of the block past what was read is off limits.
+    template <typename Take>
+    void for_each_block(Take take) const {
+        // Not zero-filled: every byte is read into before it is looked at.
+        const std::unique_ptr<unsigned char[]> block(new unsigned char[block_size]);
+        const auto place = [&] {
+            allow_access(block.get(), block_size);
+            return reinterpret_cast<char*>(block.get());
+        };
+        read_blocks(place, [&](char* /*at*/, std::size_t got, bool first) {
+            forbid_access(block.get() + got, block_size - got);  // nothing past what was read is looked at
+            take(static_cast<const unsigned char*>(block.get()), block.get() + got, first);
+        });
+    }
+
     std::string name;             // as messages show it
     unsigned long long size = 0;  // a regular file's size; 0 when unknown
     int fd;
     bool opened = false;  // by name, and so closed here (it may get descriptor 0, were standard input closed)
 };
+
+// The length of a UTF-8 byte order mark at the start of `text`: 3, or 0 without one.
+// Editors on Windows put one before text, which every text reader skips.
+inline std::size_t utf8_mark_size(const void* text, std::size_t size) {
+    const auto* p = static_cast<const unsigned char*>(text);
+    return size >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf ? 3 : 0;
+}
 
 // Readers: append the input's values. Errors are thrown as std::exception; with
 // `strict`, what would be a warning is thrown too.
@@ -266,14 +250,10 @@ void read_ihex(const Settings& settings, ByteList& list, Warnings& warnings, Ori
 void read_srec(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
 // The reader that `settings.format` names.
 void read_input(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
-void note_if_empty(const std::string& name, const ByteList& bytes, Warnings& warnings, bool strict);
 // What every input gets after reading, in this order: --range as offsets (a firmware
 // image has had its range laid out), --pad-to, --crc and --crc-append. Returns the
 // CRC, if one was asked for.
 std::optional<Checksum> apply_image_options(const Settings& settings, ByteList& list);
-
-// How the source writes a value: 0x06, 0xffffffff.
-std::string value_text(int value);
 
 // A growing output in blocks: `put` fills the block, `flush` hands it on.
 struct BlockWriter {

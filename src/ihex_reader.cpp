@@ -17,7 +17,7 @@ struct IhexReader {
     bool segmented = false;      // that record was type 02: offsets wrap within 64 KiB
     std::uint64_t end_line = 0;  // the end-of-file record's line; 0: not seen yet
 
-    void refuse(std::uint64_t line, const std::string& what) const { firmware::refuse(shown, line, what); }
+    void refuse(std::uint64_t line, const std::string& what) const { ::refuse(shown, line, what); }
 
     void check_size(unsigned count, unsigned needs, const char* record, std::uint64_t line) const {
         if (count != needs)
@@ -101,7 +101,6 @@ void read_ihex(const Settings& settings, ByteList& list, Warnings& warnings, Ori
     const std::uint64_t lines = firmware::for_each_line(in, [&](const char* begin, const char* end, std::uint64_t line,
                                                                 bool cut) { reader.take(begin, end, line, cut); });
     if (reader.end_line == 0)
-        firmware::refuse(in.name, lines,
-                         "the file ends without an end-of-file record (:00000001FF): it may have been cut short");
+        refuse(in.name, lines, "the file ends without an end-of-file record (:00000001FF): it may have been cut short");
     image.lay_out(settings, warnings, origin);
 }

@@ -23,8 +23,6 @@ using listing::other;
 using listing::space;
 using listing::untext;
 
-constexpr std::size_t block_size = std::size_t{1} << 16;  // stays in cache
-
 // Whether c may close the usual token ("0x3f,"): any byte but a digit, a letter or whitespace.
 bool ends_usual_token(unsigned char c) {
     return byte_class[c] == other || byte_class[c] == untext;
@@ -41,20 +39,6 @@ bool starts_value(unsigned char first, unsigned char second) {
 }
 
 }  // namespace
-
-std::string with_thousands(std::uint64_t number) {
-    std::string digits = std::to_string(number);
-    for (auto at = digits.size(); at > 3; at -= 3) digits.insert(at - 3, ",");
-    return digits;
-}
-
-std::string hex_text(std::uint64_t value, int digits, bool capitals) {
-    const char* const digit = capitals ? "0123456789ABCDEF" : "0123456789abcdef";
-    while (digits < 16 && value >> (4 * digits) != 0) ++digits;
-    std::string text = "0x";
-    for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text += digit[(value >> shift) & 15];
-    return text;
-}
 
 namespace {
 bool is_letter(unsigned char c) {
@@ -221,20 +205,8 @@ struct ListingReader {
     // The token as messages show it: its first characters, bytes outside printable
     // ASCII as \xNN, so that the message stays one printable line.
     std::string shown_token() const {
-        static constexpr char digits[] = "0123456789abcdef";
-        std::string shown;
-        for (std::size_t i = 0; i < kept(); ++i) {
-            const unsigned char c = head[i];
-            if (c >= 0x20 && c < 0x7f) {
-                shown += static_cast<char>(c);
-            } else {
-                shown += "\\x";
-                shown += digits[c >> 4];
-                shown += digits[c & 15];
-            }
-        }
-        if (token_size > head.size()) shown += "...";
-        return shown;
+        const std::string_view kept_text(reinterpret_cast<const char*>(head.data()), kept());
+        return escaped(kept_text, {false, false, head.size()}) + (token_size > head.size() ? "..." : "");
     }
 
     std::string where() const { return name + ":" + std::to_string(token_line) + ": token \"" + shown_token() + "\""; }
@@ -453,58 +425,21 @@ struct ListingReader {
 
 }  // namespace
 
-std::vector<std::string> warning_lines(const std::string& shown, const Warnings& warnings) {
-    std::vector<std::string> result;
-    for (const Warnings::Seen& kind : warnings.seen) {
-        if (kind.count == 0) continue;
-        std::string text = shown + (kind.line != 0 ? ":" + std::to_string(kind.line) : "") + ": warning: " + kind.what;
-        if (kind.count > 1) text += " (and " + with_thousands(kind.count - 1) + " more)";
-        text += warnings.hint;
-        result.push_back(text);
-    }
-    return result;
-}
-
-void note_oddity(Warnings& warnings, Oddity kind, const std::string& shown, std::uint64_t line, const std::string& what,
-                 bool strict) {
-    if (strict) throw std::invalid_argument(shown + (line != 0 ? ":" + std::to_string(line) : "") + ": " + what);
-    Warnings::Seen& seen = warnings.seen[static_cast<std::size_t>(kind)];
-    if (seen.count++ == 0) {
-        seen.line = line;
-        seen.what = what;
-    }
-}
-
-void note_if_empty(const std::string& name, const ByteList& bytes, Warnings& warnings, bool strict) {
-    if (bytes.size() == 0)
-        note_oddity(warnings, Oddity::no_values, shown_name(name), 0,
-                    "no values: the array is empty, which C does not allow", strict);
-}
-
 void read_listing(const Settings& settings, ByteList& list, Warnings& warnings) {
     InputFile in(settings.input);
     ListingReader reader{in.name, list, warnings, settings.strict};
     // A token with a value takes at least three characters and a separator, so a
     // quarter of the file's size bounds the count (and a block's room for the last).
-    if (in.size > 0) list.reserve(static_cast<std::size_t>(in.size / 4) + block_size / 4 + 2);
-
-    // Not zero-filled: every byte is read into before it is looked at.
-    const std::unique_ptr<unsigned char[]> block(new unsigned char[block_size]);
-    for (bool first = true;; first = false) {
-        allow_access(block.get(), block_size);
-        const std::size_t got = in.read(reinterpret_cast<char*>(block.get()), block_size);
-        forbid_access(block.get() + got, block_size - got);  // no step reads past what was read
-        const unsigned char* p = block.get();
+    if (in.size > 0) list.reserve(static_cast<std::size_t>(in.size / 4) + InputFile::block_size / 4 + 2);
+    in.for_each_block([&](const unsigned char* p, const unsigned char* end, bool first) {
+        const auto got = static_cast<std::size_t>(end - p);
         if (first && got >= 2 && ((p[0] == 0xff && p[1] == 0xfe) || (p[0] == 0xfe && p[1] == 0xff)))
-            throw std::invalid_argument(in.name +
-                                        ":1: the listing is UTF-16 text: save it as plain text (ASCII or UTF-8)");
-        if (first && got >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf) p += 3;  // a UTF-8 byte order mark
-        const unsigned char* const end = block.get() + got;
+            refuse(in.name, 1, "the listing is UTF-16 text: save it as plain text (ASCII or UTF-8)");
+        if (first) p += utf8_mark_size(p, got);
         reader.verdict.bytes += static_cast<std::uint64_t>(end - p);
         if (reader.failure.empty()) p = reader.take(p, end);
         if (!reader.failure.empty()) reader.look_through(p, end);
-        if (got < block_size) break;
-    }
+    });
     if (reader.token_size != 0) {
         if (reader.failure.empty()) {
             const int value = reader.finish_token();
@@ -516,8 +451,8 @@ void read_listing(const Settings& settings, ByteList& list, Warnings& warnings) 
     if (reader.verdict.utf8_pending != 0) reader.verdict.cut();
     // A file that is plainly something else is refused whole, rather than warned about token by token.
     if (const std::string other = settings.format_given ? std::string() : reader.verdict.other_format(); !other.empty())
-        throw std::invalid_argument(in.name + ": this is " + other + " (or " + option_word("from") +
-                                    " listing to read it as a listing anyway)");
+        refuse(in.name, 0,
+               "this is " + other + " (or " + option_word("from") + " listing to read it as a listing anyway)");
     if (!reader.failure.empty()) {
         throw std::invalid_argument(reader.failure + reader.hint());
     }

@@ -1,8 +1,6 @@
 // Plain hex digits, as xxd -p, od -An -tx1 or a key file have them: two digits to a
 // byte, whitespace and line ends between the pairs. Anything else, or a run of digits
 // of odd length, is refused with its line and column.
-#include <memory>
-
 #include "firmware_image.hpp"
 #include "hexroll.hpp"
 
@@ -27,9 +25,9 @@ struct PlainReader {
     // Where the run before a whitespace character at `at` ends: it must have paired every digit.
     void end_run(std::uint64_t at) {
         if (high >= 0)
-            firmware::refuse(name, line,
-                             "an odd number of hex digits (" + with_thousands(at - run_start) + ") at column " +
-                                 std::to_string(column(run_start)) + ": a byte is two digits");
+            refuse(name, line,
+                   "an odd number of hex digits (" + with_thousands(at - run_start) + ") at column " +
+                       std::to_string(column(run_start)) + ": a byte is two digits");
         in_run = false;
     }
 
@@ -69,10 +67,10 @@ struct PlainReader {
                     line_start = at + 1;
                 }
             } else {
-                firmware::refuse(name, line,
-                                 "\"" + firmware::shown_char(static_cast<char>(c)) + "\" at column " +
-                                     std::to_string(column(at)) +
-                                     " is not a hex digit: plain hex is pairs of hex digits and whitespace");
+                refuse(name, line,
+                       "\"" + firmware::shown_char(static_cast<char>(c)) + "\" at column " +
+                           std::to_string(column(at)) +
+                           " is not a hex digit: plain hex is pairs of hex digits and whitespace");
             }
         }
         list.end_room(out);
@@ -84,20 +82,11 @@ struct PlainReader {
 
 void read_plain(const std::string& name, ByteList& list) {
     InputFile in(name);
-    constexpr std::size_t block_size = std::size_t{1} << 16;
-    if (in.size > 0) list.reserve(static_cast<std::size_t>(in.size / 2) + block_size / 2 + 1);
+    if (in.size > 0) list.reserve(static_cast<std::size_t>(in.size / 2) + InputFile::block_size / 2 + 1);
     PlainReader reader{in.name, list};
-    // Not zero-filled: every byte is read into before it is looked at.
-    const std::unique_ptr<unsigned char[]> block(new unsigned char[block_size]);
-    for (bool first = true;; first = false) {
-        allow_access(block.get(), block_size);
-        const std::size_t got = in.read(reinterpret_cast<char*>(block.get()), block_size);
-        forbid_access(block.get() + got, block_size - got);  // nothing past what was read is looked at
-        const unsigned char* p = block.get();
-        // A UTF-8 byte order mark, as editors on Windows put before a key or a hex string.
-        if (first && got >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf) p += 3;
-        reader.take(p, block.get() + got);
-        if (got < block_size) break;
-    }
+    in.for_each_block([&](const unsigned char* p, const unsigned char* end, bool first) {
+        if (first) p += utf8_mark_size(p, static_cast<std::size_t>(end - p));  // as before a key or a hex string
+        reader.take(p, end);
+    });
     if (reader.in_run) reader.end_run(reader.offset);
 }

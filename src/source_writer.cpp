@@ -47,11 +47,6 @@ Names names_of(const Form& form) {
 
 }  // namespace
 
-std::string value_text(int value) {
-    char text[10];
-    return {text, put_value(text, value)};
-}
-
 namespace {
 
 // The first line of the source and of the header.

@@ -20,7 +20,7 @@ struct SrecReader {
     std::uint64_t data_records = 0;  // S1, S2 and S3 so far, which S5 and S6 count
     std::uint64_t end_line = 0;      // the termination record's line; 0: not seen yet
 
-    void refuse(std::uint64_t line, const std::string& what) const { firmware::refuse(shown, line, what); }
+    void refuse(std::uint64_t line, const std::string& what) const { ::refuse(shown, line, what); }
 
     void take(const char* begin, const char* stop, std::uint64_t line, bool cut) {
         const char* const end = firmware::record_end(begin, stop);

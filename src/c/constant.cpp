@@ -129,11 +129,7 @@ std::string type_name(const Value& value) {
 
 std::string shown_value(const Value& value) {
     if (value.negative()) return std::to_string(static_cast<std::int64_t>(value.bits));
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string hex;
-    for (std::uint64_t rest = value.bits; rest != 0 || hex.empty(); rest >>= 4)
-        hex.insert(hex.begin(), digits[rest & 15]);
-    return std::to_string(value.bits) + (value.bits > 9 ? " (0x" + hex + ")" : "");
+    return std::to_string(value.bits) + (value.bits > 9 ? " (" + hex_text(value.bits, 1, false) + ")" : "");
 }
 
 Value cast(const Value& value, const Scalar& scalar) {

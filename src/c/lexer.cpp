@@ -7,6 +7,7 @@
 #include <iterator>
 
 #include "hex_digits.hpp"
+#include "messages.hpp"
 
 namespace {
 
@@ -47,17 +48,7 @@ void c_error(const std::string& shown, std::uint64_t line, const std::string& wh
 }
 
 std::string quoted(std::string_view text, std::size_t limit) {
-    static constexpr char digits[] = "0123456789abcdef";
-    std::string shown = "\"";
-    for (std::size_t i = 0; i < text.size() && i < limit; ++i) {
-        const auto c = static_cast<unsigned char>(text[i]);
-        if (c >= 0x20 && c < 0x7f && c != '"' && c != '\\') {
-            shown += static_cast<char>(c);
-        } else {
-            shown += c == '"' ? "\\\"" : c == '\\' ? "\\\\" : std::string("\\x") + digits[c >> 4] + digits[c & 15];
-        }
-    }
-    return shown + (text.size() > limit ? "...\"" : "\"");
+    return "\"" + escaped(text, {false, true, limit}) + "\"";
 }
 
 std::size_t remove_splices(char* text, std::size_t size, Joins& joins) {

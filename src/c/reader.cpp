@@ -25,7 +25,7 @@ namespace {
 
 // The largest dimension taken: more than any AVR's memory, so that the product of the
 // dimensions cannot overflow before it is checked against the limit in bytes.
-constexpr std::uint64_t largest_dimension = std::uint64_t{1} << 24;
+constexpr std::uint64_t largest_dimension = largest_declared_array;
 
 bool starts_value(const Token& token) {
     if (token.kind == TokenKind::number || token.kind == TokenKind::character || token.kind == TokenKind::string)

@@ -6,9 +6,6 @@
 
 namespace {
 
-bool starts_with_mark(const char* text, std::size_t size) {  // a UTF-8 byte order mark
-    return size >= 3 && text[0] == '\xef' && text[1] == '\xbb' && text[2] == '\xbf';
-}
 
 }  // namespace
 
@@ -21,7 +18,7 @@ InputText::InputText(const InputFile& in) {
         mapped_size = static_cast<std::size_t>(in.size);
     }
     if (mapped != nullptr && std::memchr(mapped, '\\', mapped_size) == nullptr) {
-        const std::size_t mark = starts_with_mark(mapped, mapped_size) ? 3 : 0;
+        const std::size_t mark = utf8_mark_size(mapped, mapped_size);
         begin = mapped + mark;
         size = mapped_size - mark;
         return;
@@ -34,7 +31,7 @@ InputText::InputText(const InputFile& in) {
         read_whole(in);
     }
     // A UTF-8 byte order mark goes before the splices are counted from the start.
-    const std::size_t mark = starts_with_mark(copy.data(), copy.size()) ? 3 : 0;
+    const std::size_t mark = utf8_mark_size(copy.data(), copy.size());
     size = remove_splices(copy.data() + mark, copy.size() - mark, joins);
     begin = copy.data() + mark;
     forbid_access(begin + size, copy.capacity() - mark - size);  // what the splices left behind
