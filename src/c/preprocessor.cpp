@@ -6,6 +6,7 @@
 
 #include "constant.hpp"
 #include "hexroll.hpp"
+#include "words.hpp"
 
 namespace {
 
@@ -28,12 +29,6 @@ bool is_conditional(std::string_view name) {
            name == "elifdef" || name == "elifndef";
 }
 
-// The words whose parenthesized group is an attribute of a declaration, not a macro's.
-bool is_attribute(std::string_view word) {
-    static constexpr const char* attributes[] = {"__attribute__", "__attribute", "__declspec", "alignas", "_Alignas",
-                                                 "asm",           "__asm",       "__asm__",    "_Pragma", "__pragma"};
-    return std::any_of(std::begin(attributes), std::end(attributes), [&](const char* a) { return word == a; });
-}
 
 }  // namespace
 
@@ -436,7 +431,7 @@ const Token* undefined_call(const std::vector<Token>& head, const TokenSource& m
         depth += head[i].is("[") ? 1 : head[i].is("]") ? -1 : 0;
         const std::string_view word = head[i].text();
         if (depth != 0 || head[i].kind != TokenKind::identifier || !head[i + 1].is("(")) continue;
-        if (!is_attribute(word)) {
+        if (!is_attribute_word(word) && !is_pragma_word(word)) {
             if (macros.macro(word) == nullptr) return &head[i];
             continue;
         }
