@@ -20,8 +20,8 @@ std::string tokens_of(const std::string& text) {
     Lexer lexer(text.data(), text.data() + text.size(), shown);
     std::string out;
     for (Token token = lexer.next(); token.kind != TokenKind::end; token = lexer.next())
-        out += (out.empty() ? "" : " ") + std::to_string(token.line) + ":" + kinds[static_cast<int>(token.kind)] +
-               ":" + std::string(token.text());
+        out += (out.empty() ? "" : " ") + std::to_string(token.line) + ":" + kinds[static_cast<int>(token.kind)] + ":" +
+               std::string(token.text());
     return out;
 }
 
@@ -31,9 +31,10 @@ TEST(Lexer, Tokens) {
         std::string tokens;
     } cases[] = {
         // the two-character punctuators that the reader tells apart, and no others
-        {"a<<=b->c&&d...e##f+=g", "1:name:a 1:punct:<< 1:punct:= 1:name:b 1:punct:-> 1:name:c 1:punct:&& 1:name:d "
-                                  "1:punct:. 1:punct:. 1:punct:. 1:name:e 1:punct:## 1:name:f 1:punct:+ 1:punct:= "
-                                  "1:name:g"},
+        {"a<<=b->c&&d...e##f+=g",
+         "1:name:a 1:punct:<< 1:punct:= 1:name:b 1:punct:-> 1:name:c 1:punct:&& 1:name:d "
+         "1:punct:. 1:punct:. 1:punct:. 1:name:e 1:punct:## 1:name:f 1:punct:+ 1:punct:= "
+         "1:name:g"},
         // numbers as the preprocessor sees them: suffixes, separators, exponents with signs
         {"0x1fULL 1'000 .5e+3 0b101", "1:number:0x1fULL 1:number:1'000 1:number:.5e+3 1:number:0b101"},
         // quotes hold escaped quotes; prefixes belong to the literal

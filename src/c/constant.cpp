@@ -278,7 +278,7 @@ std::string Evaluator::shown(const Value& value) const {
     return value.negative() ? std::to_string(static_cast<std::int64_t>(value.bits)) : std::to_string(value.bits);
 }
 
-std::string Evaluator::named(const Value& type) const {
+std::string Evaluator::type_named(const Value& type) const {
     return in_if() ? "intmax_t" : type_name(type);
 }
 
@@ -338,7 +338,7 @@ Value Evaluator::unary() {
         if (op.is("!")) return integer(operand.bits == 0 ? 1 : 0);
         if (op.is("~")) return make(~operand.bits, operand.bytes, operand.is_unsigned);
         if (!operand.is_unsigned && operand.bits == ~(mask(operand.bytes) >> 1) && unevaluated == 0)
-            fail(op, "the value of -(" + shown(operand) + ") overflows " + named(operand) + where());
+            fail(op, "the value of -(" + shown(operand) + ") overflows " + type_named(operand) + where());
         return make(0 - operand.bits, operand.bytes, operand.is_unsigned);
     }
     if (next.is("(")) {
@@ -545,7 +545,7 @@ Value Evaluator::apply(const Token& op, const Value& left, const Value& right) c
     }
     const auto overflow = [&] {
         fail(op, "the value of " + shown(a) + " " + std::string(op.text()) + " " + shown(b) + " overflows " +
-                     named(type) + where());
+                     type_named(type) + where());
     };
     const char c = op.text()[0];
     if (c == '&' || c == '|' || c == '^') {
@@ -601,7 +601,7 @@ Value Evaluator::shift(const Token& op, const Value& left, const Value& right) c
         const bool lost = left.negative() ? in_if() || static_cast<std::int64_t>(left.bits) < -lowest
                                           : (left.bits >> (width - count - (in_if() ? 1 : 0))) != 0;
         if (lost)
-            fail(op, "the value of " + shown(left) + " << " + std::to_string(count) + " overflows " + named(left) +
+            fail(op, "the value of " + shown(left) + " << " + std::to_string(count) + " overflows " + type_named(left) +
                          where());
     }
     return make(left.bits << count, left.bytes, left.is_unsigned);

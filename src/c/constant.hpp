@@ -74,8 +74,8 @@ class Evaluator {
     bool in_if() const { return !directive.empty(); }
     // An int: 2 bytes, or intmax_t's 8 in #if.
     Value integer(std::uint64_t bits) const;
-    std::string shown(const Value& value) const;  // as messages show a value
-    std::string named(const Value& type) const;   // and its type
+    std::string shown(const Value& value) const;      // as messages show a value
+    std::string type_named(const Value& type) const;  // and its type
     std::string where() const { return in_if() ? " in " + directive : ""; }
     Value binary(int lowest) { return climb(unary(), lowest); }
     Value climb(Value left, int lowest);

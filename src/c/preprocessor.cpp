@@ -29,7 +29,6 @@ bool is_conditional(std::string_view name) {
            name == "elifdef" || name == "elifndef";
 }
 
-
 }  // namespace
 
 Preprocessor::Preprocessor(Lexer& lexer, const MacroOptions& options) : Expander(store, lexer.shown, 0), lexer(lexer) {

@@ -16,8 +16,9 @@ bool among(std::string_view word, const std::array<std::string_view, size>& word
 }  // namespace
 
 bool is_type_word(std::string_view word) {
-    static constexpr std::array words = {"char"sv, "short"sv, "int"sv,    "long"sv, "signed"sv, "unsigned"sv, "_Bool"sv,
-                                         "bool"sv, "float"sv, "double"sv, "void"sv, "struct"sv, "union"sv,    "enum"sv, "class"sv};
+    static constexpr std::array words = {"char"sv,     "short"sv,  "int"sv,   "long"sv,  "signed"sv,
+                                         "unsigned"sv, "_Bool"sv,  "bool"sv,  "float"sv, "double"sv,
+                                         "void"sv,     "struct"sv, "union"sv, "enum"sv,  "class"sv};
     return among(word, words);
 }
 
