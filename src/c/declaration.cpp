@@ -22,7 +22,7 @@ std::size_t attribute_end(const std::vector<Token>& head, std::size_t i) {
     const Token& token = head[i];
     const Token& next = head[i + 1];
     if (token.kind == TokenKind::identifier && next.is("(")) {
-        if (is_attribute_word(token.text())) return after_group(head, i + 1);
+        if (among(token.text(), attribute_words)) return after_group(head, i + 1);
     } else if (token.is("[") && next.is("[")) {
         return after_group(head, i);
     }

@@ -40,7 +40,7 @@ void CReader::function_body() {
             // not "t[i]" or "p->x[2]" or "return".
             const Declarator declared = head.empty() ? Declarator{} : analyse(head);
             bool is_declaration = !head.empty() && head[0].kind == TokenKind::identifier &&
-                                  !is_statement_word(head[0].text()) && !declared.specifiers.empty();
+                                  !among(head[0].text(), statement_words) && !declared.specifiers.empty();
             for (const Token& word : declared.specifiers)
                 is_declaration = is_declaration &&
                                  (word.kind == TokenKind::identifier || word.is("*") || word.is("&") || word.is("::"));

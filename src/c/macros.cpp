@@ -38,7 +38,7 @@ void take_one_token(Token& use, const Macro& macro, const Token& given) {
 
 // C's type words (C++'s class aside), Arduino's, and <stdint.h>'s sort of name.
 bool may_be_type(std::string_view word) {
-    return (is_type_word(word) && word != "class") || is_arduino_type_word(word) ||
+    return (among(word, type_words) && word != "class") || among(word, arduino_type_words) ||
            (word.size() > 2 && word.substr(word.size() - 2) == "_t");
 }
 

@@ -430,7 +430,7 @@ const Token* undefined_call(const std::vector<Token>& head, const TokenSource& m
         depth += head[i].is("[") ? 1 : head[i].is("]") ? -1 : 0;
         const std::string_view word = head[i].text();
         if (depth != 0 || head[i].kind != TokenKind::identifier || !head[i + 1].is("(")) continue;
-        if (!is_attribute_word(word) && !is_pragma_word(word)) {
+        if (!among(word, attribute_words) && !among(word, pragma_words)) {
             if (macros.macro(word) == nullptr) return &head[i];
             continue;
         }

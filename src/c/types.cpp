@@ -80,7 +80,7 @@ const ElementType* TypeNames::named(std::string_view name) const {
 bool TypeNames::starts_type(const Token& token) const {
     if (token.kind != TokenKind::identifier) return false;
     const std::string_view word = token.text();
-    return is_type_word(word) || word == "const" || word == "volatile" || named(word) != nullptr ||
+    return among(word, type_words) || word == "const" || word == "volatile" || named(word) != nullptr ||
            library_types().count(word) != 0;
 }
 
@@ -106,7 +106,7 @@ ElementType TypeNames::element_type(const std::vector<Token>& specifiers) const 
             if (pointer) tagged.kind = ElementKind::pointer;
             return tagged;
         }
-        if (is_type_word(word)) {
+        if (among(word, type_words)) {
             ++count[word];
             words += (words.empty() ? "" : " ") + std::string(word);
         } else if (const ElementType* known = named(word); known != nullptr && !by_name && count.empty()) {
