@@ -255,7 +255,7 @@ std::uint64_t times(std::uint64_t bytes, std::uint64_t size) {
 bool Evaluator::holds(TokenSource& in, std::uint64_t line, std::string_view word) {
     static const TypeNames none;  // #if knows no types: a type's word is a name left, 0
     Evaluator evaluator(in, none);
-    evaluator.directive = "#" + std::string(word);
+    evaluator.directive = word == "if" ? "#if" : "#elif";
     evaluator.directive_line = line;
     const Value value = evaluator.expression();
     if (in.peek().kind != TokenKind::end)
@@ -326,7 +326,7 @@ Value Evaluator::conditional(const Value& condition) {
 Value Evaluator::unary() {
     const Token& next = in.peek();
     if (next.kind == TokenKind::end)
-        fail(next, (in_if() ? directive : std::string("the file")) + " ends where a value is expected");
+        fail(next, std::string(in_if() ? directive : "the file") + " ends where a value is expected");
     if (next.is_word("sizeof") && !in_if()) return size_of(in.take());
     // #if counts the value itself as a level too: 255 parentheses around it, not 256.
     if (next.kind != TokenKind::punctuator && !in_if()) return primary();

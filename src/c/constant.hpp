@@ -58,7 +58,7 @@ class Evaluator {
   private:
     TokenSource& in;
     const TypeNames& types;
-    std::string directive;  // "#if" or "#elif" where one is evaluated, else empty
+    std::string_view directive;  // "#if" or "#elif" where one is evaluated, else empty
     std::uint64_t directive_line = 0;
     static constexpr int deepest = 256;
     int depth = 0;
@@ -76,7 +76,7 @@ class Evaluator {
     Value integer(std::uint64_t bits) const;
     std::string shown(const Value& value) const;      // as messages show a value
     std::string type_named(const Value& type) const;  // and its type
-    std::string where() const { return in_if() ? " in " + directive : ""; }
+    std::string where() const { return in_if() ? " in " + std::string(directive) : ""; }
     Value binary(int lowest) { return climb(unary(), lowest); }
     Value climb(Value left, int lowest);
     Value conditional(const Value& condition);
