@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <optional>
 
+#include "c/words.hpp"
 #include "crc.hpp"
 
 const char* const usage_line = "Syntax: hexroll [infile] [outfile]";
@@ -340,36 +341,6 @@ std::string single_dash_problem(const std::string& arg) {
 
 bool is_identifier(const std::string& name) {
     return !name.empty() && identifier_end(name, 0) == name.size();
-}
-
-bool one_of(const std::string& name, const std::vector<const char*>& words) {
-    return std::any_of(words.begin(), words.end(), [&](const char* word) { return name == word; });
-}
-
-// The keywords of C through C23 that do not start with an underscore and a capital
-// (those are reserved anyway), and those that C++ adds: headers are included from both.
-bool is_c_keyword(const std::string& name) {
-    static const std::vector<const char*> keywords = {
-        "alignas",       "alignof",  "auto",     "bool",         "break",  "case",    "char",   "const",
-        "constexpr",     "continue", "default",  "do",           "double", "else",    "enum",   "extern",
-        "false",         "float",    "for",      "goto",         "if",     "inline",  "int",    "long",
-        "nullptr",       "register", "restrict", "return",       "short",  "signed",  "sizeof", "static",
-        "static_assert", "struct",   "switch",   "thread_local", "true",   "typedef", "typeof", "typeof_unqual",
-        "union",         "unsigned", "void",     "volatile",     "while",  "asm"};
-    return one_of(name, keywords);
-}
-bool is_cpp_keyword(const std::string& name) {
-    static const std::vector<const char*> keywords = {
-        "and",       "and_eq",       "bitand",   "bitor",     "catch",    "char8_t",
-        "char16_t",  "char32_t",     "class",    "compl",     "concept",  "consteval",
-        "constinit", "const_cast",   "co_await", "co_return", "co_yield", "decltype",
-        "delete",    "dynamic_cast", "explicit", "export",    "friend",   "mutable",
-        "namespace", "new",          "noexcept", "not",       "not_eq",   "operator",
-        "or",        "or_eq",        "private",  "protected", "public",   "reinterpret_cast",
-        "requires",  "static_cast",  "template", "this",      "throw",    "try",
-        "typeid",    "typename",     "using",    "virtual",   "wchar_t",  "xor",
-        "xor_eq"};
-    return one_of(name, keywords);
 }
 
 struct Parser {

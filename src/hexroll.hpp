@@ -7,7 +7,8 @@
 //   input_file.cpp      an input by name, read in blocks
 //   c/                  one array of a C file -> byte list, as a compiler lays it out
 //                       (text, lexer, preprocessor, macros, types, constants, declarations,
-//                       initializer; read_c in c/reader.cpp is all the rest of the tool sees)
+//                       initializer, and words: C's word tables, which the name check
+//                       reads too; read_c in c/reader.cpp is all the rest of the tool sees)
 //   ihex_reader.cpp     an Intel HEX image -> byte list
 //   srec_reader.cpp     an S-record image -> byte list
 //   plain_reader.cpp    plain hex digits (xxd -p) -> byte list

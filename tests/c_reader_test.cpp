@@ -1104,6 +1104,13 @@ TEST(CReader, EvaluatesIfAsACompilerDoes) {
         {"const uint8_t t[] = {\n#if (2 > 1 ? 3 : 1 / 0) == 3 && (1 || 1 % 0) && ~0 == -1 && (-8 >> 1) == "
          "-4\n1\n#endif\n};",
          "01"},
+        // in #if an integer is an intmax_t whatever AVR's int holds: 0x8000 to 0xFFFF are
+        // signed there, a u suffix or a value past INTMAX_MAX makes a uintmax_t
+        {"const uint8_t t[] = {\n#if 0x100 - 0xFFFF < 0\n1,\n#endif\n2};", "01 02"},
+        {"const uint8_t t[] = {\n#if -0x8000 < 0 && 0x7fff + 1 == 32768 && 40000 * 40000 == 1600000000 && "
+         "(0xFFFF << 16) > 0 && 0x10000 - 0xFFFFFFFF < 0 && 0x100 - 0xFFFFu > 0 && 0xFFFFL - 0x10000 < 0 && "
+         "0x8000000000000000 - 1 > 0 && '\\xff' - 256 < 0 && (0 ? 0x8000 : -1) < 0\n1,\n#endif\n2};",
+         "01 02"},
         // #if's precedence (== below <, * above +) and intmax_t's edges
         {"const uint8_t t[] = {\n#if 2 == 2 < 3 || 1 + 2 * 3 != 7\n1,\n#endif\n2};", "02"},
         {"const uint8_t t[] = {\n#if (1 || 0 && 0) == 1 && (0 && 0 | 1) == 0 && (1 | 1 ^ 1) == 1 && (1 ^ 1 & 0) == 1 "

@@ -36,8 +36,8 @@ Value common_type(const Value& a, const Value& b) {
 }
 
 // The type of an integer constant: the first of C's list for its base and suffix
-// that holds the value.
-bool pick_type(std::uint64_t value, bool decimal, bool u_suffix, int l_count, Value& out) {
+// that holds the value; `intmax`: with int and long as wide as long long.
+bool pick_type(std::uint64_t value, bool decimal, bool u_suffix, int l_count, bool intmax, Value& out) {
     struct Candidate {
         unsigned bytes;
         bool is_unsigned;
@@ -47,9 +47,10 @@ bool pick_type(std::uint64_t value, bool decimal, bool u_suffix, int l_count, Va
         if ((c.bytes == 4 && l_count > 1) || (c.bytes == 2 && l_count > 0)) continue;
         if (u_suffix && !c.is_unsigned) continue;
         if (decimal && !u_suffix && c.is_unsigned) continue;  // decimal constants stay signed
-        const std::uint64_t max = c.is_unsigned ? mask(c.bytes) : mask(c.bytes) >> 1;
+        const unsigned bytes = intmax ? 8 : c.bytes;
+        const std::uint64_t max = c.is_unsigned ? mask(bytes) : mask(bytes) >> 1;
         if (value <= max) {
-            out = {value, c.bytes, c.is_unsigned};
+            out = {value, bytes, c.is_unsigned};
             return true;
         }
     }
@@ -141,14 +142,14 @@ Value cast(const Value& value, const Scalar& scalar) {
     return promoted;
 }
 
-Value number_value(const Token& token, const std::string& shown) {
+Value number_value(const Token& token, const std::string& shown, bool intmax) {
     std::string_view text = token.text();
     if ((text.size() == 3 || text.size() == 4) && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         // The usual table value, 0x3f: an int whatever its digits.
         const int high = digit_value(text[2]);
         const int low = text.size() == 4 ? digit_value(text[3]) : 0;
         if (high < 16 && low < 16)
-            return int_value(static_cast<std::uint64_t>(text.size() == 4 ? high * 16 + low : high));
+            return make(static_cast<std::uint64_t>(text.size() == 4 ? high * 16 + low : high), intmax ? 8 : 2, false);
     }
     std::string joined;  // without C23's digit separators
     if (text.find('\'') != std::string_view::npos) {
@@ -200,7 +201,7 @@ Value number_value(const Token& token, const std::string& shown) {
     if (l_count < 0 || at == first_digit)  // no digits (the 0 of an octal one is its digit)
         c_error(shown, token.line, "invalid integer constant " + quoted(token.text()));
     Value result;
-    if (too_large || !pick_type(value, base == 10, u_suffix, l_count, result))
+    if (too_large || !pick_type(value, base == 10, u_suffix, l_count, intmax, result))
         c_error(
             shown, token.line,
             "integer constant " + quoted(token.text()) + " is too large for " +
@@ -245,13 +246,37 @@ std::uint64_t times(std::uint64_t bytes, std::uint64_t size) {
     return bytes >= beyond ? beyond : std::min(bytes * size, beyond);
 }
 
-// Each nested operand takes a call: a bound keeps a hostile file from the stack's end.
-struct Nesting {
-    int& depth;
-    ~Nesting() { --depth; }
-};
-
 }  // namespace
+
+bool Evaluator::holds(TokenSource& in, std::uint64_t line, std::string_view word) {
+    static const TypeNames none;  // #if knows no types: a type's word is a name left, 0
+    Evaluator evaluator(in, none);
+    evaluator.directive = word == "if" ? "#if" : "#elif";
+    evaluator.directive_line = line;
+    const Value value = evaluator.expression();
+    if (in.peek().kind != TokenKind::end)
+        evaluator.fail(in.peek(), "unexpected " + quoted(in.peek().text()) + evaluator.where());
+    return value.bits != 0;
+}
+
+Evaluator::Nesting Evaluator::enter(const Token& at) {
+    if (++depth > deepest) fail(at, "expression nested more than " + std::to_string(deepest) + " deep" + where());
+    return Nesting{depth};
+}
+
+Value Evaluator::integer(std::uint64_t bits) const {
+    return make(bits, in_if() ? 8 : 2, false);
+}
+
+// #if's messages give plain decimal values and name its one type.
+std::string Evaluator::shown(const Value& value) const {
+    if (!in_if()) return shown_value(value);
+    return value.negative() ? std::to_string(static_cast<std::int64_t>(value.bits)) : std::to_string(value.bits);
+}
+
+std::string Evaluator::type_named(const Value& type) const {
+    return in_if() ? "intmax_t" : type_name(type);
+}
 
 Value Evaluator::climb(Value left, int lowest) {
     for (;;) {
@@ -262,7 +287,7 @@ Value Evaluator::climb(Value left, int lowest) {
             // C's short-circuit: a left operand that decides leaves the right one unevaluated.
             const bool decided = taken.is("&&") ? left.bits == 0 : left.bits != 0;
             const Value right = subexpression(!decided, precedence + 1);
-            left = int_value(decided ? (taken.is("||") ? 1 : 0) : (right.bits != 0 ? 1 : 0));
+            left = integer(decided ? (taken.is("||") ? 1 : 0) : (right.bits != 0 ? 1 : 0));
             continue;
         }
         const Value right = binary(precedence + 1);
@@ -282,11 +307,12 @@ Value Evaluator::subexpression(bool evaluated, int lowest) {
 Value Evaluator::conditional(const Value& condition) {
     if (!in.peek().is("?")) return condition;
     const Token mark = in.take();
-    const Nesting nesting{++depth};
-    if (depth > deepest) fail(mark, "expression nested more than " + std::to_string(deepest) + " deep");
+    const Nesting nesting = enter(mark);
     const bool first = condition.bits != 0;
     const Value if_true = subexpression(first, 0);
-    if (!in.peek().is(":")) fail(in.peek(), "expected \":\" after \"?\", found " + quoted(in.peek().text()));
+    if (!in.peek().is(":"))
+        fail(in.peek(), in_if() ? "\"?\" without \":\"" + where()
+                                : "expected \":\" after \"?\", found " + quoted(in.peek().text()));
     in.take();
     const Value if_false = subexpression(!first, 0);
     const Value type = common_type(if_true, if_false);
@@ -295,24 +321,26 @@ Value Evaluator::conditional(const Value& condition) {
 
 Value Evaluator::unary() {
     const Token& next = in.peek();
-    if (next.is_word("sizeof")) return size_of(in.take());
-    if (next.kind != TokenKind::punctuator) return primary();
-    const Nesting nesting{++depth};
-    if (depth > deepest) fail(next, "expression nested more than " + std::to_string(deepest) + " deep");
+    if (next.kind == TokenKind::end)
+        fail(next, std::string(in_if() ? directive : "the file") + " ends where a value is expected");
+    if (next.is_word("sizeof") && !in_if()) return size_of(in.take());
+    // #if counts the value itself as a level too: 255 parentheses around it, not 256.
+    if (next.kind != TokenKind::punctuator && !in_if()) return primary();
+    const Nesting nesting = enter(next);
     if (next.is("-") || next.is("+") || next.is("~") || next.is("!")) {
         const Token op = in.take();
         const Value operand = unary();
         if (op.is("+")) return make(operand.bits, operand.bytes, operand.is_unsigned);  // promoted
-        if (op.is("!")) return int_value(operand.bits == 0 ? 1 : 0);
+        if (op.is("!")) return integer(operand.bits == 0 ? 1 : 0);
         if (op.is("~")) return make(~operand.bits, operand.bytes, operand.is_unsigned);
         if (!operand.is_unsigned && operand.bits == ~(mask(operand.bytes) >> 1) && unevaluated == 0)
-            fail(op, "the value of -(" + shown_value(operand) + ") overflows " + type_name(operand));
+            fail(op, "the value of -(" + shown(operand) + ") overflows " + type_named(operand) + where());
         return make(0 - operand.bits, operand.bytes, operand.is_unsigned);
     }
     if (next.is("(")) {
         const Token open = in.take();
         Value inner;
-        if (types.starts_type(in.peek())) {
+        if (!in_if() && types.starts_type(in.peek())) {
             const std::vector<Token> words = type_words();
             const ElementType type = types.element_type(words);
             const bool array =
@@ -328,7 +356,8 @@ Value Evaluator::unary() {
         }
         inner = binary(1);
         inner = conditional(inner);
-        if (!in.peek().is(")")) fail(in.peek(), "expected \")\", found " + quoted(in.peek().text()));
+        if (!in.peek().is(")"))
+            fail(in.peek(), in_if() ? "expected \")\"" + where() : "expected \")\", found " + quoted(in.peek().text()));
         in.take();
         return inner;
     }
@@ -349,8 +378,7 @@ std::vector<Token> Evaluator::type_words() {
 // sizeof of a type, of an array declared earlier (or a part of it: t[0]), or of an
 // expression's type; an unsigned int, AVR's size_t.
 Value Evaluator::size_of(const Token& word) {
-    const Nesting nesting{++depth};
-    if (depth > deepest) fail(word, "expression nested more than " + std::to_string(deepest) + " deep");
+    const Nesting nesting = enter(word);
     std::uint64_t bytes = 0;
     if (in.peek().is("(")) {
         const Token open = in.take();
@@ -446,18 +474,29 @@ Value Evaluator::primary() {
     const Token token = in.take();
     switch (token.kind) {
         case TokenKind::number:
-            return number_value(token, in.shown());
+            return number_value(token, in.shown(), in_if());
         case TokenKind::character:
-            return character_value(token, in.shown());
+            return integer(character_value(token, in.shown()).bits);
         case TokenKind::identifier:
-            return name(token);
+            return in_if() ? leftover_name() : name(token);
         case TokenKind::string:
-            fail(token, "string literal " + quoted(token.text()) + " where a value is expected");
-        case TokenKind::end:
-            fail(token, "the file ends where a value is expected");
+            if (!in_if()) fail(token, "string literal " + quoted(token.text()) + " where a value is expected");
+            [[fallthrough]];
         default:
-            fail(token, "expected a value, found " + quoted(token.text()));
+            fail(token, "expected a value" + where() + ", found " + quoted(token.text()));
     }
+}
+
+// A name left in #if after expansion is 0; a call of a function-like macro that
+// nothing defines is 0 with its arguments.
+Value Evaluator::leftover_name() {
+    if (!in.peek().is("(")) return integer(0);
+    for (int open = 0; in.peek().kind != TokenKind::end;) {
+        open += in.peek().is("(") ? 1 : in.peek().is(")") ? -1 : 0;
+        in.take();
+        if (open == 0) return integer(0);
+    }
+    fail(in.peek(), "\"(\" without \")\"" + where());
 }
 
 // A name among the values: true, false, Arduino's B0 to B11111111, or why it is none.
@@ -484,7 +523,7 @@ Value Evaluator::name(const Token& token) {
 Value Evaluator::apply(const Token& op, const Value& left, const Value& right) const {
     if (op.is("<<") || op.is(">>")) return shift(op, left, right);
     const Value type = common_type(left, right);
-    if (unevaluated > 0) return is_comparison(op) ? int_value(0) : make(0, type.bytes, type.is_unsigned);
+    if (unevaluated > 0) return is_comparison(op) ? integer(0) : make(0, type.bytes, type.is_unsigned);
     const Value a = make(left.bits, type.bytes, type.is_unsigned);
     const Value b = make(right.bits, type.bytes, type.is_unsigned);
     if (is_comparison(op)) {
@@ -498,11 +537,11 @@ Value Evaluator::apply(const Token& op, const Value& left, const Value& right) c
                             : text == "<=" ? less || equal
                             : text == ">"  ? !less && !equal
                                            : !less;
-        return int_value(result ? 1 : 0);
+        return integer(result ? 1 : 0);
     }
     const auto overflow = [&] {
-        fail(op, "the value of " + shown_value(a) + " " + std::string(op.text()) + " " + shown_value(b) +
-                     " overflows " + type_name(type));
+        fail(op, "the value of " + shown(a) + " " + std::string(op.text()) + " " + shown(b) + " overflows " +
+                     type_named(type) + where());
     };
     const char c = op.text()[0];
     if (c == '&' || c == '|' || c == '^') {
@@ -516,7 +555,7 @@ Value Evaluator::apply(const Token& op, const Value& left, const Value& right) c
             overflow();
         return sum;
     }
-    if (b.bits == 0 && c != '*') fail(op, "division by zero");
+    if (b.bits == 0 && c != '*') fail(op, "division by zero" + where());
     if (type.is_unsigned) {
         const std::uint64_t bits = c == '*' ? a.bits * b.bits : c == '/' ? a.bits / b.bits : a.bits % b.bits;
         return make(bits, type.bytes, true);
@@ -538,13 +577,14 @@ Value Evaluator::apply(const Token& op, const Value& left, const Value& right) c
 }
 
 // A shift has the left operand's type; a count outside 0 to its width - 1 is undefined.
-// A left shift may move a one into the sign bit, as compilers take it, but no further.
+// A left shift may move a one into the sign bit, as compilers take it, but no further;
+// in #if, as C has it, a signed one may neither reach the sign bit nor start negative.
 Value Evaluator::shift(const Token& op, const Value& left, const Value& right) const {
     const unsigned width = 8 * left.bytes;
     if (unevaluated > 0) return make(0, left.bytes, left.is_unsigned);
     if (right.negative() || right.bits >= width)
-        fail(op, "shift by " + shown_value(right) + " is outside 0 to " + std::to_string(width - 1) + " for " +
-                     type_name(left));
+        fail(op, "shift by " + shown(right) + " is outside 0 to " + std::to_string(width - 1) +
+                     (in_if() ? where() : " for " + type_name(left)));
     const auto count = static_cast<unsigned>(right.bits);
     if (op.is(">>")) {
         const std::uint64_t bits = left.negative() ? ~(~left.bits >> count) : left.bits >> count;
@@ -554,11 +594,11 @@ Value Evaluator::shift(const Token& op, const Value& left, const Value& right) c
         // A negative value must stay at or above the type's minimum; a positive one
         // may lose nothing beyond the sign bit.
         const auto lowest = static_cast<std::int64_t>(std::uint64_t{1} << (width - 1 - count));
-        const bool lost =
-            left.negative() ? static_cast<std::int64_t>(left.bits) < -lowest : (left.bits >> (width - count)) != 0;
+        const bool lost = left.negative() ? in_if() || static_cast<std::int64_t>(left.bits) < -lowest
+                                          : (left.bits >> (width - count - (in_if() ? 1 : 0))) != 0;
         if (lost)
-            fail(op, "the value of " + shown_value(left) + " << " + std::to_string(count) + " overflows " +
-                         type_name(left));
+            fail(op, "the value of " + shown(left) + " << " + std::to_string(count) + " overflows " + type_named(left) +
+                         where());
     }
     return make(left.bits << count, left.bytes, left.is_unsigned);
 }

@@ -3,10 +3,13 @@
 // long 64; a character constant has the value of an unsigned char. What C leaves
 // undefined (overflow of a signed type, division by zero, a shift out of range) is
 // refused rather than given a value, where C evaluates it: "0 && 1 / 0" is 0.
+// #if's expressions go through the same evaluator, with every integer an intmax_t or a
+// uintmax_t (64 bits), as C has them there.
 #pragma once
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 
 #include "preprocessor.hpp"
 #include "types.hpp"
@@ -36,7 +39,8 @@ inline bool fits(const Value& value, const Scalar& scalar) {
 // The value converted to `scalar`, then promoted, as a cast does.
 Value cast(const Value& value, const Scalar& scalar);
 
-Value number_value(const Token& token, const std::string& shown);
+// `intmax`: as #if takes it, int and long as wide as long long.
+Value number_value(const Token& token, const std::string& shown, bool intmax = false);
 // A string literal's bytes, escapes decoded, without a terminating NUL.
 std::string string_bytes(const Token& token, const std::string& shown);
 
@@ -47,15 +51,32 @@ class Evaluator {
     Value expression() { return conditional(binary(1)); }
     // The rest of one whose first operand, `first`, has been read.
     Value expression_after(const Value& first) { return conditional(climb(first, 1)); }
+    // Whether a #if (or #elif: `word`) on line `line` holds: its tokens, macros expanded
+    // and each `defined` made a 0 or 1; a name left among them is 0.
+    static bool holds(TokenSource& in, std::uint64_t line, std::string_view word);
 
   private:
     TokenSource& in;
     const TypeNames& types;
+    std::string_view directive;  // "#if" or "#elif" where one is evaluated, else empty
+    std::uint64_t directive_line = 0;
     static constexpr int deepest = 256;
     int depth = 0;
     // Above 0 inside an operand that C does not evaluate (after 0 && or 1 ||, the
     // branch of ?: not taken, sizeof's): its type counts, its value cannot fail.
     int unevaluated = 0;
+    // Each nested operand takes a call: a bound keeps a hostile file from the stack's end.
+    struct Nesting {
+        int& depth;
+        ~Nesting() { --depth; }
+    };
+    Nesting enter(const Token& at);
+    bool in_if() const { return !directive.empty(); }
+    // An int: 2 bytes, or intmax_t's 8 in #if.
+    Value integer(std::uint64_t bits) const;
+    std::string shown(const Value& value) const;      // as messages show a value
+    std::string type_named(const Value& type) const;  // and its type
+    std::string where() const { return in_if() ? " in " + std::string(directive) : ""; }
     Value binary(int lowest) { return climb(unary(), lowest); }
     Value climb(Value left, int lowest);
     Value conditional(const Value& condition);
@@ -66,7 +87,11 @@ class Evaluator {
     std::vector<Token> type_words();
     std::uint64_t object_size(bool parenthesized);
     Value name(const Token& token);
+    Value leftover_name();
     Value apply(const Token& op, const Value& left, const Value& right) const;
     Value shift(const Token& op, const Value& left, const Value& right) const;
-    [[noreturn]] void fail(const Token& at, const std::string& what) const { c_error(in.shown(), at.line, what); }
+    // In #if, on the directive's line, where a macro's tokens carry their definition's.
+    [[noreturn]] void fail(const Token& at, const std::string& what) const {
+        c_error(in.shown(), in_if() ? directive_line : at.line, what);
+    }
 };

@@ -1,6 +1,8 @@
 // Declarators: where the name is, what surrounds it, and what goes with the type.
 #include "declaration.hpp"
 
+#include "words.hpp"
+
 namespace {
 
 // The index after the group that opens at `open` ("(" or "["), or the end.
@@ -20,10 +22,7 @@ std::size_t attribute_end(const std::vector<Token>& head, std::size_t i) {
     const Token& token = head[i];
     const Token& next = head[i + 1];
     if (token.kind == TokenKind::identifier && next.is("(")) {
-        const std::string_view word = token.text();
-        if (word == "__attribute__" || word == "__attribute" || word == "__declspec" || word == "alignas" ||
-            word == "_Alignas" || word == "asm" || word == "__asm" || word == "__asm__")
-            return after_group(head, i + 1);
+        if (among(token.text(), attribute_words)) return after_group(head, i + 1);
     } else if (token.is("[") && next.is("[")) {
         return after_group(head, i);
     }

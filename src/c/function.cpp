@@ -3,17 +3,7 @@
 #include <iterator>
 
 #include "reader.hpp"
-
-namespace {
-
-bool is_statement_word(std::string_view word) {
-    static constexpr const char* words[] = {"return", "goto",   "break", "continue", "case", "default",
-                                            "if",     "else",   "while", "do",       "for",  "switch",
-                                            "sizeof", "delete", "throw", "typeid",   "new"};
-    return std::any_of(std::begin(words), std::end(words), [&](const char* known) { return word == known; });
-}
-
-}  // namespace
+#include "words.hpp"
 
 // A function's body, statement by statement: its declarations are the file's like
 // any other (static const char frame[2][8] = {...} in a display routine); its other
@@ -50,7 +40,7 @@ void CReader::function_body() {
             // not "t[i]" or "p->x[2]" or "return".
             const Declarator declared = head.empty() ? Declarator{} : analyse(head);
             bool is_declaration = !head.empty() && head[0].kind == TokenKind::identifier &&
-                                  !is_statement_word(head[0].text()) && !declared.specifiers.empty();
+                                  !among(head[0].text(), statement_words) && !declared.specifiers.empty();
             for (const Token& word : declared.specifiers)
                 is_declaration = is_declaration &&
                                  (word.kind == TokenKind::identifier || word.is("*") || word.is("&") || word.is("::"));

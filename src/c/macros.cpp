@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+#include "words.hpp"
+
 namespace {
 
 // Bounds that no real file comes near: a hostile one is refused, not run.
@@ -34,11 +36,9 @@ void take_one_token(Token& use, const Macro& macro, const Token& given) {
     if (use.taint == 0) use.taint = taint;
 }
 
-bool is_type_word(std::string_view word) {
-    static constexpr const char* words[] = {"char",  "short", "int",   "long",   "signed", "unsigned",
-                                            "_Bool", "bool",  "float", "double", "void",   "struct",
-                                            "union", "enum",  "byte",  "word",   "boolean"};
-    return std::any_of(std::begin(words), std::end(words), [&](const char* w) { return word == w; }) ||
+// C's type words (C++'s class aside), Arduino's, and <stdint.h>'s sort of name.
+bool may_be_type(std::string_view word) {
+    return (among(word, type_words) && word != "class") || among(word, arduino_type_words) ||
            (word.size() > 2 && word.substr(word.size() - 2) == "_t");
 }
 
@@ -46,7 +46,7 @@ bool is_type_word(std::string_view word) {
 
 bool names_a_type(const std::vector<Token>& body) {
     return std::any_of(body.begin(), body.end(), [](const Token& token) {
-        return token.is("*") || token.is("[") || (token.kind == TokenKind::identifier && is_type_word(token.text()));
+        return token.is("*") || token.is("[") || (token.kind == TokenKind::identifier && may_be_type(token.text()));
     });
 }
 

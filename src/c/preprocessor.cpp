@@ -3,10 +3,10 @@
 
 #include <algorithm>
 #include <iterator>
-#include <limits>
 
 #include "constant.hpp"
 #include "hexroll.hpp"
+#include "words.hpp"
 
 namespace {
 
@@ -28,210 +28,6 @@ bool is_conditional(std::string_view name) {
     return name == "if" || name == "ifdef" || name == "ifndef" || name == "elif" || name == "else" || name == "endif" ||
            name == "elifdef" || name == "elifndef";
 }
-
-struct BinaryLevel {
-    const char* text;
-    // cppcheck-suppress unusedStructMember ; read through find_if's result
-    int level;  // higher binds tighter
-};
-constexpr BinaryLevel binary_levels[] = {{"||", 1}, {"&&", 2}, {"|", 3}, {"^", 4},  {"&", 5},  {"==", 6},
-                                         {"!=", 6}, {"<", 7},  {">", 7}, {"<=", 7}, {">=", 7}, {"<<", 8},
-                                         {">>", 8}, {"+", 9},  {"-", 9}, {"*", 10}, {"/", 10}, {"%", 10}};
-
-// The words whose parenthesized group is an attribute of a declaration, not a macro's.
-bool is_attribute(std::string_view word) {
-    static constexpr const char* attributes[] = {"__attribute__", "__attribute", "__declspec", "alignas", "_Alignas",
-                                                 "asm",           "__asm",       "__asm__",    "_Pragma", "__pragma"};
-    return std::any_of(std::begin(attributes), std::end(attributes), [&](const char* a) { return word == a; });
-}
-
-// A #if expression over its expanded tokens (the last an end token), in intmax_t and
-// uintmax_t as C says.
-class Condition {
-  public:
-    // `word` is the directive's: "if" or "elif".
-    Condition(const std::vector<Token>& tokens, const TokenSource& from, const Token& line, std::string_view word)
-        : tokens(tokens), from(from), line(line), directive("#" + std::string(word)) {}
-    bool holds() {
-        const Number result = conditional(true);
-        if (tokens[at].kind != TokenKind::end) fail("unexpected " + quoted(tokens[at].text()) + " in " + directive);
-        return result.bits != 0;
-    }
-
-  private:
-    struct Number {
-        std::uint64_t bits = 0;
-        bool is_unsigned = false;
-        std::int64_t as_signed() const { return static_cast<std::int64_t>(bits); }
-    };
-    const std::vector<Token>& tokens;
-    const TokenSource& from;
-    const Token& line;
-    const std::string directive;  // "#if", for messages
-    std::size_t at = 0;
-    int depth = 0;
-
-    [[noreturn]] void fail(const std::string& what) const { c_error(from.shown(), line.line, what); }
-    bool at_op(const char* op) const { return tokens[at].is(op); }
-
-    Number conditional(bool live) {
-        const Number test = binary(1, live);
-        if (!at_op("?")) return test;
-        struct Nesting {
-            int& depth;
-            ~Nesting() { --depth; }
-        } nesting{++depth};  // bounded where each branch's first operand is read, in unary()
-        ++at;
-        const Number yes = conditional(live && test.bits != 0);
-        if (!at_op(":")) fail("\"?\" without \":\" in " + directive);
-        ++at;
-        const Number no = conditional(live && test.bits == 0);
-        Number chosen = test.bits != 0 ? yes : no;
-        chosen.is_unsigned = yes.is_unsigned || no.is_unsigned;
-        return chosen;
-    }
-
-    static int precedence(const Token& op) {
-        if (op.kind != TokenKind::punctuator) return 0;
-        const auto* const found = std::find_if(std::begin(binary_levels), std::end(binary_levels),
-                                               [&](const BinaryLevel& entry) { return op.text() == entry.text; });
-        return found == std::end(binary_levels) ? 0 : found->level;
-    }
-
-    Number binary(int lowest, bool live) {
-        Number left = unary(live);
-        for (;;) {
-            const Token& op = tokens[at];
-            const int level = precedence(op);
-            if (level == 0 || level < lowest) return left;
-            ++at;
-            const bool right_live = live && !(op.is("&&") && left.bits == 0) && !(op.is("||") && left.bits != 0);
-            const Number right = binary(level + 1, right_live);
-            left = apply(op, left, right, live && right_live);
-        }
-    }
-
-    Number apply(const Token& op, Number a, Number b, bool live) const {
-        const std::string_view o = op.text();
-        if (o == "&&") return {a.bits != 0 && b.bits != 0 ? 1U : 0U, false};
-        if (o == "||") return {a.bits != 0 || b.bits != 0 ? 1U : 0U, false};
-        if (o == "<<" || o == ">>") {
-            if (live && (b.is_unsigned ? b.bits > 63 : (b.as_signed() < 0 || b.as_signed() > 63)))
-                fail("shift by " + (b.is_unsigned ? std::to_string(b.bits) : std::to_string(b.as_signed())) +
-                     " is outside 0 to 63 in " + directive);
-            const unsigned n = static_cast<unsigned>(b.bits & 63);
-            if (o == ">>") return {a.is_unsigned || a.as_signed() >= 0 ? a.bits >> n : ~(~a.bits >> n), a.is_unsigned};
-            if (live && !a.is_unsigned && n > 0 &&
-                (a.as_signed() < 0 || a.bits > (std::uint64_t{std::numeric_limits<std::int64_t>::max()} >> n)))
-                fail("the value of " + std::to_string(a.as_signed()) + " << " + std::to_string(n) +
-                     " overflows intmax_t in " + directive);
-            return {a.bits << n, a.is_unsigned};
-        }
-        const bool is_unsigned = a.is_unsigned || b.is_unsigned;
-        const auto truth = [](bool value) { return Number{value ? 1U : 0U, false}; };
-        if (o == "==") return truth(a.bits == b.bits);
-        if (o == "!=") return truth(a.bits != b.bits);
-        if (o == "<" || o == ">" || o == "<=" || o == ">=") {
-            const bool less = is_unsigned ? a.bits < b.bits : a.as_signed() < b.as_signed();
-            const bool greater = is_unsigned ? a.bits > b.bits : a.as_signed() > b.as_signed();
-            return truth(o == "<" ? less : o == ">" ? greater : o == "<=" ? !greater : !less);
-        }
-        if (o == "&") return {a.bits & b.bits, is_unsigned};
-        if (o == "|") return {a.bits | b.bits, is_unsigned};
-        if (o == "^") return {a.bits ^ b.bits, is_unsigned};
-        const std::string shown_op = std::string(o);
-        if ((o == "/" || o == "%") && b.bits == 0) {
-            if (live) fail("division by zero in " + directive);
-            return {0, is_unsigned};
-        }
-        if (is_unsigned) {
-            const std::uint64_t x = a.bits;
-            const std::uint64_t y = b.bits;
-            const std::uint64_t r = o == "+" ? x + y : o == "-" ? x - y : o == "*" ? x * y : o == "/" ? x / y : x % y;
-            return {r, true};
-        }
-        constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
-        constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
-        const std::int64_t x = a.as_signed();
-        const std::int64_t y = b.as_signed();
-        // A product by magnitudes, so that the test itself cannot overflow.
-        const std::uint64_t mx = x < 0 ? 0 - a.bits : a.bits;
-        const std::uint64_t my = y < 0 ? 0 - b.bits : b.bits;
-        const std::uint64_t product_limit = static_cast<std::uint64_t>(most) + ((x < 0) != (y < 0) ? 1 : 0);
-        const bool overflow = (o == "+" && ((y > 0 && x > most - y) || (y < 0 && x < least - y))) ||
-                              (o == "-" && ((y < 0 && x > most + y) || (y > 0 && x < least + y))) ||
-                              (o == "*" && mx != 0 && my > product_limit / mx) ||
-                              ((o == "/" || o == "%") && x == least && y == -1);
-        if (overflow) {
-            if (live)
-                fail("the value of " + std::to_string(x) + " " + shown_op + " " + std::to_string(y) +
-                     " overflows intmax_t in " + directive);
-            return {0, false};
-        }
-        const std::uint64_t ux = a.bits;
-        const std::uint64_t uy = b.bits;
-        if (o == "+") return {ux + uy, false};
-        if (o == "-") return {ux - uy, false};
-        if (o == "*") return {ux * uy, false};
-        return {static_cast<std::uint64_t>(o == "/" ? x / y : x % y), false};
-    }
-
-    Number unary(bool live) {
-        if (tokens[at].kind == TokenKind::end) fail(directive + " ends where a value is expected");
-        struct Nesting {
-            int& depth;
-            ~Nesting() { --depth; }
-        } nesting{++depth};
-        if (depth > 256) fail("expression nested more than 256 deep in " + directive);
-        const Token& token = tokens[at];
-        if (token.is("-") || token.is("+") || token.is("~") || token.is("!")) {
-            ++at;
-            Number operand = unary(live);
-            if (token.is("!")) return {operand.bits == 0 ? 1U : 0U, false};
-            if (token.is("~")) return {~operand.bits, operand.is_unsigned};
-            if (token.is("-")) {
-                if (live && !operand.is_unsigned && operand.as_signed() == std::numeric_limits<std::int64_t>::min())
-                    fail("the value of -(" + std::to_string(operand.as_signed()) + ") overflows intmax_t in " +
-                         directive);
-                operand.bits = 0 - operand.bits;
-            }
-            return operand;
-        }
-        if (token.is("(")) {
-            ++at;
-            const Number inner = conditional(live);
-            if (!at_op(")")) fail("expected \")\" in " + directive);
-            ++at;
-            return inner;
-        }
-        ++at;
-        if (token.kind == TokenKind::number) {
-            const Value value = number_value(token, from.shown());
-            return {value.bits, value.is_unsigned};
-        }
-        if (token.kind == TokenKind::character) {
-            const std::vector<Token> alone{token};
-            TokenList list(alone, from);
-            const TypeNames types;
-            const Value value = Evaluator(list, types).expression();
-            return {value.bits, value.is_unsigned};
-        }
-        if (token.kind == TokenKind::identifier) {
-            // A name left after expansion is 0; a call of a function-like macro that
-            // nothing defines is 0 with its arguments.
-            if (at_op("(")) {
-                for (int open = 0; tokens[at].kind != TokenKind::end; ++at) {
-                    open += tokens[at].is("(") ? 1 : tokens[at].is(")") ? -1 : 0;
-                    if (open == 0) break;
-                }
-                if (tokens[at].kind == TokenKind::end) fail("\"(\" without \")\" in " + directive);
-                ++at;
-            }
-            return {0, false};
-        }
-        fail("expected a value in " + directive + ", found " + quoted(token.text()));
-    }
-};
 
 }  // namespace
 
@@ -499,8 +295,8 @@ bool Preprocessor::evaluate(std::string_view word, Lexer& rest, const Token& lin
             taint = undecided_name(token.text(), line.line);
         expanded.push_back(token);
     }
-    expanded.emplace_back();  // the end
-    return Condition(expanded, *this, line, word).holds();
+    TokenList list(expanded, *this);
+    return Evaluator::holds(list, line.line, word);
 }
 
 void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, std::uint16_t taint,
@@ -634,7 +430,7 @@ const Token* undefined_call(const std::vector<Token>& head, const TokenSource& m
         depth += head[i].is("[") ? 1 : head[i].is("]") ? -1 : 0;
         const std::string_view word = head[i].text();
         if (depth != 0 || head[i].kind != TokenKind::identifier || !head[i + 1].is("(")) continue;
-        if (!is_attribute(word)) {
+        if (!among(word, attribute_words) && !among(word, pragma_words)) {
             if (macros.macro(word) == nullptr) return &head[i];
             continue;
         }

@@ -4,11 +4,6 @@
 
 #include "file_io.hpp"
 
-namespace {
-
-
-}  // namespace
-
 TruncationGuard::TruncationGuard(const std::string& shown)
     : guard("An exception occured: input " + quoted(shown) + " changed while it was read\n") {}
 

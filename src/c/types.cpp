@@ -6,6 +6,8 @@
 #include <optional>
 #include <utility>
 
+#include "words.hpp"
+
 namespace {
 
 // The type names of <stdint.h>, Arduino and avr-libc's <avr/pgmspace.h>.
@@ -20,29 +22,6 @@ const std::map<std::string, Scalar, std::less<>>& library_types() {
         {"int64_t", {8, true}},        {"prog_int64_t", {8, true}},   {"prog_uint64_t", {8, false}},
     };
     return types;
-}
-
-template <std::size_t size>
-bool among(std::string_view word, const std::array<const char*, size>& words) {
-    return std::any_of(words.begin(), words.end(), [&](const char* known) { return word == known; });
-}
-
-// Words that say where or how an object is kept, not what it holds.
-bool is_qualifier(std::string_view word) {
-    static constexpr std::array<const char*, 34> words = {
-        "const",        "volatile",    "static",      "extern",       "register",      "inline",       "__inline",
-        "__inline__",   "constexpr",   "mutable",     "thread_local", "_Thread_local", "restrict",     "__restrict",
-        "__restrict__", "typedef",     "auto",        "PROGMEM",      "__flash",       "__memx",       "__hugeflash",
-        "__farflash",   "__nearflash", "__tinyflash", "__eeprom",     "__no_init",     "__root",       "__far",
-        "__near",       "__huge",      "__tiny",      "__const",      "__volatile__",  "__extension__"};
-    return among(word, words) || (word.size() == 8 && word.substr(0, 7) == "__flash");  // __flash1 to __flash5
-}
-
-bool is_type_word(std::string_view word) {
-    static constexpr std::array<const char*, 15> words = {"char",     "short",  "int",   "long",  "signed",
-                                                          "unsigned", "bool",   "_Bool", "float", "double",
-                                                          "void",     "struct", "union", "class", "enum"};
-    return among(word, words);
 }
 
 // The type that words such as "unsigned", "long", "char" make together.
@@ -101,7 +80,7 @@ const ElementType* TypeNames::named(std::string_view name) const {
 bool TypeNames::starts_type(const Token& token) const {
     if (token.kind != TokenKind::identifier) return false;
     const std::string_view word = token.text();
-    return is_type_word(word) || word == "const" || word == "volatile" || named(word) != nullptr ||
+    return among(word, type_words) || word == "const" || word == "volatile" || named(word) != nullptr ||
            library_types().count(word) != 0;
 }
 
@@ -127,7 +106,7 @@ ElementType TypeNames::element_type(const std::vector<Token>& specifiers) const 
             if (pointer) tagged.kind = ElementKind::pointer;
             return tagged;
         }
-        if (is_type_word(word)) {
+        if (among(word, type_words)) {
             ++count[word];
             words += (words.empty() ? "" : " ") + std::string(word);
         } else if (const ElementType* known = named(word); known != nullptr && !by_name && count.empty()) {
