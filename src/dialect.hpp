@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "hex_digits.hpp"
 #include "hexroll.hpp"
 
 // The names an output's lines derive from NAME (-n).
@@ -46,7 +47,6 @@ struct Dialect {
 };
 
 // The value notation every form writes with.
-constexpr char hex_digits[] = "0123456789abcdef";
 
 inline char* put_line_end(char* pos) {
     return std::copy(line_end, line_end + sizeof line_end - 1, pos);
@@ -60,6 +60,6 @@ inline char* put_value(char* pos, int value) {
     const int digits = value >= 0 && value <= 255 ? 2 : 8;
     *pos++ = '0';
     *pos++ = 'x';
-    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *pos++ = hex_digits[(bits >> shift) & 15];
+    for (int shift = 4 * (digits - 1); shift >= 0; shift -= 4) *pos++ = lower_hex_digits[(bits >> shift) & 15];
     return pos;
 }

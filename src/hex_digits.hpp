@@ -1,8 +1,11 @@
-// A hex digit's value, the one table the readers and the C constants read, or build
-// their own byte tables from at compile time.
+// Hex digits: a digit's value, the one table the readers and the C constants read, or
+// build their own byte tables from at compile time; and the digits as written.
 #pragma once
 
 #include <array>
+
+inline constexpr char lower_hex_digits[] = "0123456789abcdef";
+inline constexpr char upper_hex_digits[] = "0123456789ABCDEF";
 
 inline constexpr unsigned char not_hex = 16;  // what hex_value gives for any other byte
 inline constexpr auto hex_value = [] {

@@ -24,7 +24,7 @@
 //                       file_io_posix.cpp and file_io_win32.cpp, each built on its own
 //                       platform, what both share in file_io.cpp and file_io_shared.hpp
 //   simd.hpp            the 16-byte vector shim (SSE2, NEON) the wide kernels are written over
-//   hex_digits.hpp      a hex digit's value, the one table
+//   hex_digits.hpp      hex digits: their values, the one table, and as written
 //   messages.cpp        what every message is made of (messages.hpp): numbers, escaped
 //                       text, shown names, option words, the refusal, the warnings
 #pragma once

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstring>
 
+#include "hex_digits.hpp"
 #include "listing_bytes.hpp"
 #include "simd.hpp"
 
@@ -34,13 +35,10 @@ constexpr std::ptrdiff_t step_bytes = 48;  // three vectors, enough for eight to
 // other two bytes.
 constexpr auto pair_value = [] {
     std::array<std::uint16_t, 65536> table{};
-    constexpr char digits[] = "0123456789abcdefABCDEF";
-    for (const char high : digits) {
-        for (const char low : digits) {
-            const auto h = static_cast<unsigned char>(high);
-            const auto l = static_cast<unsigned char>(low);
-            if (h != 0 && l != 0)
-                table[h | l << 8] = static_cast<std::uint16_t>(0x100 | (byte_class[h] * 16 + byte_class[l]));
+    for (unsigned h = 0; h < 256; ++h) {
+        for (unsigned l = 0; hex_value[h] != not_hex && l < 256; ++l) {
+            if (hex_value[l] != not_hex)
+                table[h | l << 8] = static_cast<std::uint16_t>(0x100 | (hex_value[h] * 16 + hex_value[l]));
         }
     }
     return table;

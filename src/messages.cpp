@@ -6,12 +6,8 @@
 #include <cstdlib>
 #include <stdexcept>
 
+#include "hex_digits.hpp"
 #include "hexroll.hpp"
-
-namespace {
-constexpr char lower_digits[] = "0123456789abcdef";
-constexpr char upper_digits[] = "0123456789ABCDEF";
-}  // namespace
 
 std::string with_thousands(std::uint64_t number) {
     std::string digits = std::to_string(number);
@@ -20,7 +16,7 @@ std::string with_thousands(std::uint64_t number) {
 }
 
 std::string hex_text(std::uint64_t value, int digits, bool capitals) {
-    const char* const digit = capitals ? upper_digits : lower_digits;
+    const char* const digit = capitals ? upper_hex_digits : lower_hex_digits;
     while (digits < 16 && value >> (4 * digits) != 0) ++digits;
     std::string text = "0x";
     for (int shift = (digits - 1) * 4; shift >= 0; shift -= 4) text += digit[(value >> shift) & 15];
@@ -86,7 +82,7 @@ std::string escaped(std::string_view text, const Escaping& how) {
         if (length == 0 || is_control(code)) {
             const std::size_t bytes = length == 0 ? 1 : length;
             for (std::size_t i = 0; i < bytes; ++i)
-                shown += {'\\', 'x', lower_digits[p[i] >> 4], lower_digits[p[i] & 15]};
+                shown += {'\\', 'x', lower_hex_digits[p[i] >> 4], lower_hex_digits[p[i] & 15]};
             p += bytes;
             left -= bytes;
             continue;
