@@ -1145,9 +1145,18 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         EXPECT_EQ(convert(row.source, strict).run.status, row.err.empty() ? 0 : failed) << row.source;
     }
     // A -D that C refuses is named as the line it stands for.
-    EXPECT_EQ(convert("const uint8_t t[] = {P(1)};", {"-D", "P(a)=## a"}).run.err,
-              lines("An exception occured: -D \"P(a)=## a\":1: #define \"P\": \"##\" cannot stand at either end of its "
-                    "replacement\n"));
+    const struct {
+        std::string define;
+        std::string err;  // after "An exception occured: -D \"DEFINE\":1: "
+    } refused_defines[] = {
+        {"P(a)=## a", "#define \"P\": \"##\" cannot stand at either end of its replacement"},
+        {"F(__VA_OPT__,...)=# __VA_OPT__ (x)", "#define \"F\": a parameter cannot be named __VA_OPT__"},
+    };
+    for (const auto& row : refused_defines) {
+        const Converted out = convert("const char *t[] = {F(1, 2)};\nconst uint8_t u[] = {P(1)};", {"-D", row.define});
+        EXPECT_EQ(out.run.status, failed);
+        EXPECT_EQ(out.run.err, lines("An exception occured: -D \"" + row.define + "\":1: " + row.err + "\n"));
+    }
 }
 
 // What the file depends on and does not say, and what C itself refuses: one line,
@@ -1367,6 +1376,10 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if " + std::string(256, '(') + "1" + std::string(256, ')') + "\n#endif",
          ":1: expression nested more than 256 deep in #if"},
         {"#define F(...) __VA_OPT__(__VA_OPT__())\n", ":1: #define \"F\": __VA_OPT__ inside __VA_OPT__"},
+        // found by review: "#" before a parameter named __VA_OPT__ took it for the __VA_OPT__ of the body
+        {"#define F(__VA_OPT__, ...) # __VA_OPT__ (x)\nconst char *t[] = {F(1, 2)};\nconst char u[] = {1};",
+         ":1: #define \"F\": a parameter cannot be named __VA_OPT__"},
+        {"#define F(a, __VA_ARGS__) a\n", ":1: #define \"F\": a parameter cannot be named __VA_ARGS__"},
         // found by fuzzing: a CR in a #if line, a declaration whose words pile up
         {"#if\rndef T_H\n#endif", ":1: unexpected \"T_H\" in #if"},
         {repeated("A ", 300) + "t;", ":1: a declaration with more than 256 words before its first name"},

@@ -522,6 +522,9 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
                 break;
             }
             if (token.kind != TokenKind::identifier) fail("its parameters are not a list of names");
+            // Both stand for the variable arguments in a body: as a parameter's name, neither could.
+            if (token.is_word("__VA_ARGS__") || token.is_word("__VA_OPT__"))
+                fail("a parameter cannot be named " + std::string(token.text()));
             defined.params.push_back(token.text());
             const Token after = rest.next();
             if (after.is(")")) break;
