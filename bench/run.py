@@ -120,6 +120,10 @@ GROWTH_SHAPES = {
     "C: long macro chain": ("chain.c", ["--from", "c"], lambda k: (
         "#define M0 1\n" + "".join(f"#define M{i} M{i - 1}\n" for i in range(1, 1_000 * k)) +
         "char t[] = {" + ", ".join([f"M{1_000 * k - 1}"] * 1_000) + "};\n").encode()),
+    "C: many parameters": ("parameters.c", ["--from", "c"], lambda k: (
+        "#define F(" + ",".join(f"p{i}" for i in range(5_000 * k)) + ") " +
+        " ".join(f"p{i}," for i in range(5_000 * k)) + "\nconst char t[] = {F(" + ",".join(["1"] * 5_000 * k) +
+        ")};\n").encode()),
     "C: unfinished declaration": ("unended.c", ["--from", "c"], lambda k: b"char t " + b"x " * (256 << 10) * k),
     "Intel HEX: far jumps": ("jumps.hex", ["--from", "ihex"], lambda k: "".join(
         ihex_record(4, 0, (a >> 16).to_bytes(2, "big")) + ihex_record(0, a & 0xFFFF, b"\x5a")

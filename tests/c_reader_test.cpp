@@ -1036,6 +1036,9 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define CONSTTABLE_STORAGE(t) const t\nCONSTTABLE_STORAGE(int8_t) x[] = {-1};", "ff"},
         {"#define t(x) x\nconst uint8_t t[] = {1, 2};", "01 02"},
         {"#define Z() 5\n#define F(x) 1 x\nconst uint8_t t[] = {Z(), F()};", "05 01"},
+        // parameters looked up by name: in any order, one a part of another's name
+        {"#define F(b, a, ab, ba, ...) ba, ab, a, b, __VA_ARGS__\nconst uint8_t t[] = {F(1, 2, 3, 4, 5)};",
+         "04 03 02 01 05"},
         {"#define F(x) (x + 1)\n#define G F\nconst uint8_t t[] = {G(1), G(2)};", "02 03"},
         {"#define EMPTY\nconst uint8_t t[] = {EMPTY 1, 2 EMPTY};", "01 02"},
         {"#define SEGMENT_VARIABLE(name, vartype, seg) vartype seg name\n#define U8 unsigned char\n"

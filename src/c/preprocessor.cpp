@@ -536,6 +536,17 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
         defined.body.push_back(token);
     }
     const std::vector<Token>& body = defined.body;
+    // The parameters by name, so that each name of the body is looked up, not compared with every one.
+    std::vector<std::pair<std::string_view, std::int32_t>> by_name;
+    by_name.reserve(defined.params.size());
+    for (std::size_t p = 0; p < defined.params.size(); ++p)
+        by_name.emplace_back(defined.params[p], static_cast<std::int32_t>(p));
+    std::sort(by_name.begin(), by_name.end());
+    const auto parameter = [&](std::string_view word) {
+        const auto after = std::upper_bound(by_name.begin(), by_name.end(), word,
+                                            [](std::string_view w, const auto& entry) { return w < entry.first; });
+        return after == by_name.begin() || (after - 1)->first != word ? plain : (after - 1)->second;
+    };
     defined.role.assign(body.size(), plain);
     for (std::size_t i = 0; i < body.size(); ++i) {
         const Token& token = body[i];
@@ -543,9 +554,7 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
             if (i == 0 || i + 1 == body.size()) fail("\"##\" cannot stand at either end of its replacement");
             defined.role[i] = paste;
         } else if (token.is("#") && function_like) {
-            const auto& params = defined.params;
-            if (i + 1 == body.size() || std::find(params.begin(), params.end(), body[i + 1].text()) == params.end())
-                fail("\"#\" without a parameter");
+            if (i + 1 == body.size() || parameter(body[i + 1].text()) == plain) fail("\"#\" without a parameter");
             defined.role[i] = stringize;
         } else if (token.is_word("__VA_OPT__") && defined.variadic) {
             if (i + 1 == body.size() || !body[i + 1].is("(")) fail("__VA_OPT__ without \"(\"");
@@ -555,8 +564,7 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
             }
             defined.role[i] = va_opt;
         } else if (token.kind == TokenKind::identifier) {
-            for (std::size_t p = 0; p < defined.params.size(); ++p)
-                if (token.text() == defined.params[p]) defined.role[i] = static_cast<std::int32_t>(p);
+            defined.role[i] = parameter(token.text());
         }
         if (defined.role[i] != plain) defined.substitutes = true;
     }
