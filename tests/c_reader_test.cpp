@@ -1154,6 +1154,10 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
     } refused_defines[] = {
         {"P(a)=## a", "#define \"P\": \"##\" cannot stand at either end of its replacement"},
         {"F(__VA_OPT__,...)=# __VA_OPT__ (x)", "#define \"F\": a parameter cannot be named __VA_OPT__"},
+        {"F(a,a)=a", "#define \"F\": parameter \"a\" is named twice"},
+        {"F(...)=__VA_OPT__(", "#define \"F\": __VA_OPT__( without \")\""},
+        {"defined=1", "#define \"defined\": a macro cannot be named defined"},
+        {"__VA_ARGS__=1", "#define \"__VA_ARGS__\": a macro cannot be named __VA_ARGS__"},
     };
     for (const auto& row : refused_defines) {
         const Converted out = convert("const char *t[] = {F(1, 2)};\nconst uint8_t u[] = {P(1)};", {"-D", row.define});
@@ -1383,6 +1387,12 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#define F(__VA_OPT__, ...) # __VA_OPT__ (x)\nconst char *t[] = {F(1, 2)};\nconst char u[] = {1};",
          ":1: #define \"F\": a parameter cannot be named __VA_OPT__"},
         {"#define F(a, __VA_ARGS__) a\n", ":1: #define \"F\": a parameter cannot be named __VA_ARGS__"},
+        // and what compilers refuse in a definition
+        {"#define F(a, b, a) a\n", ":1: #define \"F\": parameter \"a\" is named twice"},
+        {"#define F(x, ...) __VA_OPT__(x\n", ":1: #define \"F\": __VA_OPT__( without \")\""},
+        {"#define F(...) __VA_OPT__((x)\n", ":1: #define \"F\": __VA_OPT__( without \")\""},
+        {"#define defined 1\n", ":1: #define \"defined\": a macro cannot be named defined"},
+        {"#define __VA_ARGS__ 1\n", ":1: #define \"__VA_ARGS__\": a macro cannot be named __VA_ARGS__"},
         // found by fuzzing: a CR in a #if line, a declaration whose words pile up
         {"#if\rndef T_H\n#endif", ":1: unexpected \"T_H\" in #if"},
         {repeated("A ", 300) + "t;", ":1: a declaration with more than 256 words before its first name"},

@@ -508,6 +508,9 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
     const auto fail = [&](const std::string& what) {
         c_error(shown, name.line, "#define " + quoted(name.text()) + ": " + what);
     };
+    // "defined" is an operator of #if, the other two stand for a call's variable arguments.
+    if (name.is_word("defined") || name.is_word("__VA_ARGS__") || name.is_word("__VA_OPT__"))
+        fail("a macro cannot be named " + std::string(name.text()));
     Macro defined;
     defined.function_like = function_like;
     if (function_like) {
@@ -542,6 +545,9 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
     for (std::size_t p = 0; p < defined.params.size(); ++p)
         by_name.emplace_back(defined.params[p], static_cast<std::int32_t>(p));
     std::sort(by_name.begin(), by_name.end());
+    const auto twice = std::adjacent_find(by_name.begin(), by_name.end(),
+                                          [](const auto& a, const auto& b) { return a.first == b.first; });
+    if (twice != by_name.end()) fail("parameter " + quoted(twice->first) + " is named twice");
     const auto parameter = [&](std::string_view word) {
         const auto after = std::upper_bound(by_name.begin(), by_name.end(), word,
                                             [](std::string_view w, const auto& entry) { return w < entry.first; });
@@ -558,10 +564,12 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
             defined.role[i] = stringize;
         } else if (token.is_word("__VA_OPT__") && defined.variadic) {
             if (i + 1 == body.size() || !body[i + 1].is("(")) fail("__VA_OPT__ without \"(\"");
-            for (std::size_t j = i + 2, open = 1; j < body.size() && open > 0; ++j) {
+            int open = 1;
+            for (std::size_t j = i + 2; j < body.size() && open > 0; ++j) {
                 open += body[j].is("(") ? 1 : body[j].is(")") ? -1 : 0;
                 if (body[j].is_word("__VA_OPT__")) fail("__VA_OPT__ inside __VA_OPT__");
             }
+            if (open > 0) fail("__VA_OPT__( without \")\"");
             defined.role[i] = va_opt;
         } else if (token.kind == TokenKind::identifier) {
             defined.role[i] = parameter(token.text());
