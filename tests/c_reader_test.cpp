@@ -1103,7 +1103,7 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
     });
     // A definition again, different, of what -D or the file defined holds from there on,
     // as with compilers, with a warning naming both; --strict refuses it. The same
-    // tokens again change nothing.
+    // tokens again change nothing. A -D value ends at a line end, with a warning too.
     const struct {
         std::string source;
         std::vector<std::string> args;
@@ -1138,6 +1138,11 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
          {},
          "03",
          "in.c:2: warning: macro \"N\" of line 1 is defined again, differently; this definition holds from here on\n"},
+        {"const uint8_t t[] = {A, F(2)};",
+         {"-D", "A=1\n+1", "-D", "F(x)=x\n+1\n"},
+         "01 02",
+         "in.c: warning: the value of -D \"A=1\\x0a+1\" ends at its line end, as compilers end it: read as -D \"A=1\" "
+         "(and 1 more)\n"},
     };
     for (const auto& row : redefinitions) {
         const Converted warned = convert(row.source, row.args);

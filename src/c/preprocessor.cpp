@@ -238,7 +238,12 @@ class Condition {
 Preprocessor::Preprocessor(Lexer& lexer, const MacroOptions& options) : Expander(store, lexer.shown, 0), lexer(lexer) {
     // More than any real file's use: a macro for every value, each a few tokens long.
     table.most_in_all = (std::uint64_t{1} << 22) + 16 * static_cast<std::uint64_t>(lexer.text_end() - lexer.position());
-    for (const auto& [define_it, text] : options) {
+    for (const auto& [define_it, given] : options) {
+        // A compiler ends the definition at a line end in its value: the rest is lost.
+        const std::string text = given.substr(0, given.find('\n'));
+        if (text.size() != given.size())
+            cut_defines.push_back("the value of -D " + quoted(given) +
+                                  " ends at its line end, as compilers end it: read as -D " + quoted(text));
         std::size_t end = std::min(text.find_first_of("=("), text.size());
         const std::string_view name = table.keep(text.substr(0, end));
         if (!define_it) {
@@ -250,8 +255,8 @@ Preprocessor::Preprocessor(Lexer& lexer, const MacroOptions& options) : Expander
         if (end < text.size() && text[end] == '(') end = text.find(')', end) + 1;  // checked on the command line
         std::string line = text.substr(0, end) + " " + (end < text.size() ? text.substr(end + 1) : "1");
         const std::string_view kept = table.keep(std::move(line));
-        option_shown = "-D " + quoted(text);
-        option_text = table.keep(text);
+        option_shown = "-D " + quoted(given);
+        option_text = table.keep(given);
         Lexer rest(kept.data(), kept.data() + kept.size(), option_shown, 1);
         const Token defined = rest.next();
         define(rest, defined, kept.size() > defined.size && kept[defined.size] == '(', 0, option_shown);

@@ -77,6 +77,8 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     // Where the file defines a macro again, differently (one that -D or the file
     // itself defined): (line, what).
     const std::vector<std::pair<std::uint64_t, std::string>>& redefinitions() const { return redefined; }
+    // The -D values cut at a line end, as compilers cut them: what each became.
+    const std::vector<std::string>& cut_define_values() const { return cut_defines; }
 
   private:
     struct Group {  // an #if and its branches
@@ -109,6 +111,7 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     std::string option_shown;
     std::string_view option_text;  // the -D being read
     std::vector<std::pair<std::uint64_t, std::string>> redefined;
+    std::vector<std::string> cut_defines;
 
     std::string_view passing_macro_ahead(std::uint64_t& cost);
     void fetch() {

@@ -474,4 +474,6 @@ void read_c(const Settings& settings, ByteList& list, Warnings& warnings, Origin
     CReader(settings, list, origin, tokens).read();
     for (const auto& [line, what] : tokens.redefinitions())
         note_oddity(warnings, Oddity::redefined, in.name, line, what, settings.strict);
+    for (const std::string& what : tokens.cut_define_values())
+        note_oddity(warnings, Oddity::cut_define, in.name, 0, what, settings.strict);
 }
