@@ -192,6 +192,13 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"struct s { int x; };\nint f(void) { return 1; }\nconst uint8_t t[] = {9};", "09"},
         // a function's statements are not declarations, and end where C ends them
         {"void f(void) { if (on) return; static const uint8_t t[] = {1}; }", "01"},
+        // GNU C's functions inside functions, as deep as the reader follows them
+        {[] {
+             std::string text;
+             for (int i = 0; i < 63; ++i) text += "int a, b() {\n";
+             return text + "static const uint8_t t[] = {1};\n" + std::string(63, '}');
+         }(),
+         "01"},
         {"const uint8_t t[] = {1};\nvoid f(void) { if (on) buf[0] = 2; }", "01"},
         {"void f(void) { x[" +
              [] {
@@ -1402,6 +1409,19 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
         {"#if\rndef T_H\n#endif", ":1: unexpected \"T_H\" in #if"},
         {repeated("A ", 300) + "t;", ":1: a declaration with more than 256 words before its first name"},
         {repeated("A ", 257) + "t;", ":1: a declaration with more than 256 words before its first name"},
+        // declarations and function bodies inside each other overflowed the stack
+        {repeated("int a, b() {\n", 12'000),
+         ":65: declarations inside function bodies nested more than 64 deep: not C that the reader can follow"},
+        {"#define A0 int a, b() {\n" +
+             [] {
+                 std::string text;
+                 for (int k = 1; k <= 13; ++k)
+                     text += "#define A" + std::to_string(k) + " A" + std::to_string(k - 1) + " A" +
+                             std::to_string(k - 1) + "\n";
+                 return text;
+             }() +
+             "A13\n",
+         ":15: declarations inside function bodies nested more than 64 deep: not C that the reader can follow"},
         // and a structure's members: each further one took all of its words again
         {"struct s { uint8_t" + repeated(" const", 300) + " a, b; };",
          ":1: a declaration with more than 256 words before its first name"},
