@@ -124,6 +124,9 @@ GROWTH_SHAPES = {
         "#define F(" + ",".join(f"p{i}" for i in range(5_000 * k)) + ") " +
         " ".join(f"p{i}," for i in range(5_000 * k)) + "\nconst char t[] = {F(" + ",".join(["1"] * 5_000 * k) +
         ")};\n").encode()),
+    "C: pasted chain": ("pasted.c", ["--from", "c"], lambda k: (
+        "#define P(a) 0x ## " + " ## ".join(["a"] * 2_000 * k) + " ## 1\nconst char t[] = {" +
+        ", ".join(["P(0)"] * 10) + "};\n").encode()),
     "C: unfinished declaration": ("unended.c", ["--from", "c"], lambda k: b"char t " + b"x " * (256 << 10) * k),
     "Intel HEX: far jumps": ("jumps.hex", ["--from", "ihex"], lambda k: "".join(
         ihex_record(4, 0, (a >> 16).to_bytes(2, "big")) + ihex_record(0, a & 0xFFFF, b"\x5a")

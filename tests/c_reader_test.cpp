@@ -1075,6 +1075,11 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#define AB 5\n#define J(a, b) a ## b\nconst uint8_t t[] = {J(A, B), J(0x, 12)};", "05 12"},
         {"#define V 0x ## 1f\nconst uint8_t t[] = {V, V};", "1f 1f"},
         {"#define U(s) u8 ## s\nconst char t[] = U(\"ab\");", "61 62 00"},
+        // a chain of ##, made whole before it is read, up to an operand of more than one token
+        {"#define C3(a, b, c) a ## b ## c\n#define xyz 7\nconst uint8_t t[] = {C3(x, y, z), C3(0x, 1, f), C3(1, 2 + 3, "
+         "4), "
+         "C3(, , 5)};",
+         "07 1f 2e 05"},
         {"#define F(x) x\nconst uint8_t t[] = {" + nested_calls + "1" + std::string(129, ')') + "};", "01"},
         {macro_chain(65535), "01"},
         {"#define foo foo + 1\n#define bar(x) x\nconst uint8_t t[] = {\n#if bar(foo) == 1\n1,\n#endif\n2};", "01 02"},
@@ -1338,6 +1343,10 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
              std::string(preprocess_first_text)},
         {"#define P(a, b) a ## b\nconst uint8_t t[] = {P(1, +)};",
          ":2: pasting \"1\" and \"+\" does not give a valid token"},
+        {"#define C3(a, b, c) a ## b ## c\nconst uint8_t t[] = {C3(+, +, +)};",
+         ":2: pasting \"++\" and \"+\" does not give a valid token"},
+        {"#define C3(a, b, c) a ## b ## c\nconst uint8_t t[] = {C3(1, x, +)};",
+         ":2: pasting \"1x\" and \"+\" does not give a valid token"},
         {"#define P(a) ## a\n", ":1: #define \"P\": \"##\" cannot stand at either end of its replacement"},
         {"#define S(a) #b\n", ":1: #define \"S\": \"#\" without a parameter"},
         {"#define S(a) #a #\n", ":1: #define \"S\": \"#\" without a parameter"},
