@@ -947,6 +947,15 @@ TEST(CReader, PreprocessesAsACompilerDoes) {
         {"#ifdef NARROW\ntypedef uint8_t px;\n#else\ntypedef uint16_t px;\n#endif\nconst px t[] = {1, 2};",
          "01 00 02 00",
          {"-U", "NARROW"}},
+        // a default the file gives, read as the compiler reads it where no quoted #include may define it first
+        {"#include \"config.h\"\n#ifndef ROWS\n#define ROWS 2\n#endif\nconst uint8_t t[ROWS] = {1};",
+         "01 00 00 00",
+         {"-D", "ROWS=4"}},
+        {"#include \"config.h\"\n#ifndef ROWS\n#define ROWS 2\n#endif\nconst uint8_t t[ROWS] = {1};",
+         "01 00",
+         {"-U", "ROWS"}},
+        {"#ifndef ROWS\n#define ROWS 2\n#endif\n#include \"config.h\"\nconst uint8_t t[ROWS] = {1};", "01 00"},
+        {"#include <config.h>\n#ifndef ROWS\n#define ROWS 2\n#endif\nconst uint8_t t[ROWS] = {1};", "01 00"},
         {"const uint8_t t[] = {\n1,\n#ifdef BIG\n2,\n#endif\n3};", "01 02 03", {"-DBIG"}},
         {"1,\n#ifdef BIG\n0x02,\n#endif\n3", "01 03", {"-U", "BIG"}},
         {"#define L 2\nconst uint8_t t[] = {\n#if L == 1\n1\n#elif L == 2\n2\n#else\n3\n#endif\n};", "02"},
@@ -1230,6 +1239,11 @@ TEST(CReader, RefusesWhatThePreprocessorCannotDecide) {
     expect_refusals({
         // an undefined name decides the values, the type, a dimension, the list
         {"#ifdef BIG\nconst uint8_t t[] = {1};\n#else\nconst uint8_t t[] = {2};\n#endif", ":1: " + decides("BIG", "t")},
+        // a default after a quoted #include, whose header may define the name first
+        {"#include \"config.h\"\n#ifndef ROWS\n#define ROWS 2\n#endif\nconst uint8_t t[ROWS] = {1};",
+         ":2: \"ROWS\" decides which values \"t\" holds, and the header \"config.h\" that the file includes before it "
+         "may define it: give -D ROWS[=VALUE], or -U ROWS to read it as undefined (or preprocess it first, e.g. gcc -E "
+         "-P)"},
         {"const uint8_t t[] = {\n1,\n#ifdef BIG\n2,\n#endif\n};", ":3: " + decides("BIG", "t")},
         // in a member skipped on the way to the chosen one, which is then not given
         {"struct s { uint8_t a[2]; uint8_t b[2]; };\nconst struct s v = {{1,\n#ifdef X\n2\n#endif\n}};",

@@ -315,9 +315,13 @@ void Preprocessor::refuse(std::uint16_t taint) const {
                     *reading + "\" holds: " + preprocess_first);
     const std::string name = quoted(by.name);
     const std::string bare = name.substr(1, name.size() - 2);
+    const std::string why = by.header.empty() ? "but the file does not define it"
+                                              : "and the header " + quoted(by.header) +
+                                                    " that the file includes before it "
+                                                    "may define it";
     c_error(lexer.shown, by.line,
-            name + " decides which values \"" + *reading + "\" holds, but the file does not define it: give " +
-                define_word() + " " + bare + "[=VALUE], or " + (hints_for_cmake() ? "UNDEFINE " : "-U ") + bare +
+            name + " decides which values \"" + *reading + "\" holds, " + why + ": give " + define_word() + " " + bare +
+                "[=VALUE], or " + (hints_for_cmake() ? "UNDEFINE " : "-U ") + bare +
                 " to read it as undefined (or preprocess it first, e.g. gcc -E -P)");
 }
 
@@ -372,6 +376,10 @@ void Preprocessor::directive(const Token& line) {
         c_error(lexer.shown, line.line,
                 "#include inside the initializer of \"" + *reading +
                     "\": its values depend on what the compiler is given; " + preprocess_first);
+    } else if (word == "include") {
+        const Token header = rest.next();
+        if (header.kind == TokenKind::string && header.size >= 2 && header.begin[0] == '"')
+            included = {std::string(header.text().substr(1, header.size - 2)), line.line};
     }
 }
 
@@ -430,15 +438,23 @@ bool Preprocessor::is_defined(const Token& name, std::uint16_t& taint) {
         return true;
     }
     if (const auto found = table.uncertain.find(text); found != table.uncertain.end()) set(found->second.taint);
-    if (undefined.count(text) == 0 && !defined_somewhere(text)) set(undecided_name(text, name.line));
+    if (undefined.count(text) == 0 && !settled_by_file(text)) set(undecided_name(text, name.line));
     return false;
 }
 
 // A taint has 15 bits: the last one stands, without a name, for every name past the others.
 std::uint16_t Preprocessor::undecided_name(std::string_view name, std::uint64_t line) {
     if (undecided.size() < weak_taint)
-        undecided.push_back({undecided.size() + 1 < weak_taint ? std::string(name) : std::string(), line});
+        undecided.push_back({undecided.size() + 1 < weak_taint ? std::string(name) : std::string(), line,
+                             defined_somewhere(name) ? included.header : std::string()});
     return static_cast<std::uint16_t>(undecided.size() - 1);
+}
+
+// Whether the file's own #define lines decide `name`: not after a quoted #include, whose
+// header may define it first (the default idiom #ifndef ROWS / #define ROWS 2 then
+// holds only where the header does not define ROWS).
+bool Preprocessor::settled_by_file(std::string_view name) {
+    return included.line == 0 && defined_somewhere(name);
 }
 
 // Whether a #define of `name` stands anywhere in the file: behind, or ahead, where one
@@ -500,7 +516,7 @@ bool Preprocessor::evaluate(std::string_view word, Lexer& rest, const Token& lin
             });
         }
         if (token.kind == TokenKind::identifier && table.find(token.text()) == nullptr &&
-            undefined.count(token.text()) == 0 && !defined_somewhere(token.text()) && taint == 0)
+            undefined.count(token.text()) == 0 && !settled_by_file(token.text()) && taint == 0)
             taint = undecided_name(token.text(), line.line);
         expanded.push_back(token);
     }

@@ -94,13 +94,19 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     struct Undecided {
         std::string name;
         std::uint64_t line;
+        std::string header;  // a quoted #include before, whose header may define the name that the file defines
+    };
+    struct Include {
+        std::string header;  // as quoted: config.h
+        std::uint64_t line = 0;
     };
     Lexer& lexer;
     Token current;
     const std::string* reading = nullptr;
     std::vector<Group> groups;
     std::uint16_t governing = 0;  // the taint of the tokens read now
-    std::vector<Undecided> undecided{{"", 0}};
+    std::vector<Undecided> undecided{{"", 0, ""}};
+    Include included;  // the last quoted #include read
     std::uint64_t events = 0;
     std::uint16_t last_event = 0;
     std::unordered_set<std::string_view> undefined;      // by -U
@@ -124,6 +130,7 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     bool decide(std::string_view word, Lexer& rest, const Token& line, std::uint16_t& taint);
     bool is_defined(const Token& name, std::uint16_t& taint);
     bool defined_somewhere(std::string_view name);
+    bool settled_by_file(std::string_view name);
     std::uint16_t undecided_name(std::string_view name, std::uint64_t line);
     bool evaluate(std::string_view word, Lexer& rest, const Token& line, std::uint16_t& taint);
     void define(Lexer& rest, const Token& name, bool function_like, std::uint16_t taint, const std::string& shown);
