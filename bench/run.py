@@ -127,6 +127,10 @@ GROWTH_SHAPES = {
     "C: pasted chain": ("pasted.c", ["--from", "c"], lambda k: (
         "#define P(a) 0x ## " + " ## ".join(["a"] * 2_000 * k) + " ## 1\nconst char t[] = {" +
         ", ".join(["P(0)"] * 10) + "};\n").encode()),
+    "C: chained sizes": ("sizes.c", ["--from", "c"], lambda k: "".join(
+        f"char c{j}_0[2];\n" + "".join(f"char c{j}_{i}[sizeof c{j}_{i - 1} / sizeof c{j}_{i - 1}[0]];\n"
+                                       for i in range(1, 20)) for j in range(500 * k)).encode() +
+        ("const char t[] = {" + ", ".join(f"sizeof c{j}_19" for j in range(500 * k)) + "};\n").encode()),
     "C: unfinished declaration": ("unended.c", ["--from", "c"], lambda k: b"char t " + b"x " * (256 << 10) * k),
     "Intel HEX: far jumps": ("jumps.hex", ["--from", "ihex"], lambda k: "".join(
         ihex_record(4, 0, (a >> 16).to_bytes(2, "big")) + ihex_record(0, a & 0xFFFF, b"\x5a")

@@ -353,6 +353,16 @@ TEST(CReader, ReadsWhatACompilerForAvrReads) {
         {"const uint16_t w[2] = {1, 2};\nconst uint8_t t[sizeof w + 1] = {sizeof(w)};",
          "04 00 00 00 00",
          {"--array", "t"}},
+        // sizes that name the arrays before them, each twice: every dimension evaluated once
+        {[] {
+             std::string text = "char a0[2][3];\n";
+             for (int i = 1; i < 25; ++i)
+                 text += "char a" + std::to_string(i) + "[sizeof a" + std::to_string(i - 1) + " / sizeof a" +
+                         std::to_string(i - 1) + "[0]][3];\n";
+             return text + "const uint8_t t[] = {sizeof a24, sizeof a24[0]};";
+         }(),
+         "06 03",
+         {"--array", "t"}},
         // the array read, sized by its values, has that size for sizeof after it
         {"const uint16_t t[][2] = {{1}, {2}, {3}};\ntypedef uint8_t check[sizeof t == 12 ? 1 : -1];",
          "01 00 00 00 02 00 00 00 03 00 00 00"},
