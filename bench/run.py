@@ -120,6 +120,17 @@ GROWTH_SHAPES = {
     "C: long macro chain": ("chain.c", ["--from", "c"], lambda k: (
         "#define M0 1\n" + "".join(f"#define M{i} M{i - 1}\n" for i in range(1, 1_000 * k)) +
         "char t[] = {" + ", ".join([f"M{1_000 * k - 1}"] * 1_000) + "};\n").encode()),
+    "C: many parameters": ("parameters.c", ["--from", "c"], lambda k: (
+        "#define F(" + ",".join(f"p{i}" for i in range(5_000 * k)) + ") " +
+        " ".join(f"p{i}," for i in range(5_000 * k)) + "\nconst char t[] = {F(" + ",".join(["1"] * 5_000 * k) +
+        ")};\n").encode()),
+    "C: pasted chain": ("pasted.c", ["--from", "c"], lambda k: (
+        "#define P(a) 0x ## " + " ## ".join(["a"] * 2_000 * k) + " ## 1\nconst char t[] = {" +
+        ", ".join(["P(0)"] * 10) + "};\n").encode()),
+    "C: chained sizes": ("sizes.c", ["--from", "c"], lambda k: "".join(
+        f"char c{j}_0[2];\n" + "".join(f"char c{j}_{i}[sizeof c{j}_{i - 1} / sizeof c{j}_{i - 1}[0]];\n"
+                                       for i in range(1, 20)) for j in range(500 * k)).encode() +
+        ("const char t[] = {" + ", ".join(f"sizeof c{j}_19" for j in range(500 * k)) + "};\n").encode()),
     "C: unfinished declaration": ("unended.c", ["--from", "c"], lambda k: b"char t " + b"x " * (256 << 10) * k),
     "Intel HEX: far jumps": ("jumps.hex", ["--from", "ihex"], lambda k: "".join(
         ihex_record(4, 0, (a >> 16).to_bytes(2, "big")) + ihex_record(0, a & 0xFFFF, b"\x5a")

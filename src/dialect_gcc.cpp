@@ -12,7 +12,8 @@ namespace {
 // "0x00," to "0xff,", padded to eight bytes.
 constexpr auto byte_form = [] {
     std::array<std::array<char, 8>, 256> table{};
-    for (std::size_t v = 0; v < 256; ++v) table[v] = {'0', 'x', lower_hex_digits[v >> 4], lower_hex_digits[v & 15], ',', 0, 0, 0};
+    for (std::size_t v = 0; v < 256; ++v)
+        table[v] = {'0', 'x', lower_hex_digits[v >> 4], lower_hex_digits[v & 15], ',', 0, 0, 0};
     return table;
 }();
 

@@ -12,7 +12,8 @@ namespace {
 // the separator that follows all values but the last.
 constexpr auto value_form = [] {
     std::array<std::array<char, 8>, 256> table{};
-    for (std::size_t v = 0; v < 256; ++v) table[v] = {'0', 'x', lower_hex_digits[v >> 4], lower_hex_digits[v & 15], ',', ' ', 0, 0};
+    for (std::size_t v = 0; v < 256; ++v)
+        table[v] = {'0', 'x', lower_hex_digits[v >> 4], lower_hex_digits[v & 15], ',', ' ', 0, 0};
     return table;
 }();
 

@@ -62,9 +62,10 @@ enum class Oddity {
     no_end_record,
     mostly_fill,
     memory_size,
-    redefined
+    redefined,
+    cut_define
 };
-constexpr std::size_t oddity_count = 9;
+constexpr std::size_t oddity_count = 10;
 
 struct Warnings {
     struct Seen {

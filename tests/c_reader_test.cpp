@@ -192,6 +192,13 @@ TEST(CReader, ReadsDeclarations) {
         {"struct s { int x; };\nint f(void) { return 1; }\nconst uint8_t t[] = {9};", "09"},
         // a function's statements are not declarations, and end where C ends them
         {"void f(void) { if (on) return; static const uint8_t t[] = {1}; }", "01"},
+        // GNU C's functions inside functions, as deep as the reader follows them
+        {[] {
+             std::string text;
+             for (int i = 0; i < 63; ++i) text += "int a, b() {\n";
+             return text + "static const uint8_t t[] = {1};\n" + std::string(63, '}');
+         }(),
+         "01"},
         {"const uint8_t t[] = {1};\nvoid f(void) { if (on) buf[0] = 2; }", "01"},
         {"void f(void) { x[" +
              [] {
@@ -365,6 +372,16 @@ TEST(CReader, ReadsSizeof) {
          "01 00 00 00 00 00"},
         {"const uint16_t w[2] = {1, 2};\nconst uint8_t t[sizeof w + 1] = {sizeof(w)};",
          "04 00 00 00 00",
+         {"--array", "t"}},
+        // sizes that name the arrays before them, each twice: every dimension evaluated once
+        {[] {
+             std::string text = "char a0[2][3];\n";
+             for (int i = 1; i < 25; ++i)
+                 text += "char a" + std::to_string(i) + "[sizeof a" + std::to_string(i - 1) + " / sizeof a" +
+                         std::to_string(i - 1) + "[0]][3];\n";
+             return text + "const uint8_t t[] = {sizeof a24, sizeof a24[0]};";
+         }(),
+         "06 03",
          {"--array", "t"}},
         // the array read, sized by its values, has that size for sizeof after it
         {"const uint16_t t[][2] = {{1}, {2}, {3}};\ntypedef uint8_t check[sizeof t == 12 ? 1 : -1];",
@@ -1044,6 +1061,15 @@ TEST(CReader, PreprocessesConditionals) {
         {"#ifdef NARROW\ntypedef uint8_t px;\n#else\ntypedef uint16_t px;\n#endif\nconst px t[] = {1, 2};",
          "01 00 02 00",
          {"-U", "NARROW"}},
+        // a default the file gives, read as the compiler reads it where no quoted #include may define it first
+        {"#include \"config.h\"\n#ifndef ROWS\n#define ROWS 2\n#endif\nconst uint8_t t[ROWS] = {1};",
+         "01 00 00 00",
+         {"-D", "ROWS=4"}},
+        {"#include \"config.h\"\n#ifndef ROWS\n#define ROWS 2\n#endif\nconst uint8_t t[ROWS] = {1};",
+         "01 00",
+         {"-U", "ROWS"}},
+        {"#ifndef ROWS\n#define ROWS 2\n#endif\n#include \"config.h\"\nconst uint8_t t[ROWS] = {1};", "01 00"},
+        {"#include <config.h>\n#ifndef ROWS\n#define ROWS 2\n#endif\nconst uint8_t t[ROWS] = {1};", "01 00"},
         {"const uint8_t t[] = {\n1,\n#ifdef BIG\n2,\n#endif\n3};", "01 02 03", {"-DBIG"}},
         {"1,\n#ifdef BIG\n0x02,\n#endif\n3", "01 03", {"-U", "BIG"}},
         {"#define L 2\nconst uint8_t t[] = {\n#if L == 1\n1\n#elif L == 2\n2\n#else\n3\n#endif\n};", "02"},
@@ -1158,9 +1184,22 @@ TEST(CReader, TakesDAndUAsACompilerDoes) {
         {"const uint8_t t[] = {\n#ifdef N\n1,\n#endif\n2};", "02", {"-D", "N", "-U", "N"}},
     });
     // A -D that C refuses is named as the line it stands for.
-    EXPECT_EQ(convert("const uint8_t t[] = {P(1)};", {"-D", "P(a)=## a"}).run.err,
-              lines("An exception occured: -D \"P(a)=## a\":1: #define \"P\": \"##\" cannot stand at either end of its "
-                    "replacement\n"));
+    const struct {
+        std::string define;
+        std::string err;  // after "An exception occured: -D \"DEFINE\":1: "
+    } refused_defines[] = {
+        {"P(a)=## a", "#define \"P\": \"##\" cannot stand at either end of its replacement"},
+        {"F(__VA_OPT__,...)=# __VA_OPT__ (x)", "#define \"F\": a parameter cannot be named __VA_OPT__"},
+        {"F(a,a)=a", "#define \"F\": parameter \"a\" is named twice"},
+        {"F(...)=__VA_OPT__(", "#define \"F\": __VA_OPT__( without \")\""},
+        {"defined=1", "#define \"defined\": a macro cannot be named defined"},
+        {"__VA_ARGS__=1", "#define \"__VA_ARGS__\": a macro cannot be named __VA_ARGS__"},
+    };
+    for (const auto& row : refused_defines) {
+        const Converted out = convert("const char *t[] = {F(1, 2)};\nconst uint8_t u[] = {P(1)};", {"-D", row.define});
+        EXPECT_EQ(out.run.status, failed);
+        EXPECT_EQ(out.run.err, lines("An exception occured: -D \"" + row.define + "\":1: " + row.err + "\n"));
+    }
 }
 
 TEST(CReader, ExpandsFunctionLikeMacros) {
@@ -1174,6 +1213,9 @@ TEST(CReader, ExpandsFunctionLikeMacros) {
         {"#define CONSTTABLE_STORAGE(t) const t\nCONSTTABLE_STORAGE(int8_t) x[] = {-1};", "ff"},
         {"#define t(x) x\nconst uint8_t t[] = {1, 2};", "01 02"},
         {"#define Z() 5\n#define F(x) 1 x\nconst uint8_t t[] = {Z(), F()};", "05 01"},
+        // parameters looked up by name: in any order, one a part of another's name
+        {"#define F(b, a, ab, ba, ...) ba, ab, a, b, __VA_ARGS__\nconst uint8_t t[] = {F(1, 2, 3, 4, 5)};",
+         "04 03 02 01 05"},
         {"#define F(x) (x + 1)\n#define G F\nconst uint8_t t[] = {G(1), G(2)};", "02 03"},
         {"#define EMPTY\nconst uint8_t t[] = {EMPTY 1, 2 EMPTY};", "01 02"},
         {"#define SEGMENT_VARIABLE(name, vartype, seg) vartype seg name\n#define U8 unsigned char\n"
@@ -1203,6 +1245,11 @@ TEST(CReader, ExpandsFunctionLikeMacros) {
         {"#define AB 5\n#define J(a, b) a ## b\nconst uint8_t t[] = {J(A, B), J(0x, 12)};", "05 12"},
         {"#define V 0x ## 1f\nconst uint8_t t[] = {V, V};", "1f 1f"},
         {"#define U(s) u8 ## s\nconst char t[] = U(\"ab\");", "61 62 00"},
+        // a chain of ##, made whole before it is read, up to an operand of more than one token
+        {"#define C3(a, b, c) a ## b ## c\n#define xyz 7\nconst uint8_t t[] = {C3(x, y, z), C3(0x, 1, f), C3(1, 2 + 3, "
+         "4), "
+         "C3(, , 5)};",
+         "07 1f 2e 05"},
         {"#define F(x) x\nconst uint8_t t[] = {" + nested_calls + "1" + std::string(129, ')') + "};", "01"},
         {macro_chain(65535), "01"},
         {"#define foo foo + 1\n#define bar(x) x\nconst uint8_t t[] = {\n#if bar(foo) == 1\n1,\n#endif\n2};", "01 02"},
@@ -1247,7 +1294,7 @@ TEST(CReader, GivesEachMacroUseABudgetOfItsOwn) {
 TEST(CReader, RedefinedMacrosWarnAndHoldFromThereOn) {
     // A definition again, different, of what -D or the file defined holds from there on,
     // as with compilers, with a warning naming both; --strict refuses it. The same
-    // tokens again change nothing.
+    // tokens again change nothing. A -D value ends at a line end, with a warning too.
     const struct {
         std::string source;
         std::vector<std::string> args;
@@ -1282,6 +1329,11 @@ TEST(CReader, RedefinedMacrosWarnAndHoldFromThereOn) {
          {},
          "03",
          "in.c:2: warning: macro \"N\" of line 1 is defined again, differently; this definition holds from here on\n"},
+        {"const uint8_t t[] = {A, F(2)};",
+         {"-D", "A=1\n+1", "-D", "F(x)=x\n+1\n"},
+         "01 02",
+         "in.c: warning: the value of -D \"A=1\\x0a+1\" ends at its line end, as compilers end it: read as -D \"A=1\" "
+         "(and 1 more)\n"},
     };
     for (const auto& row : redefinitions) {
         const Converted warned = convert(row.source, row.args);
@@ -1314,6 +1366,11 @@ TEST(CReader, RefusesWhatAnUndefinedNameDecides) {
     expect_refusals({
         // an undefined name decides the values, the type, a dimension, the list
         {"#ifdef BIG\nconst uint8_t t[] = {1};\n#else\nconst uint8_t t[] = {2};\n#endif", ":1: " + decides("BIG", "t")},
+        // a default after a quoted #include, whose header may define the name first
+        {"#include \"config.h\"\n#ifndef ROWS\n#define ROWS 2\n#endif\nconst uint8_t t[ROWS] = {1};",
+         ":2: \"ROWS\" decides which values \"t\" holds, and the header \"config.h\" that the file includes before it "
+         "may define it: give -D ROWS[=VALUE], or -U ROWS to read it as undefined (or preprocess it first, e.g. gcc -E "
+         "-P)"},
         {"const uint8_t t[] = {\n1,\n#ifdef BIG\n2,\n#endif\n};", ":3: " + decides("BIG", "t")},
         // in a member skipped on the way to the chosen one, which is then not given
         {"struct s { uint8_t a[2]; uint8_t b[2]; };\nconst struct s v = {{1,\n#ifdef X\n2\n#endif\n}};",
@@ -1454,6 +1511,10 @@ TEST(CReader, RefusesMacrosThatCRefusesAndRunawayOnes) {
              std::string(preprocess_first_text)},
         {"#define P(a, b) a ## b\nconst uint8_t t[] = {P(1, +)};",
          ":2: pasting \"1\" and \"+\" does not give a valid token"},
+        {"#define C3(a, b, c) a ## b ## c\nconst uint8_t t[] = {C3(+, +, +)};",
+         ":2: pasting \"++\" and \"+\" does not give a valid token"},
+        {"#define C3(a, b, c) a ## b ## c\nconst uint8_t t[] = {C3(1, x, +)};",
+         ":2: pasting \"1x\" and \"+\" does not give a valid token"},
         {"#define P(a) ## a\n", ":1: #define \"P\": \"##\" cannot stand at either end of its replacement"},
         {"#define S(a) #b\n", ":1: #define \"S\": \"#\" without a parameter"},
         {"#define S(a) #a #\n", ":1: #define \"S\": \"#\" without a parameter"},
@@ -1511,6 +1572,16 @@ TEST(CReader, RefusesMacrosThatCRefusesAndRunawayOnes) {
         {"#if " + std::string(256, '(') + "1" + std::string(256, ')') + "\n#endif",
          ":1: expression nested more than 256 deep in #if"},
         {"#define F(...) __VA_OPT__(__VA_OPT__())\n", ":1: #define \"F\": __VA_OPT__ inside __VA_OPT__"},
+        // found by review: "#" before a parameter named __VA_OPT__ took it for the __VA_OPT__ of the body
+        {"#define F(__VA_OPT__, ...) # __VA_OPT__ (x)\nconst char *t[] = {F(1, 2)};\nconst char u[] = {1};",
+         ":1: #define \"F\": a parameter cannot be named __VA_OPT__"},
+        {"#define F(a, __VA_ARGS__) a\n", ":1: #define \"F\": a parameter cannot be named __VA_ARGS__"},
+        // and what compilers refuse in a definition
+        {"#define F(a, b, a) a\n", ":1: #define \"F\": parameter \"a\" is named twice"},
+        {"#define F(x, ...) __VA_OPT__(x\n", ":1: #define \"F\": __VA_OPT__( without \")\""},
+        {"#define F(...) __VA_OPT__((x)\n", ":1: #define \"F\": __VA_OPT__( without \")\""},
+        {"#define defined 1\n", ":1: #define \"defined\": a macro cannot be named defined"},
+        {"#define __VA_ARGS__ 1\n", ":1: #define \"__VA_ARGS__\": a macro cannot be named __VA_ARGS__"},
     });
 }
 
@@ -1524,6 +1595,19 @@ TEST(CReader, RefusesDeclarationsWhoseWordsPileUp) {
         {"#if\rndef T_H\n#endif", ":1: unexpected \"T_H\" in #if"},
         {repeated("A ", 300) + "t;", ":1: a declaration with more than 256 words before its first name"},
         {repeated("A ", 257) + "t;", ":1: a declaration with more than 256 words before its first name"},
+        // declarations and function bodies inside each other overflowed the stack
+        {repeated("int a, b() {\n", 12'000),
+         ":65: declarations inside function bodies nested more than 64 deep: not C that the reader can follow"},
+        {"#define A0 int a, b() {\n" +
+             [] {
+                 std::string text;
+                 for (int k = 1; k <= 13; ++k)
+                     text += "#define A" + std::to_string(k) + " A" + std::to_string(k - 1) + " A" +
+                             std::to_string(k - 1) + "\n";
+                 return text;
+             }() +
+             "A13\n",
+         ":15: declarations inside function bodies nested more than 64 deep: not C that the reader can follow"},
         // and a structure's members: each further one took all of its words again
         {"struct s { uint8_t" + repeated(" const", 300) + " a, b; };",
          ":1: a declaration with more than 256 words before its first name"},

@@ -599,6 +599,19 @@ TEST(Hostile, CSourcesBoundedBeforeTheWork) {
              return names + " ... and 19,968 more; choose one with --array NAME";
          }(),
          ""},
+        // tokens pasted by ## counted as they are made: each of 1,000 operands put in 65,535 tokens
+        {[] {
+             std::string text = "#define B0 1\n";
+             for (int k = 1; k <= 15; ++k)
+                 text += "#define B" + std::to_string(k) + " B" + std::to_string(k - 1) + "+B" + std::to_string(k - 1) +
+                         "\n";
+             text += "#define P(a) a";
+             for (int i = 1; i < 1000; ++i) text += " ## a";
+             return text + "\n#define Q(x) P(x)\nconst char t[] = {Q(B15)};\n";
+         }(),
+         {},
+         ":19: macro \"Q\" expands to more than 1048576 tokens",
+         ""},
         // names: 1,024 characters are taken, more refused, shown shortened
         {"const char " + std::string(1024, 'n') + "[] = {1};", {}, "", "Size: 1 bytes.\n"},
         {"const char " + std::string(1 << 20, 'n') + "[] = {1};",

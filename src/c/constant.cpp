@@ -438,7 +438,13 @@ std::uint64_t Evaluator::object_size(bool parenthesized) {
         fail(array_name,
              "sizeof " + quoted(array_name.text()) + ": the reader knows the sizes of arrays of integers only");
     std::vector<std::uint64_t> dims;
-    for (const std::vector<Token>& tokens : array->dims) {
+    array->sizes.resize(array->dims.size());
+    for (std::size_t k = 0; k < array->dims.size(); ++k) {
+        const std::vector<Token>& tokens = array->dims[k];
+        if (array->sizes[k] != 0) {
+            dims.push_back(array->sizes[k]);
+            continue;
+        }
         if (tokens.empty()) {
             if (array->first == 0)
                 fail(array_name, "sizeof " + quoted(array_name.text()) +
@@ -453,6 +459,7 @@ std::uint64_t Evaluator::object_size(bool parenthesized) {
         const Value size = inner.expression();
         if (size.negative() || size.bits == 0 || size.bits > 0xffff)
             fail(array_name, "sizeof " + quoted(array_name.text()) + ": a dimension is " + shown_value(size));
+        array->sizes[k] = size.bits;
         dims.push_back(size.bits);
     }
     dims.insert(dims.end(), array->type.dims.begin(), array->type.dims.end());

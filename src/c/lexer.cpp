@@ -43,6 +43,24 @@ const char* name_end(const char* from, const char* end) {
 
 }  // namespace
 
+bool continues_token(TokenKind kind, std::string_view left, std::string_view right) {
+    if (left.empty() || right.empty()) return false;
+    const auto name_char = [](char c) { return is(c, letter | digit); };
+    if (kind == TokenKind::identifier)
+        return left.size() + right.size() <= longest_name && std::all_of(right.begin(), right.end(), name_char);
+    if (kind != TokenKind::number) return false;
+    // As next() reads a preprocessing number, each character after the one before it.
+    const auto exponent = [](char c) { return c == 'e' || c == 'E' || c == 'p' || c == 'P'; };
+    for (std::size_t i = 0; i < right.size(); ++i) {
+        const char c = right[i];
+        const char before = i == 0 ? left.back() : right[i - 1];
+        if (name_char(c) || c == '.' || ((c == '+' || c == '-') && exponent(before))) continue;
+        if (c == '\'' && i > 0 && i + 1 < right.size() && name_char(right[i + 1])) continue;
+        return false;
+    }
+    return true;
+}
+
 void c_error(const std::string& shown, std::uint64_t line, const std::string& what) {
     throw std::invalid_argument(shown + ":" + std::to_string(line) + ": " + what);
 }

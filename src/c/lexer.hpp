@@ -30,6 +30,12 @@ struct Token {
 // The longest identifier taken, in characters.
 constexpr std::size_t longest_name = 1024;
 
+// Whether `right`, a whole token's text, appended to `left`, the text of one whole
+// token of `kind`, gives one token of that kind by the rules of Lexer::next, where
+// that shows without reading `left` again: a name or a number going on with the
+// characters of a name or a number. False says only that the whole text must be read.
+bool continues_token(TokenKind kind, std::string_view left, std::string_view right);
+
 // "FILE:LINE: WHAT", the one line of every refusal of the C reader.
 [[noreturn]] void c_error(const std::string& shown, std::uint64_t line, const std::string& what);
 

@@ -252,27 +252,43 @@ std::vector<Token> Expander::expand_argument(const std::vector<Token>& arg) {
     return out;
 }
 
-Token Expander::pasted(const Token& left, const Token& right) {
-    made_text(left.size + right.size, left);
-    const std::string_view text = table.keep(std::string(left.text()) + std::string(right.text()));
-    Token made = left;
-    bool whole = false;
-    if (text == "##" || text == "#") {  // which the lexer would take for a preprocessor line
-        made.kind = TokenKind::punctuator;
-        whole = true;
-    } else if (!text.empty() && text[0] != '#' && text.substr(0, 2) != "/*") {  // not a comment's start
-        Lexer lexer(text.data(), text.data() + text.size(), shown, left.line);
-        const Token token = lexer.next();
-        whole = token.kind != TokenKind::end && token.size == text.size();
-        made.kind = token.kind;
+// `right` pasted onto `left`, the last token made. Along a chain, a ## b ## c, the text
+// grows in `joining` and is kept once, at the chain's end: each step costs its right
+// side, not the whole text again.
+void Expander::paste_onto(Token& left, const Token& right, Joining& joining) {
+    if (!joining.open) {
+        joining.text.assign(left.text());
+        joining.open = true;
     }
-    if (!whole)
-        fail(left, "pasting " + quoted(left.text()) + " and " + quoted(right.text()) + " does not give a valid token");
-    made.begin = text.data();
-    made.size = static_cast<std::uint32_t>(text.size());
-    made.painted = false;
-    if (made.taint == 0) made.taint = right.taint;
-    return made;
+    std::string& text = joining.text;
+    made_text(text.size() + right.size, left);
+    if (!continues_token(left.kind, text, right.text())) {
+        const std::string whole = text + std::string(right.text());
+        bool valid = false;
+        if (whole == "##" || whole == "#") {  // which the lexer would take for a preprocessor line
+            left.kind = TokenKind::punctuator;
+            valid = true;
+        } else if (!whole.empty() && whole[0] != '#' && whole.substr(0, 2) != "/*") {  // not a comment's start
+            Lexer lexer(whole.data(), whole.data() + whole.size(), shown, left.line);
+            const Token token = lexer.next();
+            valid = token.kind != TokenKind::end && token.size == whole.size();
+            left.kind = token.kind;
+        }
+        if (!valid)
+            fail(left, "pasting " + quoted(text) + " and " + quoted(right.text()) + " does not give a valid token");
+    }
+    text.append(right.text());
+    left.painted = false;
+    if (left.taint == 0) left.taint = right.taint;
+}
+
+void Expander::end_paste(Token& left, Joining& joining) {
+    if (!joining.open) return;
+    const std::string_view kept = table.keep(std::move(joining.text));
+    joining.text.clear();
+    joining.open = false;
+    left.begin = kept.data();
+    left.size = static_cast<std::uint32_t>(kept.size());
 }
 
 Token Expander::stringized(const std::vector<Token>& arg, const Token& where) {
@@ -359,7 +375,9 @@ void Expander::substitute_range(const Macro& macro, std::size_t from, std::size_
     };
     bool left_empty = from != 0;  // the last operand was empty: a placemarker, which ## joins to nothing
     std::vector<Token> right;
+    Joining joining;  // of out.back(), while a chain of ## makes it
     for (std::size_t i = from; i < to;) {
+        const std::size_t size_before = out.size();
         if (role[i] == paste) {
             right.clear();
             i = operand(i + 1, true, right);
@@ -367,16 +385,19 @@ void Expander::substitute_range(const Macro& macro, std::size_t from, std::size_
                 out.insert(out.end(), right.begin(), right.end());
                 left_empty = right.empty();
             } else if (!right.empty()) {
-                out.back() = pasted(out.back(), right.front());
+                paste_onto(out.back(), right.front(), joining);
+                if (right.size() > 1) end_paste(out.back(), joining);  // the chain goes on from right's last
                 out.insert(out.end(), right.begin() + 1, right.end());
             }
+            count(out.size() - size_before, name);  // as they are made, not once the whole is built
             continue;
         }
+        if (!out.empty()) end_paste(out.back(), joining);
         // Only a parameter's operand depends on it, and a parameter is one token.
         const bool before_paste = i + 1 < to && role[i + 1] == paste;
-        const std::size_t size_before = out.size();
         i = operand(i, before_paste, out);
         left_empty = out.size() == size_before;
         count(out.size() - size_before, name);
     }
+    if (!out.empty()) end_paste(out.back(), joining);
 }

@@ -130,7 +130,13 @@ class Expander {
     void substitute_range(const Macro& macro, std::size_t from, std::size_t to, const Token& name,
                           const std::vector<std::vector<Token>>& args, std::vector<Token>& out);
     std::vector<Token> expand_argument(const std::vector<Token>& arg);
-    Token pasted(const Token& left, const Token& right);
+    // A chain of ##: the text of the token being made, kept once the chain ends.
+    struct Joining {
+        std::string text;
+        bool open = false;
+    };
+    void paste_onto(Token& left, const Token& right, Joining& joining);
+    void end_paste(Token& left, Joining& joining);
     Token stringized(const std::vector<Token>& arg, const Token& where);
     void count(std::size_t tokens, const Token& where);
     void made_text(std::uint64_t size, const Token& where);

@@ -34,7 +34,12 @@ bool is_conditional(std::string_view name) {
 Preprocessor::Preprocessor(Lexer& lexer, const MacroOptions& options) : Expander(store, lexer.shown, 0), lexer(lexer) {
     // More than any real file's use: a macro for every value, each a few tokens long.
     table.most_in_all = (std::uint64_t{1} << 22) + 16 * static_cast<std::uint64_t>(lexer.text_end() - lexer.position());
-    for (const auto& [define_it, text] : options) {
+    for (const auto& [define_it, given] : options) {
+        // A compiler ends the definition at a line end in its value: the rest is lost.
+        const std::string text = given.substr(0, given.find('\n'));
+        if (text.size() != given.size())
+            cut_defines.push_back("the value of -D " + quoted(given) +
+                                  " ends at its line end, as compilers end it: read as -D " + quoted(text));
         std::size_t end = std::min(text.find_first_of("=("), text.size());
         const std::string_view name = table.keep(text.substr(0, end));
         if (!define_it) {
@@ -46,8 +51,8 @@ Preprocessor::Preprocessor(Lexer& lexer, const MacroOptions& options) : Expander
         if (end < text.size() && text[end] == '(') end = text.find(')', end) + 1;  // checked on the command line
         std::string line = text.substr(0, end) + " " + (end < text.size() ? text.substr(end + 1) : "1");
         const std::string_view kept = table.keep(std::move(line));
-        option_shown = "-D " + quoted(text);
-        option_text = table.keep(text);
+        option_shown = "-D " + quoted(given);
+        option_text = table.keep(given);
         Lexer rest(kept.data(), kept.data() + kept.size(), option_shown, 1);
         const Token defined = rest.next();
         define(rest, defined, kept.size() > defined.size && kept[defined.size] == '(', 0, option_shown);
@@ -106,9 +111,13 @@ void Preprocessor::refuse(std::uint16_t taint) const {
                     *reading + "\" holds: " + preprocess_first);
     const std::string name = quoted(by.name);
     const std::string bare = name.substr(1, name.size() - 2);
+    const std::string why = by.header.empty() ? "but the file does not define it"
+                                              : "and the header " + quoted(by.header) +
+                                                    " that the file includes before it "
+                                                    "may define it";
     c_error(lexer.shown, by.line,
-            name + " decides which values \"" + *reading + "\" holds, but the file does not define it: give " +
-                define_word() + " " + bare + "[=VALUE], or " + (hints_for_cmake() ? "UNDEFINE " : "-U ") + bare +
+            name + " decides which values \"" + *reading + "\" holds, " + why + ": give " + define_word() + " " + bare +
+                "[=VALUE], or " + (hints_for_cmake() ? "UNDEFINE " : "-U ") + bare +
                 " to read it as undefined (or preprocess it first, e.g. gcc -E -P)");
 }
 
@@ -163,6 +172,10 @@ void Preprocessor::directive(const Token& line) {
         c_error(lexer.shown, line.line,
                 "#include inside the initializer of \"" + *reading +
                     "\": its values depend on what the compiler is given; " + preprocess_first);
+    } else if (word == "include") {
+        const Token header = rest.next();
+        if (header.kind == TokenKind::string && header.size >= 2 && header.begin[0] == '"')
+            included = {std::string(header.text().substr(1, header.size - 2)), line.line};
     }
 }
 
@@ -221,15 +234,23 @@ bool Preprocessor::is_defined(const Token& name, std::uint16_t& taint) {
         return true;
     }
     if (const auto found = table.uncertain.find(text); found != table.uncertain.end()) set(found->second.taint);
-    if (undefined.count(text) == 0 && !defined_somewhere(text)) set(undecided_name(text, name.line));
+    if (undefined.count(text) == 0 && !settled_by_file(text)) set(undecided_name(text, name.line));
     return false;
 }
 
 // A taint has 15 bits: the last one stands, without a name, for every name past the others.
 std::uint16_t Preprocessor::undecided_name(std::string_view name, std::uint64_t line) {
     if (undecided.size() < weak_taint)
-        undecided.push_back({undecided.size() + 1 < weak_taint ? std::string(name) : std::string(), line});
+        undecided.push_back({undecided.size() + 1 < weak_taint ? std::string(name) : std::string(), line,
+                             defined_somewhere(name) ? included.header : std::string()});
     return static_cast<std::uint16_t>(undecided.size() - 1);
+}
+
+// Whether the file's own #define lines decide `name`: not after a quoted #include, whose
+// header may define it first (the default idiom #ifndef ROWS / #define ROWS 2 then
+// holds only where the header does not define ROWS).
+bool Preprocessor::settled_by_file(std::string_view name) {
+    return included.line == 0 && defined_somewhere(name);
 }
 
 // Whether a #define of `name` stands anywhere in the file: behind, or ahead, where one
@@ -291,7 +312,7 @@ bool Preprocessor::evaluate(std::string_view word, Lexer& rest, const Token& lin
             });
         }
         if (token.kind == TokenKind::identifier && table.find(token.text()) == nullptr &&
-            undefined.count(token.text()) == 0 && !defined_somewhere(token.text()) && taint == 0)
+            undefined.count(token.text()) == 0 && !settled_by_file(token.text()) && taint == 0)
             taint = undecided_name(token.text(), line.line);
         expanded.push_back(token);
     }
@@ -304,6 +325,9 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
     const auto fail = [&](const std::string& what) {
         c_error(shown, name.line, "#define " + quoted(name.text()) + ": " + what);
     };
+    // "defined" is an operator of #if, the other two stand for a call's variable arguments.
+    if (name.is_word("defined") || name.is_word("__VA_ARGS__") || name.is_word("__VA_OPT__"))
+        fail("a macro cannot be named " + std::string(name.text()));
     Macro defined;
     defined.function_like = function_like;
     if (function_like) {
@@ -318,6 +342,9 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
                 break;
             }
             if (token.kind != TokenKind::identifier) fail("its parameters are not a list of names");
+            // Both stand for the variable arguments in a body: as a parameter's name, neither could.
+            if (token.is_word("__VA_ARGS__") || token.is_word("__VA_OPT__"))
+                fail("a parameter cannot be named " + std::string(token.text()));
             defined.params.push_back(token.text());
             const Token after = rest.next();
             if (after.is(")")) break;
@@ -329,6 +356,20 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
         defined.body.push_back(token);
     }
     const std::vector<Token>& body = defined.body;
+    // The parameters by name, so that each name of the body is looked up, not compared with every one.
+    std::vector<std::pair<std::string_view, std::int32_t>> by_name;
+    by_name.reserve(defined.params.size());
+    for (std::size_t p = 0; p < defined.params.size(); ++p)
+        by_name.emplace_back(defined.params[p], static_cast<std::int32_t>(p));
+    std::sort(by_name.begin(), by_name.end());
+    const auto twice = std::adjacent_find(by_name.begin(), by_name.end(),
+                                          [](const auto& a, const auto& b) { return a.first == b.first; });
+    if (twice != by_name.end()) fail("parameter " + quoted(twice->first) + " is named twice");
+    const auto parameter = [&](std::string_view word) {
+        const auto after = std::upper_bound(by_name.begin(), by_name.end(), word,
+                                            [](std::string_view w, const auto& entry) { return w < entry.first; });
+        return after == by_name.begin() || (after - 1)->first != word ? plain : (after - 1)->second;
+    };
     defined.role.assign(body.size(), plain);
     for (std::size_t i = 0; i < body.size(); ++i) {
         const Token& token = body[i];
@@ -336,20 +377,19 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
             if (i == 0 || i + 1 == body.size()) fail("\"##\" cannot stand at either end of its replacement");
             defined.role[i] = paste;
         } else if (token.is("#") && function_like) {
-            const auto& params = defined.params;
-            if (i + 1 == body.size() || std::find(params.begin(), params.end(), body[i + 1].text()) == params.end())
-                fail("\"#\" without a parameter");
+            if (i + 1 == body.size() || parameter(body[i + 1].text()) == plain) fail("\"#\" without a parameter");
             defined.role[i] = stringize;
         } else if (token.is_word("__VA_OPT__") && defined.variadic) {
             if (i + 1 == body.size() || !body[i + 1].is("(")) fail("__VA_OPT__ without \"(\"");
-            for (std::size_t j = i + 2, open = 1; j < body.size() && open > 0; ++j) {
+            int open = 1;
+            for (std::size_t j = i + 2; j < body.size() && open > 0; ++j) {
                 open += body[j].is("(") ? 1 : body[j].is(")") ? -1 : 0;
                 if (body[j].is_word("__VA_OPT__")) fail("__VA_OPT__ inside __VA_OPT__");
             }
+            if (open > 0) fail("__VA_OPT__( without \")\"");
             defined.role[i] = va_opt;
         } else if (token.kind == TokenKind::identifier) {
-            for (std::size_t p = 0; p < defined.params.size(); ++p)
-                if (token.text() == defined.params[p]) defined.role[i] = static_cast<std::int32_t>(p);
+            defined.role[i] = parameter(token.text());
         }
         if (defined.role[i] != plain) defined.substitutes = true;
     }

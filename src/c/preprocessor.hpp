@@ -77,6 +77,8 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     // Where the file defines a macro again, differently (one that -D or the file
     // itself defined): (line, what).
     const std::vector<std::pair<std::uint64_t, std::string>>& redefinitions() const { return redefined; }
+    // The -D values cut at a line end, as compilers cut them: what each became.
+    const std::vector<std::string>& cut_define_values() const { return cut_defines; }
 
   private:
     struct Group {  // an #if and its branches
@@ -92,13 +94,19 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     struct Undecided {
         std::string name;
         std::uint64_t line;
+        std::string header;  // a quoted #include before, whose header may define the name that the file defines
+    };
+    struct Include {
+        std::string header;  // as quoted: config.h
+        std::uint64_t line = 0;
     };
     Lexer& lexer;
     Token current;
     const std::string* reading = nullptr;
     std::vector<Group> groups;
     std::uint16_t governing = 0;  // the taint of the tokens read now
-    std::vector<Undecided> undecided{{"", 0}};
+    std::vector<Undecided> undecided{{"", 0, ""}};
+    Include included;  // the last quoted #include read
     std::uint64_t events = 0;
     std::uint16_t last_event = 0;
     std::unordered_set<std::string_view> undefined;      // by -U
@@ -109,6 +117,7 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     std::string option_shown;
     std::string_view option_text;  // the -D being read
     std::vector<std::pair<std::uint64_t, std::string>> redefined;
+    std::vector<std::string> cut_defines;
 
     std::string_view passing_macro_ahead(std::uint64_t& cost);
     void fetch() {
@@ -121,6 +130,7 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     bool decide(std::string_view word, Lexer& rest, const Token& line, std::uint16_t& taint);
     bool is_defined(const Token& name, std::uint16_t& taint);
     bool defined_somewhere(std::string_view name);
+    bool settled_by_file(std::string_view name);
     std::uint16_t undecided_name(std::string_view name, std::uint64_t line);
     bool evaluate(std::string_view word, Lexer& rest, const Token& line, std::uint16_t& taint);
     void define(Lexer& rest, const Token& name, bool function_like, std::uint16_t taint, const std::string& shown);

@@ -183,6 +183,14 @@ void CReader::too_long(const std::vector<Token>& head) const {
 
 // One declaration, from its first word to its ";" (or a function's body).
 void CReader::declaration(std::vector<Token> head) {
+    struct Deeper {
+        int& depth;
+        ~Deeper() { --depth; }
+    } deeper{++declaration_depth};
+    if (declaration_depth > deepest_declarations)
+        c_error(shown, head.empty() ? in.peek().line : head.front().line,
+                "declarations inside function bodies nested more than " + std::to_string(deepest_declarations) +
+                    " deep: not C that the reader can follow");
     events_before = in.undecided_events();
     int depth = 0;       // of "(" and "["
     SharedMembers body;  // of a structure defined in the declaration
@@ -474,4 +482,6 @@ void read_c(const Settings& settings, ByteList& list, Warnings& warnings, Origin
     CReader(settings, list, origin, tokens).read();
     for (const auto& [line, what] : tokens.redefinitions())
         note_oddity(warnings, Oddity::redefined, in.name, line, what, settings.strict);
+    for (const std::string& what : tokens.cut_define_values())
+        note_oddity(warnings, Oddity::cut_define, in.name, 0, what, settings.strict);
 }

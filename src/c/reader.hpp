@@ -21,6 +21,10 @@ constexpr std::size_t most_tokens = 1 << 16;
 // counting the shared ones once for each: each costs its words again.
 constexpr std::size_t most_declared_words = most_tokens * 16;
 
+// Declarations inside function bodies inside declarations: each level takes the stack
+// once more. C nests functions not at all, GNU C a few deep.
+constexpr int deepest_declarations = 64;
+
 // A message lists this many names of arrays, then how many more there are.
 constexpr std::size_t names_shown = 32;
 
@@ -85,6 +89,7 @@ class CReader {
     std::vector<std::uint64_t> open_blocks;  // the lines of extern "C" { and namespace { still open
     std::uint64_t events_before = 0;         // the preprocessor's undecided conditionals before this declaration
     std::uint16_t head_taint = 0;            // the undecided conditional this declarator depends on
+    int declaration_depth = 0;               // of the declarations being read, one inside another
 
     void pasted();
     void declaration(std::vector<Token> head);

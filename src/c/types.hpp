@@ -35,6 +35,9 @@ struct DeclaredArray {
     std::vector<std::vector<Token>> dims;  // each dimension's tokens, empty for []
     std::uint64_t first = 0;               // the size of a [] dimension, once its initializer was read
     std::uint64_t defined_at = 0;          // the line of its definition (with an initializer); 0: none yet
+    // Each dimension's value once sizeof evaluated it (0: not yet), so that a size that
+    // names earlier arrays costs their dimensions once, not once per mention.
+    mutable std::vector<std::uint64_t> sizes;
 };
 
 // The elements that these dimensions hold, a first 0 ("[]") counted as 1.
@@ -60,6 +63,7 @@ class TypeNames {
         DeclaredArray& array = arrays[name];
         array.type = type;
         array.dims = dims;
+        array.sizes.clear();
         return array;
     }
     const DeclaredArray* declared_array(std::string_view name) const {
