@@ -16,9 +16,11 @@
 #include "constant.hpp"
 #include "declaration.hpp"
 #include "file_io.hpp"
+#include "flash.hpp"
 #include "hexroll.hpp"
 #include "initializer.hpp"
 #include "reader.hpp"
+#include "readers.hpp"
 #include "text.hpp"
 
 namespace {
@@ -51,17 +53,14 @@ bool is_aggregate(const std::vector<Token>& head) {
     });
 }
 
-std::string limit_words(const Settings& settings, std::uint64_t most) {
-    if (settings.memory.empty())
+std::string limit_words(const ReadOptions& settings, std::uint64_t most) {
+    if (settings.memory == nullptr)
         return "hexroll takes an array of at most 16 MiB (" + with_thousands(most) + " bytes) from a declaration";
-    return "__" + settings.memory + " holds at most " + with_thousands(most) + " bytes";
+    return std::string(settings.memory->attribute) + " holds at most " + with_thousands(most) + " bytes";
 }
 
-std::uint64_t most_bytes(const Settings& settings) {
-    if (settings.memory == "flash") return flash_most;
-    if (settings.memory == "farflash") return farflash_most;
-    if (settings.memory == "hugeflash") return hugeflash_most;
-    return largest_declared_array;
+std::uint64_t most_bytes(const ReadOptions& settings) {
+    return settings.memory != nullptr ? settings.memory->most : largest_declared_array;
 }
 
 void CReader::pasted() {
@@ -370,7 +369,7 @@ void CReader::take_array(const Declarator& declared, const ElementType& type, st
 // The output takes the array's name unless -n gives one: a name of other bytes than
 // C's letters, digits and _ (UTF-8, say) is refused here, where it is shown escaped.
 void CReader::check_name(const Declarator& declared) const {
-    if (!settings.name.empty()) return;
+    if (settings.name_given) return;
     for (const char c : declared.short_name)
         if (static_cast<unsigned char>(c) >= 0x80)
             c_error(shown, declared.line,
@@ -459,8 +458,28 @@ void CReader::finish() const {
                                     "; choose one with " + option_word("array") + " NAME");
 }
 
-void read_c(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin) {
-    const InputFile in(settings.input);
+void CSigns::token(const unsigned char* text, std::size_t size) {
+    const auto starts = [&](const char* word) {
+        const std::size_t length = std::strlen(word);
+        return size >= length && std::memcmp(text, word, length) == 0;
+    };
+    directive = directive || starts("#define") || starts("#include");
+    const auto is_letter = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    hinted = hinted || starts("//") || starts("/*") || (size >= 2 && text[0] == '#' && is_letter(text[1]));
+    bool bracket = false;
+    for (std::size_t at = 0; at < size; ++at) {
+        const unsigned char c = text[at];
+        declaration = declaration || (c == '{' && after_equals);
+        after_equals = c == '=';
+        braces = braces || c == '{' || c == '}';
+        hinted = hinted || c == '{' || c == '}' || (c == '=' && after_brackets);
+        after_brackets = after_brackets || (c == ']' && bracket);
+        bracket = bracket || c == '[';
+    }
+}
+
+void read_c(const InputFile& in, const ReadOptions& settings, Blob& blob, Warnings& warnings) {
+    ByteList& list = blob.list;
     const TruncationGuard guard(in.name);  // cppcheck-suppress unreadVariable
     const InputText text(in);
     const char* begin = text.begin;
@@ -471,7 +490,7 @@ void read_c(const Settings& settings, ByteList& list, Warnings& warnings, Origin
     list.reserve(size / 2 + 1);
     Lexer lexer(begin, begin + size, in.name, 1, &text.joins);
     Preprocessor tokens(lexer, settings.macros);
-    CReader(settings, list, origin, tokens).read();
+    CReader(settings, list, blob.origin, tokens).read();
     for (const auto& [line, what] : tokens.redefinitions())
         note_oddity(warnings, Oddity::redefined, in.name, line, what, settings.strict);
 }
