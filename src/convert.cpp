@@ -2,6 +2,7 @@
 // list) -> range, padding, CRC -> the names and the size check; then the outputs.
 #include "convert.hpp"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 #include <string>
@@ -15,9 +16,10 @@ namespace {
 
 using Reader = void (*)(const InputFile&, const ReadOptions&, Blob&, Warnings&);
 
+// Each format and its reader: the one place that names them all.
 struct FormatReader {
     Format format;
-    Reader read;
+    Reader read;  // cppcheck-suppress unusedStructMember ; called through the table, below
 };
 
 const std::array<FormatReader, 6> readers = {{
@@ -33,8 +35,9 @@ const std::array<FormatReader, 6> readers = {{
 
 void read_input(const Settings& settings, Blob& blob, Warnings& warnings) {
     const InputFile in(settings.input);
-    for (const FormatReader& reader : readers)
-        if (reader.format == settings.format) return reader.read(in, settings.read, blob, warnings);
+    const auto* const reader = std::find_if(readers.begin(), readers.end(),
+                                            [&](const FormatReader& each) { return each.format == settings.format; });
+    reader->read(in, settings.read, blob, warnings);
 }
 
 // Without -n a C array gives its own name, which must then make a good name too.

@@ -78,8 +78,8 @@ void Image::lay_out(const ReadOptions& options, Warnings& warnings, Blob& blob) 
     const std::uint64_t span = range.end.value_or(highest->end()) - base;
     if (span > largest_image && range.given())
         refuse(shown, 0,
-               option_word("range") + " " + range.text + " keeps more than 16 MiB: from " +
-                   address_text(base) + " to " + address_text(base + span - 1));
+               option_word("range") + " " + range.text + " keeps more than 16 MiB: from " + address_text(base) +
+                   " to " + address_text(base + span - 1));
     if (span > largest_image)
         refuse(shown, highest->line_of(highest->end() - 1),
                "the image would span more than 16 MiB once its gaps are filled: its lowest address is " +

@@ -25,7 +25,8 @@ using ::not_hex;
 
 // Whether every character of `text` is a hex digit.
 inline bool all_hex(std::string_view text) {
-    return std::all_of(text.begin(), text.end(), [](char c) { return hex_value[static_cast<unsigned char>(c)] != not_hex; });
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return hex_value[static_cast<unsigned char>(c)] != not_hex; });
 }
 
 // "0x0001f800": an address as messages show it.

@@ -1,6 +1,7 @@
 // The flash memories and the size check against them.
 #include "flash.hpp"
 
+#include <algorithm>
 #include <array>
 #include <stdexcept>
 
@@ -37,9 +38,9 @@ std::string room_for(const Memory& memory, std::uint64_t count) {
 }  // namespace
 
 const Memory* memory_named(const std::string& name) {
-    for (const Memory& memory : memories)
-        if (name == memory.name) return &memory;
-    return nullptr;
+    const auto* const found =
+        std::find_if(memories.begin(), memories.end(), [&](const Memory& memory) { return name == memory.name; });
+    return found != memories.end() ? found : nullptr;
 }
 
 const Memory& default_memory() {

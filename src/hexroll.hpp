@@ -1,10 +1,13 @@
-// hexroll's parts and what they share. The spine is main -> read -> write:
-//   command_line.cpp    the options and the two names
+// hexroll's parts and what they share. The spine is main -> convert -> write:
+//   command_line.cpp    the options and the two names, turned into Settings once
+//   convert.cpp         the conversion: the reader the format names, then range,
+//                       padding, CRC, the names and the size check; the outputs
+//   readers.hpp         every reader's one shape, each with its format's test
 //   listing_reader.cpp  a hex listing -> byte list, with its warnings
 //   listing_fast.cpp    its fast rung: the usual tokens, eight at a time in vectors
 //                       (listing_bytes.hpp: the byte classes both read)
 //   binary_reader.cpp   raw bytes -> byte list
-//   input_file.cpp      an input by name, read in blocks
+//   input_file.cpp      an input by name, read in blocks (input_file.hpp)
 //   c/                  one array of a C file -> byte list, as a compiler lays it out
 //                       (text, lexer, preprocessor, macros, types, constants, declarations,
 //                       initializer, and words: C's word tables, which the name check
@@ -14,6 +17,7 @@
 //   plain_reader.cpp    plain hex digits (xxd -p) -> byte list
 //   firmware_image.cpp  what those two share: lines, record checks, the image laid out
 //   image_options.cpp   what every input gets after reading: --range, --pad-to, --crc
+//   flash.cpp           the flash memories, their limits and the size check (flash.hpp)
 //   crc.cpp             the CRC algorithms, table-driven
 //   source_writer.cpp   byte list -> the C source, and the header, in a compiler's form:
 //   dialect.hpp         what a form writes, behind one interface, and the value notation
@@ -240,5 +244,3 @@ void check_header_apart(const Settings& settings);
 std::optional<std::size_t> source_size(const ByteList& bytes, const Form& form);
 Output source_output(const std::string& name, const ByteList& bytes, const Form& form);
 Output header_output(const std::string& name, std::size_t count, const Form& form);
-// The source alone, as the fuzz targets write it.
-void write_file(const std::string& name, const ByteList& bytes, const Form& form);
