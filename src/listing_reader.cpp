@@ -88,7 +88,7 @@ struct Verdict {
     bool long_run = false;           // one of more than 8 digits
     bool short_before = false;       // one of 8 or fewer before another token
     bool previous_short = false;
-    CSigns c{};  // what the tokens say of C source
+    CSigns c_source{};  // what the tokens say of C source
 
     // One byte of a token: controls and bytes that do not form UTF-8 are counted.
     void byte(unsigned char c) {
@@ -117,7 +117,7 @@ struct Verdict {
     // A token of the usual shape: it says nothing, but parts the tokens around it.
     void usual() {
         usual_token = true;
-        c.neutral();
+        c_source.neutral();
     }
 
     // One token of another shape than the usual one: `text` its first `size` characters of
@@ -135,7 +135,7 @@ struct Verdict {
         long_run = long_run || token_size > 8;
         short_before = short_before || previous_short;
         previous_short = token_size <= 8;
-        c.token(text, size);
+        c_source.token(text, size);
     }
 
     // What the file plainly is and the option that reads it; empty when it may be a listing.
@@ -150,7 +150,7 @@ struct Verdict {
             return "an S-record image, not a hex listing: read it with " + from + "srec";
         if (only_odd && plain && (pairs || (long_run && !short_before)))
             return "plain hex digits, not a hex listing: read it with " + from + "plain";
-        if (c.plainly_c()) return "C source, not a hex listing: read it with " + from + "c";
+        if (c_source.plainly_c()) return "C source, not a hex listing: read it with " + from + "c";
         return {};
     }
 };
@@ -171,7 +171,7 @@ struct ListingReader {
     int wide_wait = 0;  // tokens to go before the fast path tries a wide step again
 
     // What the file looks like, from its tokens of other shapes than the usual one
-    // (and verdict.c for C source).
+    // (and verdict.c_source for C source).
     bool looks_like_c = false;
     bool looks_like_ihex = false;
     bool looks_like_srec = false;
@@ -230,7 +230,7 @@ struct ListingReader {
         const std::string_view kept_text(reinterpret_cast<const char*>(text), size);
         looks_like_ihex = looks_like_ihex || ::looks_like_ihex(kept_text, size, true);
         looks_like_srec = looks_like_srec || ::looks_like_srec(kept_text, size, true, "123");
-        looks_like_c = looks_like_c || verdict.c.hinted || is_decimal() || is_binary();
+        looks_like_c = looks_like_c || verdict.c_source.hinted || is_decimal() || is_binary();
     }
 
     std::string hint() const {
