@@ -1,8 +1,9 @@
 // Raw bytes as input: every byte is one value, as it stands.
 #include "hexroll.hpp"
+#include "readers.hpp"
 
-void read_binary(const std::string& name, ByteList& list) {
-    InputFile in(name);
+void read_binary(const InputFile& in, const ReadOptions& /*options*/, Blob& blob, Warnings& /*warnings*/) {
+    ByteList& list = blob.list;
     constexpr std::size_t block_size = InputFile::block_size;
     if (in.size > 0) list.reserve(static_cast<std::size_t>(in.size) + block_size);  // room for the last read
     auto& bytes = list.bytes;

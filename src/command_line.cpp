@@ -13,6 +13,7 @@
 
 #include "c/words.hpp"
 #include "crc.hpp"
+#include "flash.hpp"
 
 const char* const usage_line = "Syntax: hexroll [infile] [outfile]";
 const char* const help_hint = "Try 'hexroll --help' for more.";
@@ -41,7 +42,7 @@ std::string take_format(Settings& settings, const std::string& value) {
     for (const auto& [word, format] : formats) {
         if (value == word) {
             settings.format = format;
-            settings.format_given = true;
+            settings.read.format_given = true;
             return {};
         }
     }
@@ -51,7 +52,7 @@ std::string take_format(Settings& settings, const std::string& value) {
 
 std::string take_element_size(Settings& settings, const std::string& value) {
     if (value == "1" || value == "2" || value == "4" || value == "8") {
-        settings.element_size = static_cast<unsigned>(value[0] - '0');
+        settings.read.element_size = static_cast<unsigned>(value[0] - '0');
         return {};
     }
     return "hexroll: " + option_word("element-size") + " takes 1, 2, 4 or 8, not \"" + printable(value) + "\"";
@@ -78,7 +79,7 @@ std::string take_fill(Settings& settings, const std::string& value) {
     if (!c_number(value, 255, number))
         return "hexroll: " + option_word("fill") + " takes a byte, 0 to 255 (0xff, 0377), not \"" + printable(value) +
                "\"";
-    settings.fill = static_cast<unsigned char>(number);
+    settings.read.fill = static_cast<unsigned char>(number);
     return {};
 }
 
@@ -99,9 +100,9 @@ std::string take_range(Settings& settings, const std::string& value) {
     if (!start.empty() && !end.empty() && start_value >= end_value)
         return "hexroll: " + option_word("range") + " " + printable(value) +
                " keeps nothing: START must be below END, which it does not include";
-    settings.range_start = start.empty() ? std::nullopt : std::optional<std::uint64_t>(start_value);
-    settings.range_end = end.empty() ? std::nullopt : std::optional<std::uint64_t>(end_value);
-    settings.range_text = value;
+    settings.read.range.start = start.empty() ? std::nullopt : std::optional<std::uint64_t>(start_value);
+    settings.read.range.end = end.empty() ? std::nullopt : std::optional<std::uint64_t>(end_value);
+    settings.read.range.text = value;
     return {};
 }
 
@@ -128,10 +129,10 @@ std::string take_crc_append(Settings& settings, const std::string& value) {
 }
 
 std::string take_memory(Settings& settings, const std::string& value) {
-    if (value != "flash" && value != "farflash" && value != "hugeflash")
+    settings.read.memory = memory_named(value);
+    if (settings.read.memory == nullptr)
         return "hexroll: " + option_word("memory") + " takes flash, farflash or hugeflash, not \"" + printable(value) +
                "\"";
-    settings.memory = value;
     return {};
 }
 
@@ -170,14 +171,14 @@ std::string take_define(Settings& settings, const std::string& value) {
     }
     if (!good || (at < value.size() && value[at] != '='))
         return "hexroll: -D takes NAME, NAME=VALUE or NAME(PARAMETERS)=VALUE, not \"" + printable(value) + "\"";
-    settings.macros.emplace_back(true, value);
+    settings.read.macros.emplace_back(true, value);
     return {};
 }
 
 std::string take_undefine(Settings& settings, const std::string& value) {
     if (value.empty() || identifier_end(value, 0) != value.size())
         return "hexroll: -U takes a macro's NAME, not \"" + printable(value) + "\"";
-    settings.macros.emplace_back(false, value);
+    settings.read.macros.emplace_back(false, value);
     return {};
 }
 
@@ -193,16 +194,16 @@ const std::array<Option, 19> options = {{
                             "srec, plain (hex digits without 0x, as xxd -p writes)",
      take_format},
     {'b', "binary", nullptr, "the same as --from binary: each byte is one value",
-     [](Settings& s, const std::string&) { s.format = Format::binary; s.format_given = true; return std::string(); }},
+     [](Settings& s, const std::string&) { s.format = Format::binary; s.read.format_given = true; return std::string(); }},
     {0, "array", "NAME", "with --from c: the array to take when the file has several\n"
                          "(NAME.MEMBER: an array in a structure)",
-     [](Settings& s, const std::string& v) { s.array = v; return std::string(); }},
+     [](Settings& s, const std::string& v) { s.read.array = v; return std::string(); }},
     {0, "element-size", "N", "with --from c: bytes per element (1, 2, 4 or 8), in place\n"
                              "of the declared type's",
      take_element_size},
     {0, "big-endian", nullptr, "with --from c: wide elements high byte first (default: low\n"
                                "byte first, as on AVR)",
-     [](Settings& s, const std::string&) { s.big_endian = true; return std::string(); }},
+     [](Settings& s, const std::string&) { s.read.big_endian = true; return std::string(); }},
     {'D', "define", "NAME", "with --from c: define macro NAME before the first line,\n"
                            "as a compiler's -D does: NAME, NAME=VALUE, F(a,b)=...",
      take_define},
@@ -233,7 +234,7 @@ const std::array<Option, 19> options = {{
                           "header that reads the values back (NAME_read)",
      take_compiler},
     {0, "strict", nullptr, "refuse an input that would only get warnings",
-     [](Settings& s, const std::string&) { s.strict = true; return std::string(); }},
+     [](Settings& s, const std::string&) { s.read.strict = true; return std::string(); }},
     {'h', "help", nullptr, "show this text", nullptr},
     {0, "version", nullptr, "show the version", nullptr},
 }};
@@ -504,5 +505,6 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
     }
     result.settings.input = names[0];
     result.settings.output = names[1];
+    result.settings.read.name_given = !result.settings.name.empty();
     return result;
 }

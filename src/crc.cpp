@@ -3,10 +3,10 @@
 // one loop serves every width.
 #include "crc.hpp"
 
-#include "hexroll.hpp"
-
 #include <algorithm>
 #include <array>
+
+#include "messages.hpp"
 
 namespace {
 

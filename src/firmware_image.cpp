@@ -6,6 +6,8 @@
 #include <cstring>
 #include <stdexcept>
 
+#include "flash.hpp"
+
 namespace firmware {
 
 namespace {
@@ -59,9 +61,11 @@ void Image::grow(std::size_t count) {
     list.bytes.resize(used + std::max<std::size_t>(count, std::size_t{1} << 16));
 }
 
-void Image::lay_out(const Settings& settings, Warnings& warnings, Origin& origin) {
+void Image::lay_out(const ReadOptions& options, Warnings& warnings, Blob& blob) {
+    const Range& range = options.range;
+    blob.range_kept = true;
     list.bytes.resize(used);
-    if (settings.has_range()) keep(settings);
+    if (range.given()) keep(range);
     if (pieces.empty()) return;
     const Piece* lowest = pieces.data();
     const Piece* highest = pieces.data();  // the piece that reaches furthest
@@ -70,26 +74,26 @@ void Image::lay_out(const Settings& settings, Warnings& warnings, Origin& origin
         if (piece.end() > highest->end()) highest = &piece;
     }
     // With a range, the array is what a programmer sees of the flash there.
-    const std::uint64_t base = settings.range_start.value_or(lowest->address);
-    const std::uint64_t span = settings.range_end.value_or(highest->end()) - base;
-    if (span > largest_image && settings.has_range())
+    const std::uint64_t base = range.start.value_or(lowest->address);
+    const std::uint64_t span = range.end.value_or(highest->end()) - base;
+    if (span > largest_image && range.given())
         refuse(shown, 0,
-               option_word("range") + " " + settings.range_text + " keeps more than 16 MiB: from " +
-                   address_text(base) + " to " + address_text(base + span - 1));
+               option_word("range") + " " + range.text + " keeps more than 16 MiB: from " + address_text(base) +
+                   " to " + address_text(base + span - 1));
     if (span > largest_image)
         refuse(shown, highest->line_of(highest->end() - 1),
                "the image would span more than 16 MiB once its gaps are filled: its lowest address is " +
                    address_text(lowest->address) + " (line " + std::to_string(lowest->line) + "), its highest " +
                    address_text(highest->end() - 1) + " (line " + std::to_string(highest->line_of(highest->end() - 1)) +
                    ")");
-    origin.address = static_cast<std::uint32_t>(base);
-    const Gaps gaps = rising ? lay_out_rising(settings.fill, base, span) : lay_out_any_order(settings.fill, base, span);
-    note_fill(settings, warnings, gaps, lowest->address, highest->end(), span);
+    blob.origin.address = static_cast<std::uint32_t>(base);
+    const Gaps gaps = rising ? lay_out_rising(options.fill, base, span) : lay_out_any_order(options.fill, base, span);
+    note_fill(options, warnings, gaps, lowest->address, highest->end(), span);
 }
 
-void Image::keep(const Settings& settings) {
-    const std::uint64_t from = settings.range_start.value_or(0);
-    const std::uint64_t to = settings.range_end.value_or(std::uint64_t{1} << 32);
+void Image::keep(const Range& range) {
+    const std::uint64_t from = range.start.value_or(0);
+    const std::uint64_t to = range.end.value_or(std::uint64_t{1} << 32);
     std::uint64_t lowest = std::uint64_t{1} << 32;
     std::uint64_t highest = 0;
     unsigned char* const data = list.bytes.data();
@@ -115,7 +119,7 @@ void Image::keep(const Settings& settings) {
     }
     if (pieces_kept == 0)
         refuse(shown, 0,
-               option_word("range") + " " + settings.range_text + " keeps no byte of the image, which " +
+               option_word("range") + " " + range.text + " keeps no byte of the image, which " +
                    (pieces.empty() ? std::string("holds no data")
                                    : "spans " + address_text(lowest) + " to " + address_text(highest - 1)));
     pieces.resize(pieces_kept);
@@ -213,7 +217,7 @@ Image::Gaps Image::lay_out_any_order(unsigned char fill, std::uint64_t base, std
 // Most of the array fill is most often a record far from the rest (a boot loader, a
 // fuse or signature record): the warning names the gaps and the range that keeps the
 // larger end alone.
-void Image::note_fill(const Settings& settings, Warnings& warnings, const Gaps& gaps, std::uint64_t lowest,
+void Image::note_fill(const ReadOptions& options, Warnings& warnings, const Gaps& gaps, std::uint64_t lowest,
                       std::uint64_t highest_end, std::uint64_t span) const {
     if (gaps.filled * 2 <= span) return;
     // Both addresses as wide as the larger: 0x00002 and 0x1FC00.
@@ -224,12 +228,12 @@ void Image::note_fill(const Settings& settings, Warnings& warnings, const Gaps& 
     note_oddity(
         warnings, Oddity::mostly_fill, shown, 0,
         with_thousands(gaps.filled) + " of " + with_thousands(span) + " bytes (" + std::to_string(tenths / 10) + "." +
-            std::to_string(tenths % 10) + " %) are fill (" + byte_text(settings.fill) + ") in gaps between " +
+            std::to_string(tenths % 10) + " %) are fill (" + byte_text(options.fill) + ") in gaps between " +
             shown_address(gaps.first) + " and " + shown_address(gaps.last) +
             (above
                  ? ": " + option_word("range") + " " + shown_address(gaps.last) + ": keeps the data above them alone"
                  : ": " + option_word("range") + " :" + shown_address(gaps.first) + " keeps the data below them alone"),
-        settings.strict);
+        options.strict);
 }
 
 // Two records write `value` and `other_value` to `address`: names both lines, the

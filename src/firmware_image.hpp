@@ -10,16 +10,24 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "hex_digits.hpp"
 #include "hexroll.hpp"
+#include "input_file.hpp"
 #include "simd.hpp"
 
 namespace firmware {
 
 using ::hex_value;
 using ::not_hex;
+
+// Whether every character of `text` is a hex digit.
+inline bool all_hex(std::string_view text) {
+    return std::all_of(text.begin(), text.end(),
+                       [](char c) { return hex_value[static_cast<unsigned char>(c)] != not_hex; });
+}
 
 // "0x0001f800": an address as messages show it.
 std::string address_text(std::uint64_t address);
@@ -239,10 +247,10 @@ struct Image {
     void add(std::uint64_t address, const unsigned char* data, std::size_t count, std::uint64_t line);
     // Lays the image out from its lowest address to its highest, or over the range
     // asked for (records outside it dropped first), gaps as the fill, and sets
-    // origin.address to where it starts. Refuses two records that write different
+    // blob.origin.address to where it starts, and blob.range_kept. Refuses two records that write different
     // values to one address, and an image of more than 16 MiB; warns when most of it
     // is fill.
-    void lay_out(const Settings& settings, Warnings& warnings, Origin& origin);
+    void lay_out(const ReadOptions& options, Warnings& warnings, Blob& blob);
 
   private:
     // A run of records, each `step` bytes long (the last may be shorter), that follow
@@ -275,10 +283,10 @@ struct Image {
     // Room for `count` more bytes after `used`.
     void grow(std::size_t count);
     // Drops what lies outside the range of every piece, or refuses a range that keeps nothing.
-    void keep(const Settings& settings);
+    void keep(const Range& range);
     Gaps lay_out_rising(unsigned char fill, std::uint64_t base, std::uint64_t span);
     Gaps lay_out_any_order(unsigned char fill, std::uint64_t base, std::uint64_t span);
-    void note_fill(const Settings& settings, Warnings& warnings, const Gaps& gaps, std::uint64_t lowest,
+    void note_fill(const ReadOptions& options, Warnings& warnings, const Gaps& gaps, std::uint64_t lowest,
                    std::uint64_t highest_end, std::uint64_t span) const;
     [[noreturn]] void refuse_conflict(std::uint64_t line, unsigned value, std::uint64_t other_line,
                                       unsigned other_value, std::uint64_t address) const;

@@ -1,10 +1,13 @@
-// hexroll's parts and what they share. The spine is main -> read -> write:
-//   command_line.cpp    the options and the two names
+// hexroll's parts and what they share. The spine is main -> convert -> write:
+//   command_line.cpp    the options and the two names, turned into Settings once
+//   convert.cpp         the conversion: the reader the format names, then range,
+//                       padding, CRC, the names and the size check; the outputs
+//   readers.hpp         every reader's one shape, each with its format's test
 //   listing_reader.cpp  a hex listing -> byte list, with its warnings
 //   listing_fast.cpp    its fast rung: the usual tokens, eight at a time in vectors
 //                       (listing_bytes.hpp: the byte classes both read)
 //   binary_reader.cpp   raw bytes -> byte list
-//   input_file.cpp      an input by name, read in blocks
+//   input_file.cpp      an input by name, read in blocks (input_file.hpp)
 //   c/                  one array of a C file -> byte list, as a compiler lays it out
 //                       (text, lexer, preprocessor, macros, types, constants, declarations,
 //                       initializer, and words: C's word tables, which the name check
@@ -14,6 +17,7 @@
 //   plain_reader.cpp    plain hex digits (xxd -p) -> byte list
 //   firmware_image.cpp  what those two share: lines, record checks, the image laid out
 //   image_options.cpp   what every input gets after reading: --range, --pad-to, --crc
+//   flash.cpp           the flash memories, their limits and the size check (flash.hpp)
 //   crc.cpp             the CRC algorithms, table-driven
 //   source_writer.cpp   byte list -> the C source, and the header, in a compiler's form:
 //   dialect.hpp         what a form writes, behind one interface, and the value notation
@@ -125,6 +129,30 @@ enum class Format { listing, binary, c, ihex, srec, plain };
 // Which compiler the output is for (--compiler).
 enum class Compiler { iar, gcc };
 
+// --range START:END, END not included: addresses of a firmware image, offsets into
+// the bytes of other inputs.
+struct Range {
+    std::optional<std::uint64_t> start;
+    std::optional<std::uint64_t> end;
+    std::string text;  // as given, for messages
+    bool given() const { return start || end; }
+};
+
+// What the readers are told, checked once by the command line.
+struct ReadOptions {
+    bool format_given = false;  // --from or -b: a listing is then read as one, whatever it looks like
+    bool strict = false;        // --strict: what would be a warning is an error
+    bool name_given = false;    // -n: the output does not take a C array's name
+    std::string array;          // --array: which array of a C file; empty: its only one
+    unsigned element_size = 0;  // --element-size: 1, 2, 4 or 8; 0: as declared (1 for a bare list)
+    bool big_endian = false;    // --big-endian: wide elements high byte first
+    unsigned char fill = 0xff;  // --fill: gaps in a firmware image, and --pad-to's padding
+    Range range;
+    // -D (true) and -U (false) with --from c, each with its text ("N=4"), in the order given.
+    std::vector<std::pair<bool, std::string>> macros;
+    const struct Memory* memory = nullptr;  // --memory (flash.hpp); nullptr: not given
+};
+
 // What a run was asked to do.
 struct Settings {
     std::string input;
@@ -132,37 +160,12 @@ struct Settings {
     std::string header;  // empty: no header
     std::string name;    // the pointer, the array is name + "_"; empty: from the input, else "packed"
     Format format = Format::listing;
-    bool format_given = false;  // --from or -b: a listing is then read as one, whatever it looks like
-    bool strict = false;
-    std::string array;          // --array: which array of a C file; empty: its only one
-    unsigned element_size = 0;  // --element-size: 1, 2, 4 or 8; 0: as declared (1 for a bare list)
-    bool big_endian = false;    // --big-endian: wide elements high byte first
-    unsigned char fill = 0xff;  // --fill: gaps in a firmware image, and --pad-to's padding
-    std::string memory;         // --memory: flash, farflash or hugeflash; empty: not given
-    // --range START:END, END not included: addresses of a firmware image, offsets into
-    // the bytes of other inputs; range_text is the range as given, for messages.
-    std::optional<std::uint64_t> range_start;
-    std::optional<std::uint64_t> range_end;
-    std::string range_text;
+    ReadOptions read;
     std::uint32_t pad_to = 0;                                                 // --pad-to: a power of two; 0: no padding
     const struct CrcAlgorithm* crc = nullptr;                                 // --crc; nullptr: none
     enum class CrcAppend { none, little, big } crc_append = CrcAppend::none;  // --crc-append
-    bool has_range() const { return range_start || range_end; }
-    // -D (true) and -U (false) with --from c, each with its text ("N=4"), in the order given.
-    std::vector<std::pair<bool, std::string>> macros;
     Compiler compiler = Compiler::iar;
 };
-
-// The largest object each flash memory holds, in bytes, as IAR's C/C++ compiler
-// reference guide for AVR gives them. For __farflash its table of memory attributes
-// says 32 Kbytes and its description of the keyword 65,535 bytes: the larger is the
-// limit, the smaller a warning.
-constexpr std::uint64_t flash_most = 32'768;
-constexpr std::uint64_t farflash_most = 65'535;
-constexpr std::uint64_t hugeflash_most = 8'388'608;
-// The largest array a declared size may make without --memory, and the largest span
-// of a firmware image, in bytes (16 MiB): more than any AVR's memory.
-constexpr std::uint64_t largest_declared_array = std::uint64_t{1} << 24;
 
 // What an input tells about itself besides its values.
 struct Origin {
@@ -178,6 +181,14 @@ struct Checksum {
     Settings::CrcAppend appended;
 };
 
+// What a read gives, and what the steps after it make of it.
+struct Blob {
+    ByteList list;
+    Origin origin;
+    bool range_kept = false;      // the reader kept --range itself (a firmware image's addresses)
+    std::optional<Checksum> crc;  // --crc, over the array as written
+};
+
 // How the source and the header declare the values.
 struct Form {
     std::string name = "packed";           // the pointer; the array is name + "_"
@@ -187,75 +198,12 @@ struct Form {
     Compiler compiler = Compiler::iar;
 };
 
-// An input by name, "-" for standard input; closed when it goes out of scope.
-struct InputFile {
-    explicit InputFile(const std::string& input);
-    ~InputFile();
-    InputFile(const InputFile&) = delete;
-    InputFile& operator=(const InputFile&) = delete;
-    // Fills `buffer` with up to `size` bytes, fewer only at the end; 0 at the end.
-    std::size_t read(char* buffer, std::size_t want) const;
+// image_options.cpp: what every input gets after reading, in this order: --range as
+// offsets (unless the reader kept the range), --pad-to, --crc and --crc-append, which
+// sets blob.crc.
+void apply_image_options(const Settings& settings, Blob& blob);
 
-    // What the readers read at a time: a block stays in cache.
-    static constexpr std::size_t block_size = std::size_t{1} << 16;
-    // Reads the input block by block until one comes short, which is the end:
-    // `place()` gives where the next block goes (room for block_size bytes), and
-    // `take(at, got, first)` is handed what was read there.
-    template <typename Place, typename Take>
-    void read_blocks(Place place, Take take) const {
-        for (bool first = true;; first = false) {
-            char* const at = place();
-            const std::size_t got = read(at, block_size);
-            take(at, got, first);
-            if (got < block_size) return;
-        }
-    }
-    // The same into one block of its own, handed on as `take(begin, end, first)`. Under
-    // AddressSanitizer the part of the block past what was read is off limits.
-    template <typename Take>
-    void for_each_block(Take take) const {
-        // Not zero-filled: every byte is read into before it is looked at.
-        const std::unique_ptr<unsigned char[]> block(new unsigned char[block_size]);
-        const auto place = [&] {
-            allow_access(block.get(), block_size);
-            return reinterpret_cast<char*>(block.get());
-        };
-        read_blocks(place, [&](char* /*at*/, std::size_t got, bool first) {
-            forbid_access(block.get() + got, block_size - got);  // nothing past what was read is looked at
-            take(static_cast<const unsigned char*>(block.get()), block.get() + got, first);
-        });
-    }
-
-    std::string name;             // as messages show it
-    unsigned long long size = 0;  // a regular file's size; 0 when unknown
-    int fd;
-    bool opened = false;  // by name, and so closed here (it may get descriptor 0, were standard input closed)
-};
-
-// The length of a UTF-8 byte order mark at the start of `text`: 3, or 0 without one.
-// Editors on Windows put one before text, which every text reader skips.
-inline std::size_t utf8_mark_size(const void* text, std::size_t size) {
-    const auto* p = static_cast<const unsigned char*>(text);
-    return size >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf ? 3 : 0;
-}
-
-// Readers: append the input's values. Errors are thrown as std::exception; with
-// `strict`, what would be a warning is thrown too.
-// The listing reader refuses a file that is plainly of another format, unless
-// `settings.format_given` (--from listing).
-void read_listing(const Settings& settings, ByteList& list, Warnings& warnings);
-void read_binary(const std::string& name, ByteList& list);
-void read_plain(const std::string& name, ByteList& list);
-void read_c(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
-void read_ihex(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
-void read_srec(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
-// The reader that `settings.format` names.
-void read_input(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin);
-// What every input gets after reading, in this order: --range as offsets (a firmware
-// image has had its range laid out), --pad-to, --crc and --crc-append. Returns the
-// CRC, if one was asked for.
-std::optional<Checksum> apply_image_options(const Settings& settings, ByteList& list);
-
+// output_file.cpp
 // A growing output in blocks: `put` fills the block, `flush` hands it on.
 struct BlockWriter {
     char* begin;
@@ -286,16 +234,13 @@ struct Output {
 // devices, FIFOs and a file in a folder where no file can be made are written
 // directly, after the others are written aside.
 void write_outputs(const std::vector<Output>& outputs);
-
 // Refuses a header that is the same file as OUTFILE or INFILE, under any name: writing
 // it would destroy the other.
 void check_header_apart(const Settings& settings);
 
-// Writers: the C source, and the header that declares what it defines, in the form of
+// source_writer.cpp: the C source, and the header that declares what it defines, in the form of
 // `form.compiler`; `bytes` must outlive the Output. source_size is the length of the
 // source, where the form tells it in advance.
 std::optional<std::size_t> source_size(const ByteList& bytes, const Form& form);
 Output source_output(const std::string& name, const ByteList& bytes, const Form& form);
 Output header_output(const std::string& name, std::size_t count, const Form& form);
-// The source alone, as the fuzz targets write it.
-void write_file(const std::string& name, const ByteList& bytes, const Form& form);

@@ -7,6 +7,7 @@
 
 #include "firmware_image.hpp"
 #include "hexroll.hpp"
+#include "readers.hpp"
 
 namespace {
 
@@ -93,14 +94,17 @@ struct IhexReader {
 
 }  // namespace
 
-void read_ihex(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin) {
-    const InputFile in(settings.input);
-    firmware::Image image(in.name, list);
+bool looks_like_ihex(std::string_view text, std::uint64_t size, bool rest_hex) {
+    return size >= 11 && !text.empty() && text[0] == ':' && firmware::all_hex(text.substr(1)) && rest_hex;
+}
+
+void read_ihex(const InputFile& in, const ReadOptions& options, Blob& blob, Warnings& warnings) {
+    firmware::Image image(in.name, blob.list);
     image.reserve(in.size, 2);  // ":10", an offset, a type and a checksum around 16 bytes of 32 digits
     IhexReader reader{in.name, image};
     const std::uint64_t lines = firmware::for_each_line(in, [&](const char* begin, const char* end, std::uint64_t line,
                                                                 bool cut) { reader.take(begin, end, line, cut); });
     if (reader.end_line == 0)
         refuse(in.name, lines, "the file ends without an end-of-file record (:00000001FF): it may have been cut short");
-    image.lay_out(settings, warnings, origin);
+    image.lay_out(options, warnings, blob);
 }

@@ -14,10 +14,11 @@ namespace {
 // Keeps the offsets [start, end) of the values, or refuses a range that passes the
 // input's end or keeps none of it.
 void keep_range(const Settings& settings, ByteList& list) {
+    const Range& kept = settings.read.range;
     const std::size_t size = list.size();
-    const std::uint64_t start = settings.range_start.value_or(0);
-    const std::uint64_t end = settings.range_end.value_or(size);
-    const std::string range = shown_name(settings.input) + ": " + option_word("range") + " " + settings.range_text;
+    const std::uint64_t start = kept.start.value_or(0);
+    const std::uint64_t end = kept.end.value_or(size);
+    const std::string range = shown_name(settings.input) + ": " + option_word("range") + " " + kept.text;
     const std::string holds = "the input holds " + with_thousands(size) + (size == 1 ? " byte" : " bytes") +
                               (size == 0 ? std::string() : " (offsets 0 to " + with_thousands(size - 1) + ")");
     if (end > size) throw std::invalid_argument(range + " passes the input's end: " + holds);
@@ -47,12 +48,12 @@ std::uint32_t crc_of_list(const CrcAlgorithm& algorithm, const ByteList& list) {
 
 }  // namespace
 
-std::optional<Checksum> apply_image_options(const Settings& settings, ByteList& list) {
-    const bool firmware = settings.format == Format::ihex || settings.format == Format::srec;
-    if (settings.has_range() && !firmware) keep_range(settings, list);
+void apply_image_options(const Settings& settings, Blob& blob) {
+    ByteList& list = blob.list;
+    if (settings.read.range.given() && !blob.range_kept) keep_range(settings, list);
     if (settings.pad_to != 0 && list.size() % settings.pad_to != 0)
-        append(list, settings.pad_to - list.size() % settings.pad_to, settings.fill);
-    if (settings.crc == nullptr) return std::nullopt;
+        append(list, settings.pad_to - list.size() % settings.pad_to, settings.read.fill);
+    if (settings.crc == nullptr) return;
     const Checksum crc{settings.crc, crc_of_list(*settings.crc, list), list.size(), settings.crc_append};
     if (settings.crc_append != Settings::CrcAppend::none) {
         const unsigned bytes = settings.crc->width / 8;
@@ -61,5 +62,5 @@ std::optional<Checksum> apply_image_options(const Settings& settings, ByteList& 
             append(list, 1, static_cast<unsigned char>(crc.value >> shift));
         }
     }
-    return crc;
+    blob.crc = crc;
 }

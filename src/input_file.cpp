@@ -1,7 +1,9 @@
-// Inputs by name, "-" for standard input, every failure naming the input; the reader
-// each format has; and the room the readers reserve for what they read.
+// Inputs by name, "-" for standard input, every failure naming the input; and the
+// room the readers reserve for what they read.
 #include <cerrno>
 #include <system_error>
+
+#include "input_file.hpp"
 
 #include "file_io.hpp"
 #include "hexroll.hpp"
@@ -22,23 +24,6 @@ unsigned char* ByteList::open_room(std::size_t room) {
 void ByteList::end_room(const unsigned char* end) {
     allow_access(bytes.data() + bytes.size(), room_spare);
     bytes.resize(static_cast<std::size_t>(end - bytes.data()));
-}
-
-void read_input(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin) {
-    switch (settings.format) {
-        case Format::listing:
-            return read_listing(settings, list, warnings);
-        case Format::binary:
-            return read_binary(settings.input, list);
-        case Format::c:
-            return read_c(settings, list, warnings, origin);
-        case Format::ihex:
-            return read_ihex(settings, list, warnings, origin);
-        case Format::srec:
-            return read_srec(settings, list, warnings, origin);
-        case Format::plain:
-            return read_plain(settings.input, list);
-    }
 }
 
 InputFile::InputFile(const std::string& input) : name(shown_name(input)) {

@@ -11,8 +11,10 @@
 #include <stdexcept>
 
 #include "hexroll.hpp"
+#include "input_file.hpp"
 #include "listing_bytes.hpp"
 #include "listing_fast.hpp"
+#include "readers.hpp"
 
 namespace {
 
@@ -41,17 +43,9 @@ bool starts_value(unsigned char first, unsigned char second) {
 }  // namespace
 
 namespace {
-bool is_letter(unsigned char c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
-}
-
 // What may close a value in a C table: "126," "0}" "1};".
 bool is_closing(unsigned char c) {
     return c == ',' || c == ';' || c == '}' || c == ')' || c == ']';
-}
-
-bool all_hex(const unsigned char* text, std::size_t size) {
-    return std::all_of(text, text + size, is_hex);
 }
 
 // Whether `text` from `from` on is `least` to `most` digits of the kind `digit`,
@@ -88,16 +82,13 @@ struct Verdict {
     std::uint64_t last_line = 0;     // the latest odd token's line
     bool shared_line = false;        // two odd tokens on one line
     bool ihex = true;                // every odd token a ':' record of hex digits
-    bool srec = true;                // every odd token an S0-S9 record
+    bool srec = true;                // every odd token a record of S0 to S9
     bool plain = true;               // every odd token hex digits alone
     bool pairs = true;               // every one of two digits
     bool long_run = false;           // one of more than 8 digits
     bool short_before = false;       // one of 8 or fewer before another token
     bool previous_short = false;
-    bool after_equals = false;  // the latest character kept of the latest token is "="
-    bool declaration = false;   // "={", or "=" and "{" at the end and start of odd tokens
-    bool directive = false;     // a token starting with #define or #include
-    bool braces = false;
+    CSigns c_source{};  // what the tokens say of C source
 
     // One byte of a token: controls and bytes that do not form UTF-8 are counted.
     void byte(unsigned char c) {
@@ -126,7 +117,7 @@ struct Verdict {
     // A token of the usual shape: it says nothing, but parts the tokens around it.
     void usual() {
         usual_token = true;
-        after_equals = false;
+        c_source.neutral();
     }
 
     // One token of another shape than the usual one: `text` its first `size` characters of
@@ -135,23 +126,16 @@ struct Verdict {
         ++odd_tokens;
         shared_line = shared_line || line == last_line;
         last_line = line;
-        ihex = ihex && token_size >= 11 && text[0] == ':' && is_hex(text[1]) && tail_hex;
-        srec = srec && token_size >= 10 && text[0] == 'S' && text[1] >= '0' && text[1] <= '9' && tail_hex;
-        plain = plain && is_hex(text[0]) && (token_size < 2 || is_hex(text[1])) && tail_hex;
+        // tail_hex covers the kept characters past the second as well.
+        const std::string_view first(reinterpret_cast<const char*>(text), std::min<std::size_t>(size, 2));
+        ihex = ihex && looks_like_ihex(first, token_size, tail_hex);
+        srec = srec && looks_like_srec(first, token_size, tail_hex, "0123456789");
+        plain = plain && looks_like_plain(first, tail_hex);
         pairs = pairs && token_size == 2;
         long_run = long_run || token_size > 8;
         short_before = short_before || previous_short;
         previous_short = token_size <= 8;
-        const auto starts = [&](const char* word) {
-            const std::size_t length = std::strlen(word);
-            return size >= length && std::memcmp(text, word, length) == 0;
-        };
-        directive = directive || starts("#define") || starts("#include");
-        for (std::size_t at = 0; at < size; ++at) {
-            declaration = declaration || (text[at] == '{' && after_equals);
-            after_equals = text[at] == '=';
-            braces = braces || text[at] == '{' || text[at] == '}';
-        }
+        c_source.token(text, size);
     }
 
     // What the file plainly is and the option that reads it; empty when it may be a listing.
@@ -166,7 +150,7 @@ struct Verdict {
             return "an S-record image, not a hex listing: read it with " + from + "srec";
         if (only_odd && plain && (pairs || (long_run && !short_before)))
             return "plain hex digits, not a hex listing: read it with " + from + "plain";
-        if (declaration || (directive && braces)) return "C source, not a hex listing: read it with " + from + "c";
+        if (c_source.plainly_c()) return "C source, not a hex listing: read it with " + from + "c";
         return {};
     }
 };
@@ -186,11 +170,11 @@ struct ListingReader {
     std::uint64_t token_line = 1;
     int wide_wait = 0;  // tokens to go before the fast path tries a wide step again
 
-    // What the file looks like, from its tokens of other shapes than the usual one.
+    // What the file looks like, from its tokens of other shapes than the usual one
+    // (and verdict.c_source for C source).
     bool looks_like_c = false;
     bool looks_like_ihex = false;
     bool looks_like_srec = false;
-    bool after_brackets = false;  // a "[...]" was seen: a "=" after it makes a declaration
     Verdict verdict{};
     // The first error. It is thrown once the rest of the file has been looked at, so
     // that the hint it ends with speaks for the whole file.
@@ -242,18 +226,11 @@ struct ListingReader {
         const unsigned char* const text = head.data();
         const std::size_t size = kept();
         verdict.token(text, size, token_size, tail_hex, token_line);
-        looks_like_ihex = looks_like_ihex || (size >= 11 && text[0] == ':' && all_hex(text + 1, size - 1));
-        looks_like_srec = looks_like_srec || (size >= 10 && text[0] == 'S' && text[1] >= '1' && text[1] <= '3' &&
-                                              all_hex(text + 2, size - 2));
-        bool bracket = false;
-        for (std::size_t at = 0; at < size; ++at) {
-            const unsigned char c = text[at];
-            looks_like_c = looks_like_c || c == '{' || c == '}' || (c == '=' && after_brackets);
-            after_brackets = after_brackets || (c == ']' && bracket);
-            bracket = bracket || c == '[';
-        }
-        looks_like_c = looks_like_c || starts_comment() || (size >= 2 && text[0] == '#' && is_letter(text[1])) ||
-                       is_decimal() || is_binary();
+        // The hints judge by the kept characters alone, and take data records for S-records.
+        const std::string_view kept_text(reinterpret_cast<const char*>(text), size);
+        looks_like_ihex = looks_like_ihex || ::looks_like_ihex(kept_text, size, true);
+        looks_like_srec = looks_like_srec || ::looks_like_srec(kept_text, size, true, "123");
+        looks_like_c = looks_like_c || verdict.c_source.hinted || is_decimal() || is_binary();
     }
 
     std::string hint() const {
@@ -425,9 +402,9 @@ struct ListingReader {
 
 }  // namespace
 
-void read_listing(const Settings& settings, ByteList& list, Warnings& warnings) {
-    InputFile in(settings.input);
-    ListingReader reader{in.name, list, warnings, settings.strict};
+void read_listing(const InputFile& in, const ReadOptions& options, Blob& blob, Warnings& warnings) {
+    ByteList& list = blob.list;
+    ListingReader reader{in.name, list, warnings, options.strict};
     // A token with a value takes at least three characters and a separator, so a
     // quarter of the file's size bounds the count (and a block's room for the last).
     if (in.size > 0) list.reserve(static_cast<std::size_t>(in.size / 4) + InputFile::block_size / 4 + 2);
@@ -450,7 +427,7 @@ void read_listing(const Settings& settings, ByteList& list, Warnings& warnings) 
     }
     if (reader.verdict.utf8_pending != 0) reader.verdict.cut();
     // A file that is plainly something else is refused whole, rather than warned about token by token.
-    if (const std::string other = settings.format_given ? std::string() : reader.verdict.other_format(); !other.empty())
+    if (const std::string other = options.format_given ? std::string() : reader.verdict.other_format(); !other.empty())
         refuse(in.name, 0,
                "this is " + other + " (or " + option_word("from") + " listing to read it as a listing anyway)");
     if (!reader.failure.empty()) {

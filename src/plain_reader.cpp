@@ -3,6 +3,7 @@
 // of odd length, is refused with its line and column.
 #include "firmware_image.hpp"
 #include "hexroll.hpp"
+#include "readers.hpp"
 
 namespace {
 
@@ -80,8 +81,12 @@ struct PlainReader {
 
 }  // namespace
 
-void read_plain(const std::string& name, ByteList& list) {
-    InputFile in(name);
+bool looks_like_plain(std::string_view text, bool rest_hex) {
+    return firmware::all_hex(text) && rest_hex;
+}
+
+void read_plain(const InputFile& in, const ReadOptions& /*options*/, Blob& blob, Warnings& /*warnings*/) {
+    ByteList& list = blob.list;
     if (in.size > 0) list.reserve(static_cast<std::size_t>(in.size / 2) + InputFile::block_size / 2 + 1);
     PlainReader reader{in.name, list};
     in.for_each_block([&](const unsigned char* p, const unsigned char* end, bool first) {

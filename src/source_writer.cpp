@@ -138,7 +138,3 @@ Output header_output(const std::string& name, std::size_t count, const Form& for
                 for (const std::string& line : header) put_line(out, line);
             }};
 }
-
-void write_file(const std::string& name, const ByteList& bytes, const Form& form) {
-    write_outputs({source_output(name, bytes, form)});
-}

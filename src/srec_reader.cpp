@@ -8,6 +8,7 @@
 
 #include "firmware_image.hpp"
 #include "hexroll.hpp"
+#include "readers.hpp"
 
 namespace {
 
@@ -80,9 +81,13 @@ struct SrecReader {
 
 }  // namespace
 
-void read_srec(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin) {
-    const InputFile in(settings.input);
-    firmware::Image image(in.name, list);
+bool looks_like_srec(std::string_view text, std::uint64_t size, bool rest_hex, std::string_view types) {
+    return size >= 10 && text.size() >= 2 && text[0] == 'S' && types.find(text[1]) != std::string_view::npos &&
+           firmware::all_hex(text.substr(2)) && rest_hex;
+}
+
+void read_srec(const InputFile& in, const ReadOptions& options, Blob& blob, Warnings& warnings) {
+    firmware::Image image(in.name, blob.list);
     image.reserve(in.size, 2);  // "S113", an address and a checksum around 16 bytes of 32 digits
     SrecReader reader{in.name, image};
     const std::uint64_t lines = firmware::for_each_line(in, [&](const char* begin, const char* end, std::uint64_t line,
@@ -91,6 +96,6 @@ void read_srec(const Settings& settings, ByteList& list, Warnings& warnings, Ori
     if (reader.end_line == 0)
         note_oddity(warnings, Oddity::no_end_record, in.name, lines,
                     "no termination record (S7, S8 or S9) at the end: if the file was cut short, data is missing",
-                    settings.strict);
-    image.lay_out(settings, warnings, origin);
+                    options.strict);
+    image.lay_out(options, warnings, blob);
 }

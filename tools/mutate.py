@@ -71,6 +71,7 @@ def enter_private_namespace():
 # whose failure paths they reach: they make every read and write fail in turn.
 C_TESTS = "CReader.*:GeneratedC.*:CCompiler.*:Hostile.CInput*"
 FIRMWARE_TESTS = "Firmware.*:FixedSeeds/AgainstSrecCat.*"
+MEMORY_TESTS = "Memory.*:Options.*:GccOutput.*:CReader.*:Hostile.*"
 OTHER_TESTS = "*:-FailingIo.*"
 FILE_TESTS = "*"
 
@@ -84,6 +85,9 @@ def tests_for(path, chosen=None):
         return FIRMWARE_TESTS
     if Path(path).stem in ("file_io", "file_io_posix", "file_io_win32", "output_file"):
         return FILE_TESTS
+    if Path(path).stem == "flash":
+        return MEMORY_TESTS
+    # convert.cpp (every reader and step), readers.hpp and input_file.*: the whole suite.
     return OTHER_TESTS
 
 

@@ -16,9 +16,11 @@
 #include "constant.hpp"
 #include "declaration.hpp"
 #include "file_io.hpp"
+#include "flash.hpp"
 #include "hexroll.hpp"
 #include "initializer.hpp"
 #include "reader.hpp"
+#include "readers.hpp"
 #include "text.hpp"
 
 namespace {
@@ -51,23 +53,20 @@ bool is_aggregate(const std::vector<Token>& head) {
     });
 }
 
-std::string limit_words(const Settings& settings, std::uint64_t most) {
-    if (settings.memory.empty())
+std::string limit_words(const ReadOptions& options, std::uint64_t most) {
+    if (options.memory == nullptr)
         return "hexroll takes an array of at most 16 MiB (" + with_thousands(most) + " bytes) from a declaration";
-    return "__" + settings.memory + " holds at most " + with_thousands(most) + " bytes";
+    return std::string(options.memory->attribute) + " holds at most " + with_thousands(most) + " bytes";
 }
 
-std::uint64_t most_bytes(const Settings& settings) {
-    if (settings.memory == "flash") return flash_most;
-    if (settings.memory == "farflash") return farflash_most;
-    if (settings.memory == "hugeflash") return hugeflash_most;
-    return largest_declared_array;
+std::uint64_t most_bytes(const ReadOptions& options) {
+    return options.memory != nullptr ? options.memory->most : largest_declared_array;
 }
 
 void CReader::pasted() {
     Layout layout{{0},
-                  {settings.element_size == 0 ? 1 : settings.element_size, false, false},
-                  settings.big_endian,
+                  {options.element_size == 0 ? 1 : options.element_size, false, false},
+                  options.big_endian,
                   true,
                   "the list",
                   "",
@@ -248,7 +247,7 @@ std::vector<Token> CReader::declarator(const std::vector<Token>& head, bool init
     // declaration is that macro's.
     if (initialized && std::any_of(head.begin(), head.end(), [](const Token& t) { return t.is("["); })) {
         const Token* call = undefined_call(head, in);
-        const std::string_view chosen = std::string_view(settings.array).substr(0, settings.array.find('.'));
+        const std::string_view chosen = std::string_view(options.array).substr(0, options.array.find('.'));
         const bool may_be_chosen =
             chosen.empty() || std::any_of(head.begin(), head.end(), [&](const Token& t) { return t.text() == chosen; });
         if (call != nullptr && may_be_chosen) c_error(shown, call->line, undefined_macro(call->text()));
@@ -295,10 +294,10 @@ void CReader::pointer_to_taken(const Declarator& declared) {
 }
 
 void CReader::array(const Declarator& declared, const ElementType& type, DeclaredArray* known) {
-    const bool named = settings.array == declared.name || settings.array == declared.short_name;
-    const bool wanted = settings.array.empty() || named;
+    const bool named = options.array == declared.name || options.array == declared.short_name;
+    const bool wanted = options.array.empty() || named;
     const std::string name = quoted(declared.name);
-    const std::string_view chosen = settings.array;
+    const std::string_view chosen = options.array;
     const bool member_named =
         chosen.rfind('.') != std::string_view::npos && (chosen.substr(0, chosen.rfind('.')) == declared.name ||
                                                         chosen.substr(0, chosen.rfind('.')) == declared.short_name);
@@ -326,7 +325,7 @@ void CReader::array(const Declarator& declared, const ElementType& type, Declare
                 "array " + name + " holds integers, not structures: choose it with " + option_word("array") + " " +
                     unquoted(declared.name));
     if (!wanted || taken) return skip_initializer();
-    if (type.kind == ElementKind::unknown && settings.element_size == 0) {
+    if (type.kind == ElementKind::unknown && options.element_size == 0) {
         if (declared.dims.size() == 1 && in.peek().is("{")) {
             in.take();
             if (in.peek().is("{"))
@@ -341,7 +340,7 @@ void CReader::array(const Declarator& declared, const ElementType& type, Declare
     take_array(declared, type, dimensions(declared, type));
     if (known != nullptr && !declared.dims.empty() && declared.dims[0].empty()) {  // sized by its values
         const std::vector<std::uint64_t> dims = dimensions(declared, type);
-        std::uint64_t row = settings.element_size != 0 ? settings.element_size : type.scalar.bytes;
+        std::uint64_t row = options.element_size != 0 ? options.element_size : type.scalar.bytes;
         for (std::size_t k = 1; k < dims.size(); ++k) row *= dims[k];
         known->first = list.size() / row;
     }
@@ -349,16 +348,16 @@ void CReader::array(const Declarator& declared, const ElementType& type, Declare
 
 void CReader::take_array(const Declarator& declared, const ElementType& type, std::vector<std::uint64_t> dims,
                          bool member) {
-    Layout layout{std::move(dims), type.scalar, settings.big_endian, false, declared.name, type.name, 0, ""};
-    if (settings.element_size != 0) {
-        layout.element = {settings.element_size, true, false};
-        layout.type = std::to_string(settings.element_size) + "-byte elements";
+    Layout layout{std::move(dims), type.scalar, options.big_endian, false, declared.name, type.name, 0, ""};
+    if (options.element_size != 0) {
+        layout.element = {options.element_size, true, false};
+        layout.type = std::to_string(options.element_size) + "-byte elements";
     }
     // The size known from the declaration is checked before a value is read; rows
     // that an unsized first dimension counts are checked as they come.
     const std::uint64_t bytes = layout.element.bytes * elements(layout.dims);
     layout.most_bytes = most;
-    layout.limit = limit_words(settings, most);
+    layout.limit = limit_words(options, most);
     if (bytes > most)
         c_error(shown, declared.line,
                 quoted(declared.name) + " declares " + with_thousands(bytes) + " bytes: " + layout.limit);
@@ -378,7 +377,7 @@ void CReader::take_array(const Declarator& declared, const ElementType& type, st
 // The output takes the array's name unless -n gives one: a name of other bytes than
 // C's letters, digits and _ (UTF-8, say) is refused here, where it is shown escaped.
 void CReader::check_name(const Declarator& declared) const {
-    if (!settings.name.empty()) return;
+    if (options.name_given) return;
     for (const char c : declared.short_name)
         if (static_cast<unsigned char>(c) >= 0x80)
             c_error(shown, declared.line,
@@ -419,7 +418,7 @@ std::vector<std::uint64_t> CReader::dimensions(const Declarator& declared, const
         if (count > std::uint64_t{1} << 32)
             c_error(
                 shown, declared.line,
-                quoted(declared.name) + " declares more than 4,294,967,296 elements: " + limit_words(settings, most));
+                quoted(declared.name) + " declares more than 4,294,967,296 elements: " + limit_words(options, most));
     }
     return dims;
 }
@@ -454,21 +453,41 @@ void CReader::finish() const {
     const std::string members_note = members.empty() ? ""
                                                      : "; its structures hold " + members.text() +
                                                            ": choose one with " + option_word("array") + " NAME.MEMBER";
-    if (!settings.array.empty() && !taken)
+    if (!options.array.empty() && !taken)
         throw std::invalid_argument(
-            shown + ": no array " + quoted(settings.array) + " in the file; " +
+            shown + ": no array " + quoted(options.array) + " in the file; " +
             (arrays.empty() ? "it defines no arrays of integers" + members_note : "it defines " + arrays.text()));
     if (arrays.empty() && !taken)
         throw std::invalid_argument(shown + ": no array of integers with an initializer in the file" +
                                     (others.empty() ? "" : " (" + others.text() + " hold other elements)") +
                                     members_note);
-    if (arrays.count > 1 && settings.array.empty())
+    if (arrays.count > 1 && options.array.empty())
         throw std::invalid_argument(shown + ": " + with_thousands(arrays.count) + " arrays: " + arrays.text() +
                                     "; choose one with " + option_word("array") + " NAME");
 }
 
-void read_c(const Settings& settings, ByteList& list, Warnings& warnings, Origin& origin) {
-    const InputFile in(settings.input);
+void CSigns::token(const unsigned char* text, std::size_t size) {
+    const auto starts = [&](const char* word) {
+        const std::size_t length = std::strlen(word);
+        return size >= length && std::memcmp(text, word, length) == 0;
+    };
+    directive = directive || starts("#define") || starts("#include");
+    const auto is_letter = [](unsigned char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    hinted = hinted || starts("//") || starts("/*") || (size >= 2 && text[0] == '#' && is_letter(text[1]));
+    bool bracket = false;
+    for (std::size_t at = 0; at < size; ++at) {
+        const unsigned char c = text[at];
+        declaration = declaration || (c == '{' && after_equals);
+        after_equals = c == '=';
+        braces = braces || c == '{' || c == '}';
+        hinted = hinted || c == '{' || c == '}' || (c == '=' && after_brackets);
+        after_brackets = after_brackets || (c == ']' && bracket);
+        bracket = bracket || c == '[';
+    }
+}
+
+void read_c(const InputFile& in, const ReadOptions& options, Blob& blob, Warnings& warnings) {
+    ByteList& list = blob.list;
     const TruncationGuard guard(in.name);  // cppcheck-suppress unreadVariable
     const InputText text(in);
     const char* begin = text.begin;
@@ -478,10 +497,10 @@ void read_c(const Settings& settings, ByteList& list, Warnings& warnings, Origin
     // A value takes at least two characters, a digit and a comma.
     list.reserve(size / 2 + 1);
     Lexer lexer(begin, begin + size, in.name, 1, &text.joins);
-    Preprocessor tokens(lexer, settings.macros);
-    CReader(settings, list, origin, tokens).read();
+    Preprocessor tokens(lexer, options.macros);
+    CReader(options, list, blob.origin, tokens).read();
     for (const auto& [line, what] : tokens.redefinitions())
-        note_oddity(warnings, Oddity::redefined, in.name, line, what, settings.strict);
+        note_oddity(warnings, Oddity::redefined, in.name, line, what, options.strict);
     for (const std::string& what : tokens.cut_define_values())
-        note_oddity(warnings, Oddity::cut_define, in.name, 0, what, settings.strict);
+        note_oddity(warnings, Oddity::cut_define, in.name, 0, what, options.strict);
 }

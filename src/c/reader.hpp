@@ -63,17 +63,17 @@ void nest(const Token& token, int& depth);
 // Whether a declaration's words define or name a struct, union, enum or class.
 bool is_aggregate(const std::vector<Token>& head);
 // The limit an array's size in bytes is checked against, as a message ends with it.
-std::string limit_words(const Settings& settings, std::uint64_t most);
-std::uint64_t most_bytes(const Settings& settings);
+std::string limit_words(const ReadOptions& options, std::uint64_t most);
+std::uint64_t most_bytes(const ReadOptions& options);
 
 class CReader {
   public:
-    CReader(const Settings& settings, ByteList& list, Origin& origin, Preprocessor& in)
-        : settings(settings), list(list), origin(origin), in(in), shown(in.shown()), most(most_bytes(settings)) {}
+    CReader(const ReadOptions& options, ByteList& list, Origin& origin, Preprocessor& in)
+        : options(options), list(list), origin(origin), in(in), shown(in.shown()), most(most_bytes(options)) {}
     void read();
 
   private:
-    const Settings& settings;
+    const ReadOptions& options;
     ByteList& list;
     Origin& origin;
     Preprocessor& in;

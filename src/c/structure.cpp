@@ -58,7 +58,7 @@ void CReader::structure(const Declarator& declared, const Members& fields) {
             (field.type.kind == ElementKind::integer || field.type.kind == ElementKind::unknown))
             integer_arrays.push_back(field.declared.short_name);
     for (const std::string& member : integer_arrays) members.add(declared.short_name + "." + member, declared.line);
-    const std::string_view chosen = settings.array;
+    const std::string_view chosen = options.array;
     const std::size_t dot = chosen.rfind('.');
     const std::string_view owner = dot == std::string_view::npos ? chosen : chosen.substr(0, dot);
     const bool named = owner == declared.name || owner == declared.short_name;
@@ -90,7 +90,7 @@ void CReader::take_member(const Declarator& declared, const Members& fields, std
     if (field.type.kind != ElementKind::integer && field.type.kind != ElementKind::unknown)
         c_error(shown, declared.line,
                 "member " + quoted(whole) + " holds " + kind_words(field.type) + ", not integers");
-    if (field.type.kind == ElementKind::unknown && settings.element_size == 0)
+    if (field.type.kind == ElementKind::unknown && options.element_size == 0)
         c_error(shown, declared.line,
                 "unknown element type " + quoted(field.type.name) + ": give its size with " +
                     option_word("element-size") + " N");
@@ -119,10 +119,10 @@ void CReader::take_member(const Declarator& declared, const Members& fields, std
     if (in.peek().is("}")) {  // not given: zeros, as C fills it
         const std::vector<std::uint64_t> dims = dimensions(member, field.type);
         const std::uint64_t bytes =
-            (settings.element_size != 0 ? settings.element_size : field.type.scalar.bytes) * elements(dims);
+            (options.element_size != 0 ? options.element_size : field.type.scalar.bytes) * elements(dims);
         if (bytes > most)
             c_error(shown, declared.line,
-                    quoted(whole) + " declares " + with_thousands(bytes) + " bytes: " + limit_words(settings, most));
+                    quoted(whole) + " declares " + with_thousands(bytes) + " bytes: " + limit_words(options, most));
         list.bytes.resize(list.bytes.size() + bytes, 0);
         in.stop_reading();
         origin.array_name = declared.short_name;

@@ -9,6 +9,7 @@
 
 #include "file_io.hpp"
 #include "hexroll.hpp"
+#include "input_file.hpp"
 #include "lexer.hpp"
 
 // While it lives, a truncation of the mapped input by another program ends the run

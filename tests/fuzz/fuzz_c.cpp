@@ -11,7 +11,8 @@
 #include <string>
 
 #include "../model.hpp"
-#include "command_line.hpp"
+#include "convert.hpp"
+#include "flash.hpp"
 #include "hexroll.hpp"
 #include "work_dir.hpp"
 
@@ -35,21 +36,24 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Settings settings;
     settings.input = (work_dir / "in.c").string();
     settings.format = Format::c;
-    settings.element_size = sizes[data[0] % 5];
-    settings.big_endian = (data[0] & 8) != 0;
-    if ((data[0] & 16) != 0) settings.array = "t";
-    if ((data[0] & 32) != 0) settings.array = "t.px";  // an array member of a structure
+    ReadOptions& options = settings.read;
+    options.element_size = sizes[data[0] % 5];
+    options.big_endian = (data[0] & 8) != 0;
+    if ((data[0] & 16) != 0) options.array = "t";
+    if ((data[0] & 32) != 0) options.array = "t.px";  // an array member of a structure
     if ((data[0] & 64) != 0)
-        settings.macros = {{true, "BIG=2"}, {true, "F(a,...)=a __VA_OPT__(+) __VA_ARGS__"}, {false, "SMALL"}};
+        options.macros = {{true, "BIG=2"}, {true, "F(a,...)=a __VA_OPT__(+) __VA_ARGS__"}, {false, "SMALL"}};
     const std::string source(reinterpret_cast<const char*>(data + 1), size - 1);
     write_all(settings.input, source);
     const auto output = work_dir / "out.c";
+    settings.output = output.string();
 
-    ByteList bytes;
-    Origin origin;
+    // A name the source cannot declare is refused here, asking for -n.
+    Blob blob;
+    const ByteList& bytes = blob.list;
     Warnings warnings;
     try {
-        read_c(settings, bytes, warnings, origin);
+        blob = convert(settings, warnings);
     } catch (const std::exception& e) {
         const std::string error = e.what();
         if (error.rfind(settings.input + ":", 0) != 0) broken("a refusal that does not name the file", source, error);
@@ -58,19 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     if (!bytes.wide.empty()) broken("values kept aside", source, "");
-    Form form;
-    if (!origin.array_name.empty()) {
-        if (!name_problem(origin.array_name).empty()) return 0;  // the tool then asks for -n
-        form.name = origin.array_name;
-        for (const char c : form.name)
-            if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
-                broken("a name C cannot declare", source, form.name);
-    }
+    const Form form = form_of(settings, blob);
+    for (const char c : form.name)
+        if (!(std::isalnum(static_cast<unsigned char>(c)) || c == '_'))
+            broken("a name C cannot declare", source, form.name);
     if (bytes.size() > largest_declared_array) broken("an array past the size limit", source, "");
     // Past a mebibyte the written text would only cost this harness hundreds of MiB
     // (the writer has tests of its own): the values were read, within the limit.
     if (bytes.size() > (std::size_t{1} << 20)) return 0;
-    write_file(output.string(), bytes, form);
+    write_outputs(outputs_of(settings, blob));
     const std::string written = read_all(output);
     const std::vector<long long> decoded = decode_values(written);
     bool same = bytes.size() == 0 ? written.find("{\n};") != std::string::npos : decoded.size() == bytes.size();

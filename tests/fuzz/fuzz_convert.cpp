@@ -14,6 +14,7 @@
 #include <string>
 
 #include "../model.hpp"
+#include "convert.hpp"
 #include "hexroll.hpp"
 #include "work_dir.hpp"
 
@@ -40,13 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     Settings settings;
     settings.input = input.string();
-    ByteList bytes;
+    settings.output = output.string();
+    Blob blob;
+    const ByteList& bytes = blob.list;
     Warnings warnings;
     std::string error;
     try {
-        read_listing(settings, bytes, warnings);
-        note_if_empty(input.string(), bytes, warnings, false);
-        write_file(output.string(), bytes, Form{});
+        blob = convert(settings, warnings);
+        write_outputs(outputs_of(settings, blob));
     } catch (const std::exception& e) {
         error = e.what();
     }
@@ -73,13 +75,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
 
     // --strict: the model's first oddity is the error, worded as its warning.
-    ByteList strict_bytes;
     Warnings strict_warnings;
     std::string strict_error;
     try {
-        settings.strict = true;
-        read_listing(settings, strict_bytes, strict_warnings);
-        note_if_empty(input.string(), strict_bytes, strict_warnings, true);
+        settings.read.strict = true;
+        convert(settings, strict_warnings);
     } catch (const std::exception& e) {
         strict_error = e.what();
     }
@@ -89,12 +89,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (strict_error.empty() && !warning_lines(input.string(), strict_warnings).empty())
         broken("a warning with --strict", listing, warnings_text(warning_lines(input.string(), strict_warnings)));
 
-    ByteList plain_bytes;
+    Blob plain;
+    const ByteList& plain_bytes = plain.list;
     Warnings plain_warnings;
     std::string plain_error;
     try {
-        read_plain(input.string(), plain_bytes);
-        note_if_empty(input.string(), plain_bytes, plain_warnings, false);
+        settings.read.strict = false;
+        settings.format = Format::plain;
+        plain = convert(settings, plain_warnings);
     } catch (const std::exception& e) {
         plain_error = e.what();
     }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "convert.hpp"
 #include "hexroll.hpp"
 #include "work_dir.hpp"
 
@@ -37,20 +38,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Settings settings;
         settings.input = input;
         settings.format = format;
-        settings.fill = 0xa5;
-        settings.strict = size % 2 == 0;
+        ReadOptions& options = settings.read;
+        options.fill = 0xa5;
+        options.strict = size % 2 == 0;
         if (size >= 4 && data[size - 1] % 3 != 0) {
             const std::uint64_t start = data[size - 3] * 256U + data[size - 2];
-            if (data[size - 1] % 3 == 1 || data[size - 1] % 2 == 0) settings.range_start = start;
+            if (data[size - 1] % 3 == 1 || data[size - 1] % 2 == 0) options.range.start = start;
             if (data[size - 1] % 3 == 2 || data[size - 1] % 2 == 0)
-                settings.range_end = start + data[size - 4] * 16U + 1;
-            settings.range_text = "fuzzed";
+                options.range.end = start + data[size - 4] * 16U + 1;
+            options.range.text = "fuzzed";
         }
-        ByteList list;
+        Blob blob;
+        const ByteList& list = blob.list;
+        const Origin& origin = blob.origin;
         Warnings warnings;
-        Origin origin;
         try {
-            read_input(settings, list, warnings, origin);
+            read_input(settings, blob, warnings);
         } catch (const std::exception& error) {
             const std::string what = error.what();
             if (what.rfind(input + ":", 0) != 0) broken("the message does not name the file", what);
@@ -62,10 +65,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (origin.address.has_value() != (list.size() != 0))
             broken("an address without bytes, or bytes without an address", std::to_string(list.size()));
         if (!list.wide.empty()) broken("values beyond a byte", "");
-        if (settings.range_start && list.size() != 0 && origin.address != settings.range_start)
+        if (!blob.range_kept) broken("the range not marked as kept", "");
+        const Range& range = options.range;
+        if (range.start && list.size() != 0 && origin.address != range.start)
             broken("the array does not start at the range's start", std::to_string(*origin.address));
-        if (settings.range_start && settings.range_end && list.size() != 0 &&
-            list.size() != *settings.range_end - *settings.range_start)
+        if (range.start && range.end && list.size() != 0 && list.size() != *range.end - *range.start)
             broken("the array is not the range's size", std::to_string(list.size()));
     }
     return 0;
