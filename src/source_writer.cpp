@@ -146,6 +146,10 @@ std::string value_text(int value) {
 
 namespace {
 
+// What a gcc-form source and header say of themselves, so that whoever opens one, or
+// feeds it to the wrong compiler, sees where it comes from and what it is for.
+constexpr char gcc_comment[] = "/* Written by hexroll for avr-gcc and avr-libc (--compiler gcc), not for IAR. */";
+
 // The lines around the values, as write_file writes them and source_size counts them.
 std::string size_comment(std::size_t count) {
     return "/* Array size: " + std::to_string(count) + " bytes. */";
@@ -172,11 +176,18 @@ Frame frame_of(std::size_t count, const Form& form) {
     Frame frame{{size_comment(count), "#pragma memory = " + form.memory, "char " + name + "_ [] = {"},
                 {"};", "#pragma memory = default", "char " + form.memory + " *" + name + " = " + name + "_;"}};
     if (form.compiler == Compiler::gcc) {
+        // The values go after all the code, in .fini0: every avr-ld script, old and new, puts
+        // it last in .text, behind the near PROGMEM data, the trampolines and the code, in
+        // any link order. _exit runs on into .fini0, so a stop loop of libgcc's kind comes
+        // first, as two words that any GNU as takes (the host tests assemble the source
+        // too); the end is padded to a whole word.
         const auto line = [](const std::string& text) { return "\"" + text + "\\n\""; };
-        frame = {{size_comment(count), "__asm__(", line("\\t.pushsection .progmemx.data,\\\"a\\\",@progbits"),
-                  line("\\t.global " + name + "_"), line("\\t.type " + name + "_, @object"),
-                  line("\\t.size " + name + "_, " + std::to_string(count)), line(name + "_:")},
-                 {line("\\t.popsection") + ");"}};
+        frame = {
+            {size_comment(count), gcc_comment, "__asm__(", line("\\t.pushsection .fini0,\\\"ax\\\",@progbits"),
+             line("\\t.p2align 1"), line("\\t.word 0x94f8,0xcfff") + " /* cli; rjmp .-2: where _exit runs on to */",
+             line("\\t.global " + name + "_"), line("\\t.type " + name + "_, @object"),
+             line("\\t.size " + name + "_, " + std::to_string(count)), line(name + "_:")},
+            {line("\\t.p2align 1"), line("\\t.popsection") + ");"}};
     }
     if (form.crc) frame.head.insert(frame.head.begin() + 1, crc_comment(form));
     return frame;
@@ -256,7 +267,10 @@ Output header_output(const std::string& name, std::size_t count, const Form& for
     const std::string size_macro = upper(array_name) + "_SIZE";
     const std::string guard = "HEXROLL_" + array_name + "_H";  // the name's own case: Font and font stay apart
     std::vector<std::string> header = {size_comment(count), "#ifndef " + guard, "#define " + guard, ""};
-    if (gcc) header.insert(header.end(), {"#include <stdint.h>", "#include <avr/pgmspace.h>", ""});
+    if (gcc) {
+        header.insert(header.begin() + 1, gcc_comment);
+        header.insert(header.end(), {"#include <stdint.h>", "#include <avr/pgmspace.h>", ""});
+    }
     header.push_back("#define " + size_macro + " " + std::to_string(count) + (gcc ? "UL" : ""));
     if (form.address)  // a firmware image's place in the other chip: 0x1F800UL
         header.push_back("#define " + upper(array_name) + "_ADDRESS " + hex_text(*form.address, 1, true) + "UL");
