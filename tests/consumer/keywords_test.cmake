@@ -1,7 +1,8 @@
 # hexroll_add_blob's keywords against the options that hexroll --help lists: every
 # option has its keyword, every keyword an option, and a long option's keyword is its
 # name in capitals with _ for - (as hexroll words its hints inside a build); and the
-# README's signature of the function is its comment's, naming every keyword.
+# README's (and doc/build.md's) signature of the function is its comment's, naming
+# every keyword.
 #   cmake -DHEXROLL=PROGRAM -DSOURCE=DIR -P keywords_test.cmake
 cmake_minimum_required(VERSION 3.18)
 include("${SOURCE}/cmake/hexroll_add_blob.cmake")
@@ -61,6 +62,11 @@ endif()
 # same lines, naming every keyword of the table, and INPUT, and nothing else.
 file(READ "${SOURCE}/README.md" readme)
 string(REGEX MATCH "\nhexroll_add_blob\\(TARGET [^)]*\\)\n" readme_signature "${readme}")
+file(READ "${SOURCE}/doc/build.md" build_doc)
+string(REGEX MATCH "\nhexroll_add_blob\\(TARGET [^)]*\\)\n" build_doc_signature "${build_doc}")
+if(NOT build_doc_signature STREQUAL readme_signature)
+  message(FATAL_ERROR "doc/build.md's hexroll_add_blob signature differs from the README's:\n${build_doc_signature}")
+endif()
 file(READ "${SOURCE}/cmake/hexroll_add_blob.cmake" module)
 string(REGEX MATCH "^# hexroll_add_blob\\(TARGET [^)]*\\)\n" module_signature "${module}")
 string(REGEX REPLACE "(^|\n)# " "\\1" module_signature "${module_signature}")
