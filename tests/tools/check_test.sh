@@ -27,11 +27,15 @@ stub ctest 0 '100% tests passed, 0 tests failed out of 3
   2/3 Test #2: one ...***Skipped   0.00 sec'
 stub python3 0
 printf '#!/bin/sh\n' > "$work/tree/build/hexroll" && chmod +x "$work/tree/build/hexroll"
-run() { PATH="$work/bin" "$@" bash "$work/tree/tools/check.sh" > "$work/out" 2>&1 && echo 0 || echo $?; }
+# run VAR=VALUE...: check.sh with those settings alone (not the ones it may run under).
+run() {
+  PATH="$work/bin" env -u HEXROLL_SKIP_INSTALL -u CI -u HEXROLL_JOBS "$@" bash "$work/tree/tools/check.sh" \
+    > "$work/out" 2>&1 && echo 0 || echo $?
+}
 
 # A failing format check, the rest passing or skipped.
 stub clang-format 1
-status=$(run env HEXROLL_SKIP_INSTALL=1)
+status=$(run HEXROLL_SKIP_INSTALL=1)
 verdict=$(tail -1 "$work/out")
 [ "$status" = 1 ] || { cat "$work/out"; fail "a failed step: status $status"; }
 [ "$verdict" = "check: FAILED: format; ran: format, clang-tidy, release build and tests (100% tests passed, 0 tests failed out of 3, 1 skipped), benchmark smoke run; skipped: cppcheck (no cppcheck), sanitizers and fuzzing (no clang++)" ] \
@@ -41,14 +45,14 @@ grep -q "^install-deps: HEXROLL_SKIP_INSTALL=1, nothing installed; missing: .*cp
 
 # Without apt-get, nothing to skip installing: the same checks run.
 stub clang-format 0
-status=$(run env)
+status=$(run)
 [ "$status" = 0 ] || { cat "$work/out"; fail "passing steps: status $status"; }
 grep -q "^install-deps: no apt-get here, nothing installed" "$work/out" || fail "install-deps: no word on apt-get"
 tail -1 "$work/out" | grep -q "^check: passed; ran: format, clang-tidy, release build and tests (.*), benchmark smoke run; skipped: cppcheck (no cppcheck), sanitizers and fuzzing (no clang++)$" \
   || fail "passing steps: $(tail -1 "$work/out")"
 
 # In CI, skipping fails: at installing, which must not leave anything out.
-status=$(run env CI=true)
+status=$(run CI=true)
 [ "$status" = 1 ] || { cat "$work/out"; fail "CI with tools missing: status $status"; }
 tail -1 "$work/out" | grep -qx "check: FAILED: installing the tools" || fail "CI with tools missing: $(tail -1 "$work/out")"
 echo "check.sh ran, skipped and failed its steps as it said"
