@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Builds the AVR firmware project (tests/consumer/avr) under its avr-gcc toolchain file,
 # with make and with Ninja, against hexroll installed into a fresh prefix (find_package)
-# and against hexroll's source (add_subdirectory, which builds hexroll for the host).
+# and against hexroll's source (add_subdirectory, which builds hexroll for the host, or
+# takes the installed one that HEXROLL_EXECUTABLE names).
 # Runs each firmware in simavr: its own PROGMEM string and both blobs must read right.
 # Then builds again: nothing is generated or compiled anew.
 #   cross_test.sh BUILD_DIR SOURCE_DIR
@@ -21,9 +22,13 @@ expected="greeting Main menu|sprite 6 0x00 0x1a 0x0d 0x0a 0xff 0x80|font 8 0x18 
 generators=("Unix Makefiles")
 if command -v ninja >/dev/null; then generators+=(Ninja); else echo "ninja missing: its builds are not checked"; fi
 for generator in "${generators[@]}"; do
-  for way in find_package add_subdirectory; do
+  for way in find_package add_subdirectory installed; do
     name="$way-${generator// /_}"
-    if [ $way = find_package ]; then hexroll=(-DCMAKE_PREFIX_PATH="$work/prefix"); else hexroll=(-DHEXROLL_SOURCE="$source"); fi
+    case $way in
+      find_package) hexroll=(-DCMAKE_PREFIX_PATH="$work/prefix") ;;
+      add_subdirectory) hexroll=(-DHEXROLL_SOURCE="$source") ;;
+      installed) hexroll=(-DHEXROLL_SOURCE="$source" -DHEXROLL_EXECUTABLE="$work/prefix/bin/hexroll") ;;
+    esac
     cp -r "$source/tests/consumer" "$work/$name"
     project="$work/$name/avr" out="$work/$name/build"
     cmake -S "$project" -B "$out" -G "$generator" -DCMAKE_TOOLCHAIN_FILE="$project/avr-gcc.cmake" "${hexroll[@]}" \
@@ -32,6 +37,8 @@ for generator in "${generators[@]}"; do
       || { cat "$work/$name.log"; fail "$name: building failed"; }
     if [ $way = add_subdirectory ]; then
       "$out/hexroll/host/hexroll" --version >/dev/null || fail "$name: hexroll was not built for the host"
+    elif [ -e "$out/hexroll/host" ]; then
+      fail "$name: hexroll was built though HEXROLL_EXECUTABLE names it"
     fi
     lines=$(timeout 60 simavr -m atmega2560 -f 16000000 "$out/firmware.elf" 2>&1 | sed 's/\x1b\[[0-9;]*m//g' \
       | sed -n 's/\.$//p' | tr '\n' '|')
