@@ -14,7 +14,9 @@
 # replace each other (where file names ignore case), and their NAME_SIZE macros clash.
 #
 # hexroll is the target hexroll::hexroll: the installed program after
-# find_package(hexroll), the one being built after add_subdirectory.
+# find_package(hexroll), the one being built after add_subdirectory; in a project that
+# cross-compiles (a firmware built with avr-gcc), add_subdirectory builds it for the
+# build host (hexroll_host_program below).
 
 # The keywords and the options they pass, one a line: KEYWORD KIND OPTION, where KIND
 # is "value" (one value), "flag" (no value) or "list" (the option once per value). A
@@ -38,6 +40,39 @@ function(hexroll_blob_options result)
     "COMPILER value --compiler"
     "STRICT flag --strict"
     PARENT_SCOPE)
+endfunction()
+
+# hexroll as the guest of a cross-compiling project: a host tool that the project's
+# compiler cannot build. hexroll::hexroll is then HEXROLL_EXECUTABLE, if set, or this
+# source built beside the project's build with the host's own compiler (CMake's
+# default one, or HEXROLL_HOST_CXX), as an external project that builds the program
+# only, before any target that runs it.
+function(hexroll_host_program)
+  set(HEXROLL_EXECUTABLE "" CACHE FILEPATH "hexroll for the build host; empty: built from this source")
+  set(HEXROLL_HOST_CXX "" CACHE FILEPATH "The host's C++ compiler that builds hexroll; empty: CMake's default")
+  add_executable(hexroll::hexroll IMPORTED GLOBAL)
+  if(HEXROLL_EXECUTABLE)
+    set_target_properties(hexroll::hexroll PROPERTIES IMPORTED_LOCATION "${HEXROLL_EXECUTABLE}")
+    return()
+  endif()
+  include(ExternalProject)
+  set(dir "${CMAKE_CURRENT_BINARY_DIR}/host")
+  set(program "${dir}/hexroll${CMAKE_HOST_EXECUTABLE_SUFFIX}")
+  set(args -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF)
+  if(HEXROLL_HOST_CXX)
+    list(APPEND args "-DCMAKE_CXX_COMPILER=${HEXROLL_HOST_CXX}")
+  endif()
+  # BUILD_BYPRODUCTS: Ninja learns which step makes the program that the blobs depend on.
+  ExternalProject_Add(hexroll_host
+    SOURCE_DIR "${CMAKE_CURRENT_SOURCE_DIR}"
+    BINARY_DIR "${dir}"
+    CMAKE_ARGS ${args}
+    BUILD_COMMAND "${CMAKE_COMMAND}" --build "${dir}" --target hexroll
+    BUILD_ALWAYS ON
+    BUILD_BYPRODUCTS "${program}"
+    INSTALL_COMMAND ""
+    EXCLUDE_FROM_ALL ON)
+  set_target_properties(hexroll::hexroll PROPERTIES IMPORTED_LOCATION "${program}")
 endfunction()
 
 function(hexroll_add_blob target)
@@ -123,4 +158,7 @@ function(hexroll_add_blob target)
     VERBATIM)
   target_sources(${target} PRIVATE "${source}" "${blob_HEADER}")
   target_include_directories(${target} PRIVATE "${header_dir}")
+  if(TARGET hexroll_host)  # built for the host beside a cross-compiling project
+    add_dependencies(${target} hexroll_host)
+  endif()
 endfunction()

@@ -38,6 +38,9 @@ struct Dialect {
     // The source's lines after the values.
     virtual std::vector<std::string> tail(const Form& form, const Names& names) const = 0;
 
+    // The lines that say, under the size comment of the source and of the header, whom
+    // they were written for; none: empty.
+    virtual std::vector<std::string> banner() const = 0;
     // The header's lines that its declarations need first (includes); none: empty.
     virtual std::vector<std::string> includes() const = 0;
     // NAME_SIZE's number, as the form's C writes it.

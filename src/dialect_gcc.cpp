@@ -1,6 +1,6 @@
-// avr-gcc's form: an __asm__ block that puts NAME_ in .progmemx.data, sixteen values to
-// a .byte line. The array lives in assembler, not C, because avr-gcc refuses a C object
-// over 32,767 bytes.
+// avr-gcc's form: an __asm__ block that puts NAME_ in .fini0, sixteen values to a .byte
+// line. The array lives in assembler, not C, because avr-gcc refuses a C object over
+// 32,767 bytes.
 #include "dialect_gcc.hpp"
 
 #include <algorithm>
@@ -28,9 +28,16 @@ std::string asm_line(const std::string& text) {
 }
 
 struct Gcc final : Dialect {
+    // The values go after all the code, in .fini0: every avr-ld script, old and new, puts
+    // it last in .text, behind the near PROGMEM data, the trampolines and the code, in
+    // any link order. _exit runs on into .fini0, so a stop loop of libgcc's kind comes
+    // first, as two words that any GNU as takes (the host tests assemble the source
+    // too); the end is padded to a whole word.
     std::vector<std::string> head(const Form& /*form*/, const Names& names, std::size_t count) const override {
         return {"__asm__(",
-                asm_line("\\t.pushsection .progmemx.data,\\\"a\\\",@progbits"),
+                asm_line("\\t.pushsection .fini0,\\\"ax\\\",@progbits"),
+                asm_line("\\t.p2align 1"),
+                asm_line("\\t.word 0x94f8,0xcfff") + " /* cli; rjmp .-2: where _exit runs on to */",
                 asm_line("\\t.global " + names.array),
                 asm_line("\\t.type " + names.array + ", @object"),
                 asm_line("\\t.size " + names.array + ", " + std::to_string(count)),
@@ -73,7 +80,13 @@ struct Gcc final : Dialect {
     }
 
     std::vector<std::string> tail(const Form& /*form*/, const Names& /*names*/) const override {
-        return {asm_line("\\t.popsection") + ");"};
+        return {asm_line("\\t.p2align 1"), asm_line("\\t.popsection") + ");"};
+    }
+
+    // What a gcc-form source and header say of themselves, so that whoever opens one, or
+    // feeds it to the wrong compiler, sees where it comes from and what it is for.
+    std::vector<std::string> banner() const override {
+        return {"/* Written by hexroll for avr-gcc and avr-libc (--compiler gcc), not for IAR. */"};
     }
 
     std::vector<std::string> includes() const override { return {"#include <stdint.h>", "#include <avr/pgmspace.h>"}; }

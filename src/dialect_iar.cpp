@@ -77,6 +77,8 @@ struct Iar final : Dialect {
                 "char " + form.memory + " *" + names.pointer + " = " + names.array + ";"};
     }
 
+    std::vector<std::string> banner() const override { return {}; }
+
     std::vector<std::string> includes() const override { return {}; }
 
     std::string size_literal(std::size_t count) const override { return std::to_string(count); }

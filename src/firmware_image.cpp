@@ -215,8 +215,8 @@ Image::Gaps Image::lay_out_any_order(unsigned char fill, std::uint64_t base, std
 }
 
 // Most of the array fill is most often a record far from the rest (a boot loader, a
-// fuse or signature record): the warning names the gaps and the range that keeps the
-// larger end alone.
+// fuse or signature record): the warning names the gaps and the ranges that keep either
+// end alone, the larger end's first.
 void Image::note_fill(const ReadOptions& options, Warnings& warnings, const Gaps& gaps, std::uint64_t lowest,
                       std::uint64_t highest_end, std::uint64_t span) const {
     if (gaps.filled * 2 <= span) return;
@@ -225,15 +225,16 @@ void Image::note_fill(const ReadOptions& options, Warnings& warnings, const Gaps
     const auto shown_address = [&](std::uint64_t address) { return hex_text(address, digits, true); };
     const std::uint64_t tenths = gaps.filled * 1000 / span;
     const bool above = highest_end - gaps.last >= gaps.first - lowest;
-    note_oddity(
-        warnings, Oddity::mostly_fill, shown, 0,
-        with_thousands(gaps.filled) + " of " + with_thousands(span) + " bytes (" + std::to_string(tenths / 10) + "." +
-            std::to_string(tenths % 10) + " %) are fill (" + byte_text(options.fill) + ") in gaps between " +
-            shown_address(gaps.first) + " and " + shown_address(gaps.last) +
-            (above
-                 ? ": " + option_word("range") + " " + shown_address(gaps.last) + ": keeps the data above them alone"
-                 : ": " + option_word("range") + " :" + shown_address(gaps.first) + " keeps the data below them alone"),
-        options.strict);
+    // Both sides, the larger first: which one is wanted, only the user knows.
+    const std::string keep_above = option_word("range") + " " + shown_address(gaps.last) + ":";
+    const std::string keep_below = option_word("range") + " :" + shown_address(gaps.first);
+    note_oddity(warnings, Oddity::mostly_fill, shown, 0,
+                with_thousands(gaps.filled) + " of " + with_thousands(span) + " bytes (" + std::to_string(tenths / 10) +
+                    "." + std::to_string(tenths % 10) + " %) are fill (" + byte_text(options.fill) +
+                    ") in gaps between " + shown_address(gaps.first) + " and " + shown_address(gaps.last) + ": " +
+                    (above ? keep_above + " keeps the data above them alone, " + keep_below + " the data below"
+                           : keep_below + " keeps the data below them alone, " + keep_above + " the data above"),
+                options.strict);
 }
 
 // Two records write `value` and `other_value` to `address`: names both lines, the

@@ -75,6 +75,8 @@ Frame frame_of(const Dialect& dialect, std::size_t count, const Form& form) {
     const Names names = names_of(form);
     Frame frame{{size_comment(count)}, dialect.tail(form, names)};
     if (form.crc) frame.head.push_back(crc_comment(form, names));
+    const std::vector<std::string> banner = dialect.banner();
+    frame.head.insert(frame.head.end(), banner.begin(), banner.end());
     const std::vector<std::string> head = dialect.head(form, names, count);
     frame.head.insert(frame.head.end(), head.begin(), head.end());
     return frame;
@@ -116,7 +118,9 @@ Output header_output(const std::string& name, std::size_t count, const Form& for
     const Dialect& dialect = dialect_for(form.compiler);
     const Names names = names_of(form);
     const std::string guard = "HEXROLL_" + form.name + "_H";  // the name's own case: Font and font stay apart
-    std::vector<std::string> header = {size_comment(count), "#ifndef " + guard, "#define " + guard, ""};
+    std::vector<std::string> header = dialect.banner();
+    header.insert(header.begin(), size_comment(count));
+    header.insert(header.end(), {"#ifndef " + guard, "#define " + guard, ""});
     const std::vector<std::string> includes = dialect.includes();
     if (!includes.empty()) {
         header.insert(header.end(), includes.begin(), includes.end());

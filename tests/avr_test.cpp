@@ -137,9 +137,9 @@ TEST(AvrGcc, TwoBlobsInOneProgram) {
     }
 }
 
-// The object as binutils see it: NAME_ a global object of the right size in avr-libc's
-// far section, which holds the input's bytes and nothing else; in the linked program,
-// NAME_ in flash with its size.
+// The object as binutils see it: NAME_ a global object of the right size in .fini0,
+// after the 4-byte stop loop that _exit would otherwise run on from, holding the input's
+// bytes and a pad to a whole word; in the linked program, NAME_ in flash with its size.
 TEST(AvrGcc, SymbolSectionAndBytes) {
 #if !defined(HEXROLL_AVR_CC) || !defined(HEXROLL_AVR_NM) || !defined(HEXROLL_AVR_OBJDUMP) || \
     !defined(HEXROLL_AVR_OBJCOPY)
@@ -152,22 +152,33 @@ TEST(AvrGcc, SymbolSectionAndBytes) {
 
     ASSERT_EQ(run_process(dir.path, {HEXROLL_AVR_CC, "-mmcu=atmega2560", "-c", "font.c", "-o", "font.o"}).status, 0);
     const Result sections = run_process(dir.path, {HEXROLL_AVR_OBJDUMP, "-h", "font.o"});
-    EXPECT_TRUE(std::regex_search(sections.out, std::regex(R"(\.progmemx\.data +00011170 )"))) << sections.out;
-    EXPECT_TRUE(std::regex_search(sections.out, std::regex(R"(\.progmemx\.data[^\n]*\n[^\n]*READONLY, DATA)")))
+    EXPECT_TRUE(std::regex_search(sections.out, std::regex(R"(\.fini0 +00011174 )"))) << sections.out;
+    EXPECT_TRUE(std::regex_search(sections.out, std::regex(R"(\.fini0[^\n]*2\*\*1\n[^\n]*READONLY, CODE)")))
         << sections.out;
     const Result symbols = run_process(dir.path, {HEXROLL_AVR_NM, "-n", "-S", "font.o"});
-    EXPECT_NE(symbols.out.find("00000000 00011170 R font_\n"), std::string::npos) << symbols.out;
-    ASSERT_EQ(run_process(dir.path, {HEXROLL_AVR_OBJCOPY, "-O", "binary", "-j", ".progmemx.data", "font.o", "font.bin"})
-                  .status,
+    EXPECT_NE(symbols.out.find("00000004 00011170 T font_\n"), std::string::npos) << symbols.out;
+    ASSERT_EQ(run_process(dir.path, {HEXROLL_AVR_OBJCOPY, "-O", "binary", "-j", ".fini0", "font.o", "font.bin"}).status,
               0);
-    EXPECT_TRUE(read_text(dir / "font.bin") == bytes);
+    EXPECT_TRUE(read_text(dir / "font.bin") == std::string("\xf8\x94\xff\xcf", 4) + bytes);  // cli; rjmp .-2
 
     write_text(dir / "main.c", "#include \"font.h\"\nint main(void) { return font_read(FONT_SIZE - 1); }\n");
     const Result linked = run_process(dir.path, {HEXROLL_AVR_CC, "-mmcu=atmega2560", "-Os", "-Wall", "-Werror",
                                                  "main.c", "font.c", "-o", "main.elf"});
     ASSERT_EQ(linked.status, 0) << shown(linked);
     const Result program = run_process(dir.path, {HEXROLL_AVR_NM, "-n", "-S", "main.elf"});
-    EXPECT_TRUE(std::regex_search(program.out, std::regex("\n000[0-9a-f]{5} 00011170 T font_\n"))) << program.out;
+    std::smatch font;
+    ASSERT_TRUE(std::regex_search(program.out, font, std::regex("\n(000[0-9a-f]{5}) 00011170 T font_\n")))
+        << program.out;
+    ASSERT_EQ(
+        run_process(dir.path, {HEXROLL_AVR_OBJCOPY, "-O", "binary", "-j", ".text", "main.elf", "main.bin"}).status, 0);
+    const std::string text = read_text(dir / "main.bin");
+    const std::size_t at = std::stoul(font[1].str(), nullptr, 16);
+    ASSERT_GE(text.size(), at + bytes.size());
+    EXPECT_TRUE(text.substr(at - 4, bytes.size() + 4) == std::string("\xf8\x94\xff\xcf", 4) + bytes);
+    // _exit, which runs on through .fini9 to .fini0, meets the stop loop first.
+    char exit_symbol[32];
+    std::snprintf(exit_symbol, sizeof exit_symbol, "\n%08zx T _exit\n", at - 4);
+    EXPECT_NE(program.out.find(exit_symbol), std::string::npos) << program.out;
 #endif
 }
 

@@ -178,7 +178,7 @@ TEST(Firmware, IntelHexRecordsAreLaidOutWithTheGapsFilled) {
          }(),
          0x10000,
          "in.fw: warning: 65,533 of 65,536 bytes (99.9 %) are fill (0xff) in gaps between 0x10001 and 0x1FFFE: "
-         "--range 0x1FFFE: keeps the data above them alone\n"},
+         "--range 0x1FFFE: keeps the data above them alone, --range :0x10001 the data below\n"},
         {"without an extended address record, offsets go on past 64 KiB",
          "ihex",
          joined({ihex(0, 0xfffe, {1, 2, 3, 4}), ihex_end}),
@@ -277,7 +277,7 @@ TEST(Firmware, MostlyFillWarns) {
          }(),
          0,
          "in.fw: warning: 66 of 73 bytes (90.4 %) are fill (0xff) in gaps between 0x02 and 0x48: --range :0x02 keeps "
-         "the data below them alone\n"},
+         "the data below them alone, --range 0x48: the data above\n"},
         {"most of the array fill, records out of order",
          "ihex",
          joined({ihex(0, 0x41, {6}), ihex(0, 0x40, {5}), ihex(0, 0, {1}), ihex_end}),
@@ -289,7 +289,7 @@ TEST(Firmware, MostlyFillWarns) {
          }(),
          0,
          "in.fw: warning: 63 of 66 bytes (95.4 %) are fill (0xff) in gaps between 0x01 and 0x40: --range 0x40: keeps "
-         "the data above them alone\n"},
+         "the data above them alone, --range :0x01 the data below\n"},
         {"exactly half the array fill: no warning",
          "ihex",
          joined({ihex(0, 0, {1}), ihex(0, 3, {2}), ihex_end}),
@@ -510,7 +510,7 @@ TEST(Firmware, RefusesImagesBeyondTheAddressesRangeOrFill) {
          {"--range", "0:0x1000001"}},
         {"ihex", joined({data, ihex(0, 0x180, {1}), ihex_end}),
          "125 of 129 bytes (96.8 %) are fill (0xff) in gaps between 0x103 and 0x180: --range :0x103 keeps the data "
-         "below them alone",
+         "below them alone, --range 0x180: the data above",
          true},
         {"srec", joined({srec(3, 0xfffffffe, 4, {1, 2, 3})}),
          "1: the record runs past the last address, 0xffffffff, to 0x100000000"},
@@ -605,7 +605,8 @@ TEST(Firmware, SixteenMiBAtMost) {
         EXPECT_EQ(r.status, 0) << shown(r);
         EXPECT_EQ(r.out, lines("Size: 16777216 bytes.\n"));
         EXPECT_EQ(r.err, lines("in.hex: warning: 16,777,214 of 16,777,216 bytes (99.9 %) are fill (0xff) in gaps "
-                               "between 0x0000101 and 0x10000FF: --range 0x10000FF: keeps the data above them alone\n"
+                               "between 0x0000101 and 0x10000FF: --range 0x10000FF: keeps the data above them alone, "
+                               "--range :0x0000101 the data below\n"
                                "in.hex: warning: packed: 16,777,216 bytes do not fit __hugeflash (at most "
                                "8,388,608)\n"));
     }
@@ -808,8 +809,10 @@ std::string fill_warning(const std::string& name, const std::vector<Piece>& piec
            std::to_string(tenths / 10) + "." + std::to_string(tenths % 10) + " %) are fill (" +
            lower("x" + hex_digits(fill, 2)).replace(0, 1, "0x") + ") in gaps between " + address(first) + " and " +
            address(last) +
-           (above ? ": --range " + address(last) + ": keeps the data above them alone"
-                  : ": --range :" + address(first) + " keeps the data below them alone") +
+           (above ? ": --range " + address(last) + ": keeps the data above them alone, --range :" + address(first) +
+                        " the data below"
+                  : ": --range :" + address(first) + " keeps the data below them alone, --range " + address(last) +
+                        ": the data above") +
            "\n";
 }
 

@@ -15,15 +15,23 @@ TEST(GccOutput, SourceAndHeaderAsWritten) {
     ASSERT_EQ(r.status, 0) << shown(r);
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(read_text(dir / "font.c"), lines("/* Array size: 9 bytes. */\n"
+                                               "/* Written by hexroll for avr-gcc and avr-libc (--compiler gcc), not "
+                                               "for IAR. */\n"
                                                "__asm__(\n"
-                                               "\"\\t.pushsection .progmemx.data,\\\"a\\\",@progbits\\n\"\n"
+                                               "\"\\t.pushsection .fini0,\\\"ax\\\",@progbits\\n\"\n"
+                                               "\"\\t.p2align 1\\n\"\n"
+                                               "\"\\t.word 0x94f8,0xcfff\\n\" /* cli; rjmp .-2: where _exit runs on "
+                                               "to */\n"
                                                "\"\\t.global font_\\n\"\n"
                                                "\"\\t.type font_, @object\\n\"\n"
                                                "\"\\t.size font_, 9\\n\"\n"
                                                "\"font_:\\n\"\n"
                                                "\"\\t.byte 0x01,0x02,0x03,0x04,0x05,0x06,0x07,0x08,0x09\\n\"\n"
+                                               "\"\\t.p2align 1\\n\"\n"
                                                "\"\\t.popsection\\n\");\n"));
     EXPECT_EQ(read_text(dir / "font.h"), lines("/* Array size: 9 bytes. */\n"
+                                               "/* Written by hexroll for avr-gcc and avr-libc (--compiler gcc), not "
+                                               "for IAR. */\n"
                                                "#ifndef HEXROLL_font_H\n"
                                                "#define HEXROLL_font_H\n"
                                                "\n"
@@ -96,7 +104,7 @@ TEST(GccOutput, LinesAndLengths) {
         const std::string head = "\"packed_:\\n\"" + nl();
         const auto values_at = source.find(head);
         ASSERT_NE(values_at, std::string::npos) << source;
-        const auto tail_at = source.find("\"\\t.popsection");
+        const auto tail_at = source.rfind("\"\\t.p2align 1");
         EXPECT_EQ(source.substr(values_at + head.size(), tail_at - values_at - head.size()), expected_values);
 
         struct stat before {};

@@ -1,6 +1,8 @@
 # hexroll_add_blob's keywords against the options that hexroll --help lists: every
 # option has its keyword, every keyword an option, and a long option's keyword is its
-# name in capitals with _ for - (as hexroll words its hints inside a build).
+# name in capitals with _ for - (as hexroll words its hints inside a build); and the
+# README's (and doc/build.md's) signature of the function is its comment's, naming
+# every keyword.
 #   cmake -DHEXROLL=PROGRAM -DSOURCE=DIR -P keywords_test.cmake
 cmake_minimum_required(VERSION 3.18)
 include("${SOURCE}/cmake/hexroll_add_blob.cmake")
@@ -54,4 +56,37 @@ if(NOT listed STREQUAL tabled)
 endif()
 if(problems)
   message(FATAL_ERROR "hexroll_add_blob's keywords and hexroll's options differ:${problems}")
+endif()
+
+# The signature as the README shows it and as the function's comment shows it: the
+# same lines, naming every keyword of the table, and INPUT, and nothing else.
+file(READ "${SOURCE}/README.md" readme)
+string(REGEX MATCH "\nhexroll_add_blob\\(TARGET [^)]*\\)\n" readme_signature "${readme}")
+file(READ "${SOURCE}/doc/build.md" build_doc)
+string(REGEX MATCH "\nhexroll_add_blob\\(TARGET [^)]*\\)\n" build_doc_signature "${build_doc}")
+if(NOT build_doc_signature STREQUAL readme_signature)
+  message(FATAL_ERROR "doc/build.md's hexroll_add_blob signature differs from the README's:\n${build_doc_signature}")
+endif()
+file(READ "${SOURCE}/cmake/hexroll_add_blob.cmake" module)
+string(REGEX MATCH "^# hexroll_add_blob\\(TARGET [^)]*\\)\n" module_signature "${module}")
+string(REGEX REPLACE "(^|\n)# " "\\1" module_signature "${module_signature}")
+string(STRIP "${readme_signature}" readme_signature)
+string(STRIP "${module_signature}" module_signature)
+if(NOT readme_signature OR NOT readme_signature STREQUAL module_signature)
+  message(FATAL_ERROR "the README's hexroll_add_blob signature:\n${readme_signature}\n"
+                      "differs from the one in cmake/hexroll_add_blob.cmake:\n${module_signature}")
+endif()
+string(REGEX MATCHALL "[A-Z][A-Z_]+" signed "${readme_signature}")
+list(REMOVE_ITEM signed TARGET)
+set(keywords INPUT)
+foreach(row IN LISTS table)
+  separate_arguments(row UNIX_COMMAND "${row}")
+  list(GET row 0 keyword)
+  list(APPEND keywords "${keyword}")
+endforeach()
+list(SORT signed)
+list(SORT keywords)
+if(NOT signed STREQUAL keywords)
+  message(FATAL_ERROR "the README's hexroll_add_blob signature names: ${signed}\n"
+                      "the function takes: ${keywords}")
 endif()
