@@ -55,6 +55,7 @@ Form form_of(const Settings& settings, const Origin& origin) {
     if (!settings.memory.empty()) form.memory = "__" + settings.memory;
     form.address = origin.address;
     form.compiler = settings.compiler;
+    form.layout = layout_of(settings, origin);
     return form;
 }
 
@@ -124,6 +125,7 @@ int run(const std::vector<std::string>& args) {
         note_if_empty(settings.input, bytes, warnings, settings.strict);
         Form form = form_of(settings, origin);
         form.crc = crc;
+        check_elements(settings, form, bytes);
         check_size(settings, form, bytes.size(), warnings);
         for (const std::string& line : warning_lines(shown_name(settings.input), warnings))
             print_line(file_io::standard_error, line);
