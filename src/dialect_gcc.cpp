@@ -121,9 +121,11 @@ struct Gcc final : Dialect {
     // to the array: under --gc-sections the array is then kept too.
     std::vector<std::string> tail(const Form& form, const Names& names) const override {
         if (!form.layout.keep) return {asm_line("\\t.popsection") + ");"};
-        return {asm_line("\\t.popsection"), "/* kept under --gc-sections: .init9, kept whole, refers to it */",
-                asm_line("\\t.pushsection .init9,\\\"ax\\\",@progbits"),
-                asm_line("\\t.reloc ., R_AVR_NONE, " + names.array), asm_line("\\t.popsection") + ");"};
+        return {
+            asm_line("\\t.popsection"),
+            "/* " + names.array + " kept under --gc-sections: .init9, which the linker keeps whole, refers to it */",
+            asm_line("\\t.pushsection .init9,\\\"ax\\\",@progbits"),
+            asm_line("\\t.reloc ., R_AVR_NONE, " + names.array), asm_line("\\t.popsection") + ");"};
     }
 
     std::vector<std::string> includes(const Form& /*form*/) const override {
