@@ -82,15 +82,27 @@ struct Iar final : Dialect {
     template <unsigned Size>
     static void put_typed(BlockWriter& out, const ByteList& list, const ArrayLayout& layout, const LineEnd& eol) {
         constexpr std::size_t typed_line_room = values_per_line * (element_room + 2) + 2;
+        const ValueType& type = *layout.type;
         const std::size_t count = list.size() / Size;
+        const std::size_t whole_lines = count == 0 ? 0 : (count - 1) / values_per_line;
         const unsigned char* at = list.bytes.data();
-        for (std::size_t i = 0; i < count; ++i, at += Size) {
-            if (i % values_per_line == 0 && out.room() < typed_line_room) out.flush();
-            out.pos = put_element(out.pos, element_bits(at, Size, layout.big_endian), *layout.type);
-            *out.pos++ = i + 1 < count ? ',' : ' ';
-            if (i + 1 < count) *out.pos++ = ' ';
-            if (i % values_per_line == values_per_line - 1) out.pos = put_line_end(out.pos, eol);
+        for (std::size_t line = 0; line < whole_lines; ++line) {
+            if (out.room() < typed_line_room) out.flush();
+            char* pos = out.pos;
+            for (std::size_t i = 0; i < values_per_line; ++i, at += Size) {
+                pos = put_element(pos, element_bits(at, Size, layout.big_endian), type);
+                pos[0] = ',';
+                pos[1] = ' ';
+                pos += 2;
+            }
+            out.pos = put_line_end(pos, eol);
         }
+        if (out.room() < typed_line_room) out.flush();
+        for (std::size_t i = whole_lines * values_per_line; i < count; ++i, at += Size) {
+            out.pos = put_element(out.pos, element_bits(at, Size, layout.big_endian), type);
+            out.pos = i + 1 < count ? std::copy_n(", ", 2, out.pos) : std::copy_n(" ", 1, out.pos);
+        }
+        if (count != 0 && count % values_per_line == 0) out.pos = put_line_end(out.pos, eol);
     }
 
     // "0xNN, " for every value but the last, "0xNN " for it; a wide value is six digits
