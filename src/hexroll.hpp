@@ -19,6 +19,7 @@
 //   dialect.hpp         what a form writes, behind one interface, and the value notation
 //   dialect_iar.cpp     IAR's form (the default)
 //   dialect_gcc.cpp     avr-gcc's form
+//   value_type.hpp      the element types (--type), one table
 //   output_file.cpp     replaces an output file whole, or leaves it alone
 //   file_io.cpp         the system's file calls, by UTF-8 name on every platform:
 //                       file_io_posix.cpp and file_io_win32.cpp, each built on its own
