@@ -552,7 +552,7 @@ struct Parser {
                    (std::string(*stray) == "big-endian" && was_given("type")
                         ? ", or a " + option_word("type") + " of 2 bytes or more"
                         : "");
-        if (const std::string problem = layout_mismatch(); !problem.empty()) return problem;
+        if (std::string problem = layout_mismatch(); !problem.empty()) return problem;
         if (was_given("fill") && format != Format::ihex && format != Format::srec && !was_given("pad-to"))
             return "hexroll: " + option_word("fill") + " goes with " + from + " ihex or " + from + " srec, or with " +
                    option_word("pad-to");

@@ -3,6 +3,7 @@
 // what the writer declares and how it writes each value.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 
@@ -29,13 +30,13 @@ inline constexpr std::array<ValueType, 11> value_types = {{
     {"int64_t", 8, true, true},
 }};
 
-inline constexpr const ValueType* plain_char = &value_types[0];
+inline constexpr const ValueType* plain_char = value_types.data();
 
 // The type --type names; nullptr: none of these.
 inline const ValueType* find_value_type(std::string_view name) {
-    for (const ValueType& type : value_types)
-        if (name == type.name) return &type;
-    return nullptr;
+    const auto* const found =
+        std::find_if(value_types.begin(), value_types.end(), [&](const ValueType& type) { return name == type.name; });
+    return found == value_types.end() ? nullptr : found;
 }
 
 // A declared integer type as one of these: its own name where it is one, else the
@@ -43,7 +44,8 @@ inline const ValueType* find_value_type(std::string_view name) {
 // int32_t); nullptr: no integer type of that size.
 inline const ValueType* value_type_of(std::string_view name, unsigned size, bool is_signed) {
     if (const ValueType* named = find_value_type(name)) return named;
-    for (const ValueType& type : value_types)
-        if (type.stdint && type.size == size && type.is_signed == is_signed) return &type;
-    return nullptr;
+    const auto* const found = std::find_if(value_types.begin(), value_types.end(), [&](const ValueType& type) {
+        return type.stdint && type.size == size && type.is_signed == is_signed;
+    });
+    return found == value_types.end() ? nullptr : found;
 }

@@ -100,7 +100,7 @@ TEST(Typed, EveryTypeAndOrderReadsBackOnThePc) {
                 EXPECT_EQ(read_text(dir / "packed.c"), first_source);
                 // A firmware image's header also gives its address.
                 EXPECT_EQ(
-                    std::regex_replace(read_text(dir / "packed.h"), std::regex("#define PACKED_ADDRESS .*\n"), ""),
+                    std::regex_replace(read_text(dir / "packed.h"), std::regex("#define PACKED_ADDRESS [^\n]*\n"), ""),
                     first_header);
             }
             const bool wide =
