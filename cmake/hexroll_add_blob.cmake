@@ -1,7 +1,8 @@
 # hexroll_add_blob(TARGET NAME name INPUT file [HEADER file] [FROM format] [ARRAY name]
 #                  [ELEMENT_SIZE n] [BIG_ENDIAN] [DEFINE macro...] [UNDEFINE name...]
 #                  [FILL byte] [RANGE start:end] [PAD_TO n] [CRC algorithm] [CRC_APPEND le|be]
-#                  [MEMORY memory] [COMPILER iar|gcc] [STRICT])
+#                  [MEMORY memory] [COMPILER iar|gcc] [TYPE type] [SECTION name]
+#                  [ADDRESS address] [KEEP] [ALIGN n] [EOL lf|crlf|native] [STRICT])
 #
 # Generates NAME.c and a header (NAME.h, or HEADER) in the current build folder from
 # INPUT with hexroll, adds the source to TARGET and the header's folder to its include
@@ -38,6 +39,12 @@ function(hexroll_blob_options result)
     "CRC_APPEND value --crc-append"
     "MEMORY value --memory"
     "COMPILER value --compiler"
+    "TYPE value --type"
+    "SECTION value --section"
+    "ADDRESS value --address"
+    "KEEP flag --keep"
+    "ALIGN value --align"
+    "EOL value --eol"
     "STRICT flag --strict"
     PARENT_SCOPE)
 endfunction()

@@ -14,6 +14,7 @@
 #include "c/words.hpp"
 #include "crc.hpp"
 #include "flash.hpp"
+#include "value_type.hpp"
 
 const char* const usage_line = "Syntax: hexroll [infile] [outfile]";
 const char* const help_hint = "Try 'hexroll --help' for more.";
@@ -143,6 +144,59 @@ std::string take_compiler(Settings& settings, const std::string& value) {
     return {};
 }
 
+std::string take_type(Settings& settings, const std::string& value) {
+    if (value == "auto") {
+        settings.layout.type = nullptr;
+        return {};
+    }
+    settings.layout.type = find_value_type(value);
+    if (settings.layout.type != nullptr) return {};
+    std::string names;
+    for (const ValueType& type : value_types) names += std::string(type.name) + ", ";
+    return "hexroll: " + option_word("type") + " takes " + names + "or auto, not \"" + printable(value) + "\"";
+}
+
+// A section name as both forms write it inside quotes: letters, digits, _ . and $.
+std::string take_section(Settings& settings, const std::string& value) {
+    const bool good = !value.empty() && value.size() <= 255 && std::all_of(value.begin(), value.end(), [](char c) {
+        return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_' || c == '.' || c == '$';
+    });
+    if (!good)
+        return "hexroll: " + option_word("section") +
+               " takes a section's name of letters, digits, _, . and $ (.bootdata), not \"" + printable(value) + "\"";
+    settings.layout.section = value;
+    return {};
+}
+
+// A flash address below 16 MiB, as far as AVR's 24-bit addresses reach.
+std::string take_address(Settings& settings, const std::string& value) {
+    std::uint64_t number = 0;
+    if (!c_number(value, 0xffffff, number))
+        return "hexroll: " + option_word("address") +
+               " takes a flash address in C notation below 0x1000000 (0x1F000), not \"" + printable(value) + "\"";
+    settings.layout.place = static_cast<std::uint32_t>(number);
+    return {};
+}
+
+std::string take_align(Settings& settings, const std::string& value) {
+    std::uint64_t number = 0;
+    if (!c_number(value, 0x10000, number) || number == 0 || (number & (number - 1)) != 0)
+        return "hexroll: " + option_word("align") + " takes a power of two from 1 to 65536 (2, 256), not \"" +
+               printable(value) + "\"";
+    settings.layout.align = static_cast<std::uint32_t>(number);
+    return {};
+}
+
+std::string take_eol(Settings& settings, const std::string& value) {
+    if (value == "lf" || value == "crlf" || value == "native") {
+        settings.layout.eol = value == "lf"     ? ArrayLayout::Eol::lf
+                              : value == "crlf" ? ArrayLayout::Eol::crlf
+                                                : ArrayLayout::Eol::native;
+        return {};
+    }
+    return "hexroll: " + option_word("eol") + " takes lf, crlf or native, not \"" + printable(value) + "\"";
+}
+
 bool identifier_start(char c) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
 }
@@ -183,7 +237,7 @@ std::string take_undefine(Settings& settings, const std::string& value) {
 }
 
 // clang-format off
-const std::array<Option, 19> options = {{
+const std::array<Option, 25> options = {{
     {'n', "name", "NAME", "name the pointer NAME and the array NAME_ (default: the C\n"
                           "array's name, else packed)",
      [](Settings& s, const std::string& v) { s.name = v; return std::string(); }},
@@ -201,8 +255,9 @@ const std::array<Option, 19> options = {{
     {0, "element-size", "N", "with --from c: bytes per element (1, 2, 4 or 8), in place\n"
                              "of the declared type's",
      take_element_size},
-    {0, "big-endian", nullptr, "with --from c: wide elements high byte first (default: low\n"
-                               "byte first, as on AVR)",
+    {0, "big-endian", nullptr, "with --from c, or a --type of 2 bytes or more: wide\n"
+                               "elements high byte first (default: low byte first, as\n"
+                               "on AVR)",
      [](Settings& s, const std::string&) { s.read.big_endian = true; return std::string(); }},
     {'D', "define", "NAME", "with --from c: define macro NAME before the first line,\n"
                            "as a compiler's -D does: NAME, NAME=VALUE, F(a,b)=...",
@@ -233,6 +288,26 @@ const std::array<Option, 19> options = {{
     {0, "compiler", "CC", "iar (default) or gcc: for avr-gcc and avr-libc, with a\n"
                           "header that reads the values back (NAME_read)",
      take_compiler},
+    {0, "type", "TYPE", "the array's element type: char (default), unsigned char,\n"
+                        "signed char, uint8_t, int8_t, uint16_t, int16_t,\n"
+                        "uint32_t, int32_t, uint64_t, int64_t, or auto (with\n"
+                        "--from c: the declared type); each value is that many\n"
+                        "bytes, low byte first",
+     take_type},
+    {0, "section", "NAME", "put the array in the section (IAR: segment) NAME",
+     take_section},
+    {0, "address", "ADDRESS", "with --compiler iar: put the array at flash address\n"
+                              "ADDRESS (avr-gcc: --section, and the linker places it)",
+     take_address},
+    {0, "keep", nullptr, "keep the array when nothing refers to it (IAR's __root;\n"
+                         "avr-gcc: kept under --gc-sections)",
+     [](Settings& s, const std::string&) { s.layout.keep = true; return std::string(); }},
+    {0, "align", "N", "align the array's start to N bytes (a power of two up to\n"
+                      "65536)",
+     take_align},
+    {0, "eol", "EOL", "the outputs' line ends: lf, crlf or native (default: the\n"
+                      "host's, CR LF on Windows)",
+     take_eol},
     {0, "strict", nullptr, "refuse an input that would only get warnings",
      [](Settings& s, const std::string&) { s.read.strict = true; return std::string(); }},
     {'h', "help", nullptr, "show this text", nullptr},
@@ -434,16 +509,51 @@ struct Parser {
         }
     }
 
+    // The writer's options that cannot work together, or with the input asked for.
+    std::string layout_mismatch() const {
+        const Settings& settings = result.settings;
+        const ArrayLayout& layout = settings.layout;
+        const std::string type = option_word("type");
+        if (was_given("type") && layout.type == nullptr && settings.format != Format::c)
+            return "hexroll: " + type + " auto goes with " + option_word("from") + " c: the declared type";
+        if (layout.type == nullptr && was_given("element-size"))
+            return "hexroll: " + type + " auto takes the declared type, and " + option_word("element-size") +
+                   " replaces it: name a " + type;
+        if (layout.type != nullptr && settings.pad_to != 0 && settings.pad_to < layout.type->size)
+            return "hexroll: " + option_word("pad-to") + " " + std::to_string(settings.pad_to) + " leaves part of a " +
+                   layout.type->name + " value of " + std::to_string(layout.type->size) +
+                   " bytes: pad to a multiple of " + std::to_string(layout.type->size);
+        if (layout.place && settings.compiler == Compiler::gcc)
+            return "hexroll: " + option_word("address") + " goes with " + option_word("compiler") +
+                   " iar: avr-gcc places a section with the linker: use " + option_word("section") +
+                   " NAME and -Wl,--section-start=NAME=ADDRESS";
+        if (layout.place && !layout.section.empty())
+            return "hexroll: " + option_word("section") + " and " + option_word("address") +
+                   " each place the array: give one";
+        if (layout.place && layout.align != 0 && *layout.place % layout.align != 0)
+            return "hexroll: " + option_word("address") + " " + hex_text(*layout.place, 1, true) +
+                   " is not a multiple of " + option_word("align") + " " + std::to_string(layout.align);
+        return {};
+    }
+
     // Options that only one kind of input reads, or one compiler's output: with
     // another, they would be silently ignored.
     std::string mismatch() const {
         const Format format = result.settings.format;
         const std::array<const char*, 5> c_only = {"array", "element-size", "big-endian", "define", "undefine"};
-        const auto* const stray =
-            std::find_if(c_only.begin(), c_only.end(), [&](const char* word) { return was_given(word); });
+        // --big-endian also orders the bytes of a --type's values, whatever the input.
+        const ValueType* type = result.settings.layout.type;
+        const bool wide_type = was_given("type") && type != nullptr && type->size > 1;
+        const auto* const stray = std::find_if(c_only.begin(), c_only.end(), [&](const char* word) {
+            return was_given(word) && !(wide_type && std::string(word) == "big-endian");
+        });
         const std::string from = option_word("from");
         if (stray != c_only.end() && format != Format::c)
-            return "hexroll: " + option_word(*stray) + " goes with " + from + " c";
+            return "hexroll: " + option_word(*stray) + " goes with " + from + " c" +
+                   (std::string(*stray) == "big-endian" && was_given("type")
+                        ? ", or a " + option_word("type") + " of 2 bytes or more"
+                        : "");
+        if (std::string problem = layout_mismatch(); !problem.empty()) return problem;
         if (was_given("fill") && format != Format::ihex && format != Format::srec && !was_given("pad-to"))
             return "hexroll: " + option_word("fill") + " goes with " + from + " ihex or " + from + " srec, or with " +
                    option_word("pad-to");

@@ -55,6 +55,7 @@ Form form_of(const Settings& settings, const Blob& blob) {
     form.address = origin.address;
     form.crc = blob.crc;
     form.compiler = settings.compiler;
+    form.layout = layout_of(settings, origin);
     return form;
 }
 
@@ -64,6 +65,7 @@ Blob convert(const Settings& settings, Warnings& warnings) {
     apply_image_options(settings, blob);
     note_if_empty(settings.input, blob.list, warnings, settings.read.strict);
     const Form form = form_of(settings, blob);
+    check_elements(settings, form, blob.list);
     const std::string input = shown_name(settings.input);
     if (settings.compiler == Compiler::gcc) {
         check_gcc_size(input, form.name, blob.list.size());

@@ -23,6 +23,7 @@
 //   dialect.hpp         what a form writes, behind one interface, and the value notation
 //   dialect_iar.cpp     IAR's form (the default)
 //   dialect_gcc.cpp     avr-gcc's form
+//   value_type.hpp      the element types (--type), one table
 //   output_file.cpp     replaces an output file whole, or leaves it alone
 //   file_io.cpp         the system's file calls, by UTF-8 name on every platform:
 //                       file_io_posix.cpp and file_io_win32.cpp, each built on its own
@@ -47,6 +48,7 @@
 
 #include "hex_digits.hpp"
 #include "messages.hpp"
+#include "value_type.hpp"
 
 // Written line ends are the host's: CR LF on Windows, as its tools expect.
 #ifdef _WIN32
@@ -153,6 +155,18 @@ struct ReadOptions {
     const struct Memory* memory = nullptr;  // --memory (flash.hpp); nullptr: not given
 };
 
+// How the output lays its values out and where it places them (--type, --section,
+// --address, --keep, --align, --eol): the writer's options, as given.
+struct ArrayLayout {
+    const ValueType* type = plain_char;  // --type; nullptr: auto, the C array's declared type
+    bool big_endian = false;             // a value's bytes high byte first
+    std::string section;                 // --section; empty: the form's own
+    std::optional<std::uint32_t> place;  // --address (IAR's form only)
+    bool keep = false;                   // --keep: kept by the linker though nothing refers to it
+    std::uint32_t align = 0;             // --align: a power of two; 0: none asked for
+    enum class Eol { native, lf, crlf } eol = Eol::native;
+};
+
 // What a run was asked to do.
 struct Settings {
     std::string input;
@@ -165,12 +179,14 @@ struct Settings {
     const struct CrcAlgorithm* crc = nullptr;                                 // --crc; nullptr: none
     enum class CrcAppend { none, little, big } crc_append = CrcAppend::none;  // --crc-append
     Compiler compiler = Compiler::iar;
+    ArrayLayout layout;
 };
 
 // What an input tells about itself besides its values.
 struct Origin {
-    std::string array_name;                // a C array's name, which the output takes without -n
-    std::optional<std::uint32_t> address;  // a firmware image's lowest address
+    std::string array_name;                   // a C array's name, which the output takes without -n
+    std::optional<std::uint32_t> address;     // a firmware image's lowest address
+    const ValueType* element_type = nullptr;  // a C array's declared integer type, for --type auto
 };
 
 // A CRC over the array, as the header defines it and the source notes it.
@@ -196,6 +212,7 @@ struct Form {
     std::optional<std::uint32_t> address;  // a firmware image's lowest address, for the header
     std::optional<Checksum> crc;           // --crc
     Compiler compiler = Compiler::iar;
+    ArrayLayout layout;  // its type resolved: never auto
 };
 
 // image_options.cpp: what every input gets after reading, in this order: --range as
@@ -244,3 +261,12 @@ void check_header_apart(const Settings& settings);
 std::optional<std::size_t> source_size(const ByteList& bytes, const Form& form);
 Output source_output(const std::string& name, const ByteList& bytes, const Form& form);
 Output header_output(const std::string& name, std::size_t count, const Form& form);
+// The writer's options as the output takes them: --type auto is the C array's
+// declared type, and --big-endian orders a value's bytes. Refuses auto where the array
+// has no such type.
+ArrayLayout layout_of(const Settings& settings, const Origin& origin);
+// Refuses values that the form's type cannot take: a count of bytes that is not a
+// whole number of its values, a value that is not a byte.
+void check_elements(const Settings& settings, const Form& form, const ByteList& bytes);
+// The source alone, as the fuzz targets write it.
+void write_file(const std::string& name, const ByteList& bytes, const Form& form);

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <numeric>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 #include <vector>
@@ -25,14 +26,14 @@ const Dialect& dialect_for(Compiler compiler) {
 void put(BlockWriter& out, const std::string& text) {
     out.pos = std::copy(text.begin(), text.end(), out.pos);
 }
-void put_line(BlockWriter& out, const std::string& text) {
+void put_line(BlockWriter& out, const std::string& text, const LineEnd& eol) {
     if (out.room() < text.size() + 2) out.flush();
     if (out.room() < text.size() + 2) {  // longer than a block: only a very long name makes one
         out.hand_on(text.data(), text.size());
     } else {
         put(out, text);
     }
-    out.pos = put_line_end(out.pos);
+    out.pos = put_line_end(out.pos, eol);
 }
 
 std::string upper(std::string text) {
@@ -83,34 +84,36 @@ Frame frame_of(const Dialect& dialect, std::size_t count, const Form& form) {
 }
 
 // The length of `lines`, each with its line end.
-std::size_t size_of(const std::vector<std::string>& lines) {
-    return std::accumulate(lines.begin(), lines.end(), std::size_t{0}, [](std::size_t sum, const std::string& line) {
-        return sum + line.size() + sizeof line_end - 1;
-    });
+std::size_t size_of(const std::vector<std::string>& lines, const LineEnd& eol) {
+    return std::accumulate(lines.begin(), lines.end(), std::size_t{0},
+                           [&](std::size_t sum, const std::string& line) { return sum + line.size() + eol.size; });
 }
 
 // The whole source's length, where the form tells its value lines' length.
-std::optional<std::size_t> size_of(const Frame& frame, const Dialect& dialect, const ByteList& bytes) {
-    const std::optional<std::size_t> values = dialect.values_size(bytes);
+std::optional<std::size_t> size_of(const Frame& frame, const Dialect& dialect, const ByteList& bytes,
+                                   const Form& form) {
+    const std::optional<std::size_t> values = dialect.values_size(bytes, form);
     if (!values) return std::nullopt;
-    return size_of(frame.head) + *values + size_of(frame.tail);
+    const LineEnd eol = line_end_of(form.layout);
+    return size_of(frame.head, eol) + *values + size_of(frame.tail, eol);
 }
 
 }  // namespace
 
 std::optional<std::size_t> source_size(const ByteList& bytes, const Form& form) {
     const Dialect& dialect = dialect_for(form.compiler);
-    return size_of(frame_of(dialect, bytes.size(), form), dialect, bytes);
+    return size_of(frame_of(dialect, bytes.size(), form), dialect, bytes, form);
 }
 
 Output source_output(const std::string& name, const ByteList& bytes, const Form& form) {
     const Dialect& dialect = dialect_for(form.compiler);
     Frame frame = frame_of(dialect, bytes.size(), form);
-    const std::optional<std::size_t> size = size_of(frame, dialect, bytes);
-    return {name, size, [frame = std::move(frame), &bytes, &dialect](BlockWriter& out) {
-                for (const std::string& line : frame.head) put_line(out, line);
-                dialect.put_values(out, bytes);
-                for (const std::string& line : frame.tail) put_line(out, line);
+    const std::optional<std::size_t> size = size_of(frame, dialect, bytes, form);
+    return {name, size, [frame = std::move(frame), &bytes, &dialect, form](BlockWriter& out) {
+                const LineEnd eol = line_end_of(form.layout);
+                for (const std::string& line : frame.head) put_line(out, line, eol);
+                dialect.put_values(out, bytes, form);
+                for (const std::string& line : frame.tail) put_line(out, line, eol);
             }};
 }
 
@@ -121,12 +124,15 @@ Output header_output(const std::string& name, std::size_t count, const Form& for
     std::vector<std::string> header = dialect.banner();
     header.insert(header.begin(), size_comment(count));
     header.insert(header.end(), {"#ifndef " + guard, "#define " + guard, ""});
-    const std::vector<std::string> includes = dialect.includes();
+    const std::vector<std::string> includes = dialect.includes(form);
     if (!includes.empty()) {
         header.insert(header.end(), includes.begin(), includes.end());
         header.emplace_back();
     }
     header.push_back("#define " + names.size_macro() + " " + dialect.size_literal(count));
+    const ValueType& type = *form.layout.type;
+    if (&type != plain_char)  // the elements, where they are not the bytes
+        header.push_back("#define " + names.count_macro() + " " + dialect.size_literal(count / type.size));
     if (form.address)  // a firmware image's place in the other chip: 0x1F800UL
         header.push_back("#define " + names.macro + "_ADDRESS " + hex_text(*form.address, 1, true) + "UL");
     if (form.crc) {
@@ -137,8 +143,41 @@ Output header_output(const std::string& name, std::size_t count, const Form& for
     const std::vector<std::string> declared = dialect.declarations(form, names);
     header.insert(header.end(), declared.begin(), declared.end());
     header.insert(header.end(), {"", "#endif"});
-    const std::size_t size = size_of(header);
-    return {name, size, [header = std::move(header)](BlockWriter& out) {
-                for (const std::string& line : header) put_line(out, line);
+    const LineEnd eol = line_end_of(form.layout);
+    const std::size_t size = size_of(header, eol);
+    return {name, size, [header = std::move(header), eol](BlockWriter& out) {
+                for (const std::string& line : header) put_line(out, line, eol);
             }};
+}
+
+ArrayLayout layout_of(const Settings& settings, const Origin& origin) {
+    ArrayLayout layout = settings.layout;
+    layout.big_endian = settings.read.big_endian;
+    if (layout.type != nullptr) return layout;
+    layout.type = origin.element_type;
+    if (layout.type == nullptr)
+        throw std::invalid_argument(shown_name(settings.input) + ": " + option_word("type") +
+                                    " auto: the array's elements are no integers of 1, 2, 4 or 8 bytes; name their "
+                                    "type with " +
+                                    option_word("type") + " TYPE");
+    return layout;
+}
+
+void check_elements(const Settings& settings, const Form& form, const ByteList& bytes) {
+    const ValueType& type = *form.layout.type;
+    if (&type == plain_char) return;
+    const std::string input = shown_name(settings.input);
+    const std::string typed = option_word("type") + " " + type.name;
+    if (!bytes.wide.empty()) {
+        const auto& [at, value] = bytes.wide.front();
+        throw std::invalid_argument(input + ": value " + with_thousands(at + 1) + " is " + std::to_string(value) +
+                                    ", not a byte: " + typed + " takes the input's bytes");
+    }
+    if (bytes.size() % type.size == 0) return;
+    std::string appended;
+    if (form.crc && form.crc->appended != Settings::CrcAppend::none)
+        appended = " (the " + std::to_string(form.crc->algorithm->width / 8) + "-byte CRC appended among them)";
+    throw std::invalid_argument(input + ": " + with_thousands(bytes.size()) + " bytes" + appended +
+                                " are not a whole number of " + type.name + " values of " + std::to_string(type.size) +
+                                " bytes (" + typed + ")");
 }

@@ -137,6 +137,114 @@ TEST(AvrGcc, TwoBlobsInOneProgram) {
     }
 }
 
+// `bytes` with each group of `size` reversed: the values' bytes low byte first, as
+// read back, of an input read high byte first.
+std::string reversed_groups(std::string bytes, std::size_t size) {
+    for (std::size_t at = 0; at + size <= bytes.size(); at += size)
+        std::reverse(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                     bytes.begin() + static_cast<std::ptrdiff_t>(at + size));
+    return bytes;
+}
+
+// Typed blobs (--type) of every type in both byte orders, read back through NAME_read
+// on both parts, the large ones past 64 KB: each value, hashed low byte first, gives
+// the input's bytes grouped as documented.
+TEST(AvrGcc, TypedBlobsReadBack) {
+    SKIP_WITHOUT_AVR_TOOLS();
+    const struct {
+        const char* type;
+        std::size_t size;  // bytes a value
+    } types[] = {{"unsigned char", 1}, {"signed char", 1}, {"uint8_t", 1}, {"int8_t", 1},   {"uint16_t", 2},
+                 {"int16_t", 2},       {"uint32_t", 4},    {"int32_t", 4}, {"uint64_t", 8}, {"int64_t", 8}};
+    for (const char* part : {"atmega2560", "atmega328p"}) {
+        SCOPED_TRACE(part);
+        TempDir dir;
+        std::vector<std::string> blobs, expected;
+        unsigned seed = 0;
+        for (const auto& type : types) {
+            for (const bool big : {false, true}) {
+                if (big && type.size == 1) continue;
+                // On the ATmega2560 the wide types also come in blobs that end past 64 KB.
+                const bool large = std::string(part) == "atmega2560" && type.size > 1 && !big;
+                const std::string bytes = random_bytes(large ? 24'000 : 96, ++seed);
+                const std::string name = "b" + std::to_string(seed);
+                write_text(dir / (name + ".in"), bytes);
+                std::vector<std::string> args = {"--compiler", "gcc",      "--type",    type.type, "-n",
+                                                 name,         "--header", name + ".h", "--binary"};
+                if (big) args.push_back("--big-endian");
+                args.insert(args.end(), {name + ".in", name + ".c"});
+                const Result r = run_tool(dir.path, args);
+                ASSERT_EQ(r.status, 0) << shown(r);
+                blobs.push_back(name);
+                expected.push_back(fnv_line(name, big ? reversed_groups(bytes, type.size) : bytes));
+            }
+        }
+        expected.emplace_back("done");
+        const AvrRun run = run_on_avr(dir.path, part, blobs);
+        EXPECT_EQ(run.problem, "") << run.log;
+        EXPECT_EQ(run.lines, expected) << run.log;
+    }
+}
+
+// --section --keep: a blob that nothing refers to, placed with --section-start, is
+// kept under --gc-sections at its address (and, without --keep, dropped); --align puts
+// another at a multiple of its alignment; read back, both hold their bytes.
+TEST(AvrGcc, SectionKeepAndAlign) {
+#if !defined(HEXROLL_AVR_CC) || !defined(HEXROLL_AVR_NM)
+    GTEST_SKIP() << "no avr-gcc or binutils-avr";
+#else
+    TempDir dir;
+    const std::string cal = random_bytes(300, 7), aligned = random_bytes(50, 8);
+    const auto convert_with = [&](const std::string& name, const std::string& bytes, std::vector<std::string> options) {
+        write_text(dir / (name + ".in"), bytes);
+        options.insert(options.end(), {"--compiler", "gcc", "-n", name, "--header", name + ".h", "--binary",
+                                       name + ".in", name + ".c"});
+        const Result r = run_tool(dir.path, options);
+        ASSERT_EQ(r.status, 0) << shown(r);
+    };
+    convert_with("cal", cal, {"--section", ".calib", "--keep", "--type", "uint16_t"});
+    convert_with("loose", cal, {"--section", ".loose"});
+    convert_with("aligned", aligned, {"--align", "256"});
+    write_text(dir / "main.c", "#include \"aligned.h\"\nint main(void) { return aligned_read(0); }\n");
+    const std::vector<std::string> place = {"-Wl,--gc-sections", "-Wl,--section-start=.calib=0x1f000",
+                                            "-Wl,--section-start=.loose=0x1e000"};
+    std::vector<std::string> link = {HEXROLL_AVR_CC, "-mmcu=atmega2560", "-Os",       "-Wall", "-Werror", "main.c",
+                                     "cal.c",        "loose.c",          "aligned.c", "-o",    "main.elf"};
+    link.insert(link.end(), place.begin(), place.end());
+    const Result linked = run_process(dir.path, link);
+    ASSERT_EQ(linked.status, 0) << shown(linked);
+    const Result symbols = run_process(dir.path, {HEXROLL_AVR_NM, "-n", "-S", "main.elf"});
+    EXPECT_NE(symbols.out.find("0001f000 0000012c R cal_\n"), std::string::npos) << symbols.out;
+    EXPECT_EQ(symbols.out.find("loose_"), std::string::npos) << symbols.out;
+    std::smatch found;
+    ASSERT_TRUE(std::regex_search(symbols.out, found, std::regex("\n([0-9a-f]{8}) 00000032 [RT] aligned_\n")))
+        << symbols.out;
+    EXPECT_EQ(std::stoul(found[1].str(), nullptr, 16) % 256, 0u) << found[1];
+
+#if defined(HEXROLL_SIMAVR) && defined(HEXROLL_AVR_OBJCOPY)
+    // simavr loads an ELF file's .text and .data only, and takes a second part of an
+    // Intel HEX file for a bootloader: the placed section reaches it in one image of
+    // the flash, gaps filled.
+    const AvrRun built = run_on_avr(dir.path, "atmega2560", {"cal", "aligned"}, place);
+    ASSERT_EQ(built.problem, "") << built.log;
+    ASSERT_EQ(run_process(dir.path, {HEXROLL_AVR_OBJCOPY, "-O", "binary", "-j", ".text", "-j", ".data", "-j", ".calib",
+                                     "--gap-fill", "0xff", "read_back.elf", "read_back.bin"})
+                  .status,
+              0);
+    ASSERT_EQ(
+        run_process(dir.path, {HEXROLL_AVR_OBJCOPY, "-I", "binary", "-O", "ihex", "read_back.bin", "read_back.hex"})
+            .status,
+        0);
+    const Result ran =
+        run_process(dir.path, {"timeout", "60", HEXROLL_SIMAVR, "-m", "atmega2560", "-f", "16000000", "read_back.hex"});
+    EXPECT_EQ(ran.status, 0) << shown(ran);
+    EXPECT_EQ(uart_lines(ran.out + ran.err),
+              (std::vector<std::string>{fnv_line("cal", cal), fnv_line("aligned", aligned), "done"}))
+        << shown(ran);
+#endif
+#endif
+}
+
 // The object as binutils see it: NAME_ a global object of the right size in .fini0,
 // after the 4-byte stop loop that _exit would otherwise run on from, holding the input's
 // bytes and a pad to a whole word; in the linked program, NAME_ in flash with its size.

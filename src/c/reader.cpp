@@ -370,6 +370,8 @@ void CReader::take_array(const Declarator& declared, const ElementType& type, st
                 std::string(member ? "expected \",\" or \"}\"" : "expected \";\"") + " after the initializer of " +
                     quoted(declared.name) + ", found " + quoted(in.peek().text()));
     origin.array_name = declared.short_name;
+    if (type.kind == ElementKind::integer)
+        origin.element_type = value_type_of(type.name, type.scalar.bytes, type.scalar.is_signed);
     taken_name = declared.name;
     taken = true;
 }

@@ -38,16 +38,22 @@ static void put_decimal(uint32_t value) {
     while (count > 0) put_char(digits[--count]);
 }
 
-/* Every byte from first to last, through the accessor, in order. */
-#define BLOB(name, size)                                                      \
-    {                                                                         \
-        uint32_t hash = 2166136261UL;                                         \
-        for (uint32_t i = 0; i < (size); ++i) hash = (hash ^ name##_read(i)) * 16777619UL; \
-        put_text(#name " ");                                                  \
-        put_decimal(size);                                                    \
-        put_char(' ');                                                        \
-        put_hex(hash, 8);                                                     \
-        put_char('\n');                                                       \
+/* Every value from first to last, through the accessor, in order; a value of more
+   than one byte (--type) hashed low byte first, so that a blob of any type hashes as
+   the bytes of its values. */
+#define BLOB(name, size)                                                              \
+    {                                                                                 \
+        uint32_t hash = 2166136261UL;                                                 \
+        for (uint32_t i = 0; i < (size) / sizeof name##_read(0); ++i) {               \
+            uint64_t value = (uint64_t)name##_read(i);                                \
+            for (uint8_t b = 0; b < sizeof name##_read(0); ++b, value >>= 8)         \
+                hash = (hash ^ (uint8_t)value) * 16777619UL;                          \
+        }                                                                             \
+        put_text(#name " ");                                                          \
+        put_decimal(size);                                                            \
+        put_char(' ');                                                                \
+        put_hex(hash, 8);                                                             \
+        put_char('\n');                                                               \
     }
 
 #ifdef HEXROLL_CHECKS

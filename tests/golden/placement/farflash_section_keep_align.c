@@ -1,0 +1,10 @@
+/* Array size: 16 bytes. */
+#pragma memory = __farflash
+#pragma location = "CALIBRATION"
+#pragma data_alignment = 4
+__root char cal_ [] = {
+0x80, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 0x00, 
+0xff, 0xfe, 0x34, 0x12, 0x01, 0x00, 0x00, 0x80 
+};
+#pragma memory = default
+char __farflash *cal = cal_;
