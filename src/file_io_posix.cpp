@@ -196,7 +196,11 @@ void prefer_large_pages(void* start, std::size_t size) {
 std::optional<FileId> file_id(const std::string& name) {
     std::string path = name;
     // A link that leads nowhere yet is written through: the name it gives is the one.
-    for (int links = 0; links < 40 && !path.empty(); ++links) {
+    // The first stat has the system follow the whole chain: a chain it refuses (ELOOP)
+    // is no file, and one it follows to a missing name is at most as many links long
+    // as it follows (40 on Linux), each read here, and then the name it ends at.
+    constexpr int links_followed = 40;
+    for (int links = 0; links <= links_followed && !path.empty(); ++links) {
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0) {
             if (!S_ISREG(info.st_mode)) return std::nullopt;
