@@ -26,7 +26,15 @@ std::string folder_of(const std::string& name) {
 
 std::string hidden_beside(const std::string& name, const std::string& suffix) {
     const std::size_t base = leaf_start(name);
-    return name.substr(0, base) + "." + name.substr(base) + suffix;
+    // A folder takes names of at most 255 bytes: a longer one is cut where a character
+    // starts, the suffix still telling it from any other.
+    constexpr std::size_t longest_leaf = 255;
+    std::size_t leaf = name.size() - base;
+    if (1 + leaf + suffix.size() > longest_leaf) {
+        leaf = longest_leaf - 1 - suffix.size();
+        while (leaf > 0 && (static_cast<unsigned char>(name[base + leaf]) & 0xc0) == 0x80) --leaf;
+    }
+    return name.substr(0, base) + "." + name.substr(base, leaf) + suffix;
 }
 
 NameChar temp_names[temp_slots][temp_name_room];

@@ -14,12 +14,21 @@ constexpr int standard_output = 1;
 constexpr int standard_error = 2;
 
 int open_for_reading(const std::string& name);
-int open_for_writing(const std::string& name);  // created or truncated
-// A new file in the folder of `beside`, open for writing, only we may read it; its name in `temp`.
-// Until it is removed or replaced, an interrupt (SIGINT, SIGTERM, SIGHUP, SIGQUIT or a
-// closed pipe's SIGPIPE; on Windows
-// Ctrl+C, Ctrl+Break or the console closing) removes it before the run ends as the
-// interrupt ends it.
+// Created when missing, not yet truncated (see empty_if_regular), so that every output
+// can be opened before any is changed. Unless `may_wait`, a FIFO without a reader is
+// refused (ENXIO) rather than waited for.
+int open_for_writing(const std::string& name, bool may_wait);
+// Truncates the file open as `fd` when it is a regular file; false with errno on failure.
+bool empty_if_regular(int fd);
+// From the first call on, every signal whose default would end the run (on Windows
+// Ctrl+C, Ctrl+Break or the console closing) removes the temporary files before the
+// run ends as the signal ends it, and a file-size limit makes a write fail (EFBIG)
+// rather than end the run. A signal the run was started ignoring, or with a handler
+// of its caller's, is left so.
+void catch_signals();
+// A new file in the folder of `beside`, open for writing, only we may read it; its name in
+// `temp`, shorter than `beside`'s where that leaves no room. Until it is removed or
+// replaced, a signal removes it (see catch_signals).
 int create_temp_beside(const std::string& beside, std::string& temp);
 // Reads until `size` bytes or the end; -1 on error.
 long long read_full(int fd, char* buffer, std::size_t size);
@@ -77,6 +86,8 @@ struct FileId {
 std::optional<FileId> file_id(const std::string& name);
 // The regular file open as `fd`, such as a standard stream redirected to a file.
 std::optional<FileId> file_id(int fd);
+// Whether `name` is the file, pipe or device open as `fd`.
+bool names_descriptor(const std::string& name, int fd);
 // The standard streams carry bytes, unchanged (on Windows, no CR LF or Ctrl-Z rules).
 void use_binary_standard_streams();
 

@@ -22,8 +22,15 @@ int open_for_reading(const std::string& name) {
     return ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
 }
 
-int open_for_writing(const std::string& name) {
-    return ::open(name.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+int open_for_writing(const std::string& name, bool may_wait) {
+    const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC | (may_wait ? 0 : O_NONBLOCK), 0666);
+    if (fd >= 0 && !may_wait) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);  // its writes wait as usual
+    return fd;
+}
+
+bool empty_if_regular(int fd) {
+    struct stat info {};
+    return ::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ::ftruncate(fd, 0) == 0;
 }
 
 namespace {
@@ -35,38 +42,49 @@ extern "C" void remove_temps_and_end(int signal) {
     ::raise(signal);  // delivered as the handler returns, with the signal's own action
 }
 
-// A closed pipe ends the run the same way, and so does Ctrl+\.
-constexpr int interrupts[] = {SIGINT, SIGTERM, SIGHUP, SIGPIPE, SIGQUIT};
+// Every signal whose default action ends the run: a user's or the system's (Ctrl+C,
+// Ctrl+\, kill, a hang-up, a closed pipe), the timers and the CPU limit, and the
+// faults, which would otherwise leave a temporary file too. A file-size limit is not
+// among them: it becomes a failed write.
+sigset_t ending_signals() {
+    sigset_t set;
+    sigemptyset(&set);
+    for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGILL, SIGTRAP, SIGABRT, SIGBUS, SIGFPE, SIGUSR1, SIGSEGV,
+                             SIGUSR2, SIGPIPE, SIGALRM, SIGTERM, SIGXCPU, SIGVTALRM, SIGPROF, SIGSYS})
+        sigaddset(&set, signal);
+#ifdef __linux__
+    for (const int signal : {SIGSTKFLT, SIGIO, SIGPWR}) sigaddset(&set, signal);
+    for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) sigaddset(&set, signal);
+#endif
+    return set;
+}
 
-// Once, before the first temporary file, for the signals whose action is still the
-// default: one the run was started ignoring (as under nohup) stays ignored, and a
-// program that handles them itself keeps its handler.
-void catch_interrupts() {
+bool at_default(int signal) {
+    struct sigaction before {};
+    return ::sigaction(signal, nullptr, &before) == 0 && (before.sa_flags & SA_SIGINFO) == 0 &&
+           before.sa_handler == SIG_DFL;
+}
+
+}  // namespace
+
+void catch_signals() {
     static bool caught = false;
     if (caught) return;
     caught = true;
     struct sigaction action {};
     action.sa_handler = remove_temps_and_end;
-    sigemptyset(&action.sa_mask);
-    for (const int signal : interrupts) sigaddset(&action.sa_mask, signal);
-    for (const int signal : interrupts) {
-        struct sigaction before {};
-        if (::sigaction(signal, nullptr, &before) == 0 && (before.sa_flags & SA_SIGINFO) == 0 &&
-            before.sa_handler == SIG_DFL)
-            ::sigaction(signal, &action, nullptr);
-    }
+    action.sa_mask = ending_signals();
+    for (int signal = 1; signal < NSIG; ++signal)
+        if (sigismember(&action.sa_mask, signal) == 1 && at_default(signal)) ::sigaction(signal, &action, nullptr);
+    if (at_default(SIGXFSZ)) ::signal(SIGXFSZ, SIG_IGN);  // a write past the limit then fails with EFBIG
 }
 
-}  // namespace
-
 int create_temp_beside(const std::string& beside, std::string& temp) {
-    catch_interrupts();
+    catch_signals();
     temp = hidden_beside(beside, ".XXXXXX");
-    // No interrupt between the file's creation and its listing for removal.
-    sigset_t blocked;
+    // No signal between the file's creation and its listing for removal.
+    const sigset_t blocked = ending_signals();
     sigset_t before;
-    sigemptyset(&blocked);
-    for (const int signal : interrupts) sigaddset(&blocked, signal);
     ::sigprocmask(SIG_BLOCK, &blocked, &before);
     const int fd = mkostemp(temp.data(), O_CLOEXEC);
     const int error = errno;
@@ -196,7 +214,11 @@ void prefer_large_pages(void* start, std::size_t size) {
 std::optional<FileId> file_id(const std::string& name) {
     std::string path = name;
     // A link that leads nowhere yet is written through: the name it gives is the one.
-    for (int links = 0; links < 40 && !path.empty(); ++links) {
+    // The first stat has the system follow the whole chain: a chain it refuses (ELOOP)
+    // is no file, and one it follows to a missing name is at most as many links long
+    // as it follows (40 on Linux), each read here, and then the name it ends at.
+    constexpr int links_followed = 40;
+    for (int links = 0; links <= links_followed && !path.empty(); ++links) {
         struct stat info {};
         if (::stat(path.c_str(), &info) == 0) {
             if (!S_ISREG(info.st_mode)) return std::nullopt;
@@ -223,6 +245,13 @@ std::optional<FileId> file_id(int fd) {
     struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return std::nullopt;
     return FileId{static_cast<unsigned long long>(info.st_dev), static_cast<unsigned long long>(info.st_ino), {}};
+}
+
+bool names_descriptor(const std::string& name, int fd) {
+    struct stat named {};
+    struct stat open {};
+    return ::stat(name.c_str(), &named) == 0 && ::fstat(fd, &open) == 0 && named.st_dev == open.st_dev &&
+           named.st_ino == open.st_ino;
 }
 
 void use_binary_standard_streams() {}

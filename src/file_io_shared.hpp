@@ -13,7 +13,8 @@ namespace file_io {
 std::size_t leaf_start(const std::string& name);
 // The folder that `name` is in, as a name that opens it.
 std::string folder_of(const std::string& name);
-// "folder/.name" + suffix for "folder/name": a temporary file's name beside its output.
+// "folder/.name" + suffix for "folder/name": a temporary file's name beside its output,
+// with the name cut short where the whole would be longer than a folder takes.
 std::string hidden_beside(const std::string& name, const std::string& suffix);
 
 long long read_some(int fd, char* buffer, std::size_t size);

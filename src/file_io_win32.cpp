@@ -45,8 +45,13 @@ int open_for_reading(const std::string& name) {
     return open_wide(name, _O_RDONLY);
 }
 
-int open_for_writing(const std::string& name) {
-    return open_wide(name, _O_WRONLY | _O_CREAT | _O_TRUNC);
+// A FIFO is a Unix thing: there is nothing here to wait for.
+int open_for_writing(const std::string& name, bool /*may_wait*/) {
+    return open_wide(name, _O_WRONLY | _O_CREAT);
+}
+
+bool empty_if_regular(int fd) {
+    return GetFileType(reinterpret_cast<HANDLE>(_get_osfhandle(fd))) != FILE_TYPE_DISK || _chsize_s(fd, 0) == 0;
 }
 
 namespace {
@@ -61,16 +66,38 @@ BOOL WINAPI remove_temps_and_end(DWORD event) {
     return FALSE;
 }
 
+// The reason a new file could not be made, as the C runtime would give it: whether the
+// folder takes no new file (EACCES) or the file cannot be made at all.
+int errno_of(DWORD error) {
+    switch (error) {
+        case ERROR_FILE_EXISTS:
+        case ERROR_ALREADY_EXISTS:
+            return EEXIST;
+        case ERROR_ACCESS_DENIED:
+        case ERROR_WRITE_PROTECT:
+            return EACCES;
+        case ERROR_FILE_NOT_FOUND:
+        case ERROR_PATH_NOT_FOUND:
+        case ERROR_INVALID_DRIVE:
+        case ERROR_FILENAME_EXCED_RANGE:
+            return ENOENT;
+        case ERROR_DISK_FULL:
+        case ERROR_HANDLE_DISK_FULL:
+            return ENOSPC;
+        case ERROR_TOO_MANY_OPEN_FILES:
+            return EMFILE;
+        default:
+            return EINVAL;
+    }
+}
+
 // A new file, opened so that the console's handler may delete it while it is open.
 int create_new(const std::wstring& name) {
     const HANDLE handle =
         CreateFileW(name.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                     CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
-        const DWORD error = GetLastError();
-        errno = error == ERROR_FILE_EXISTS || error == ERROR_ALREADY_EXISTS ? EEXIST
-                : error == ERROR_ACCESS_DENIED                              ? EACCES
-                                                                            : ENOENT;
+        errno = errno_of(GetLastError());
         return -1;
     }
     const int fd = _open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_WRONLY | _O_BINARY);
@@ -80,9 +107,13 @@ int create_new(const std::wstring& name) {
 
 }  // namespace
 
-int create_temp_beside(const std::string& beside, std::string& temp) {
+void catch_signals() {
     static const bool caught = SetConsoleCtrlHandler(remove_temps_and_end, TRUE) != 0;
     (void)caught;
+}
+
+int create_temp_beside(const std::string& beside, std::string& temp) {
+    catch_signals();
     for (unsigned attempt = 0; attempt < 100; ++attempt) {
         temp =
             hidden_beside(beside, "." + std::to_string(GetCurrentProcessId()) + "-" + std::to_string(attempt) + ".tmp");
@@ -231,6 +262,11 @@ std::optional<FileId> file_id(int fd) {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
     if (handle == INVALID_HANDLE_VALUE) return std::nullopt;
     return id_of(handle, false);
+}
+
+bool names_descriptor(const std::string& name, int fd) {
+    const std::optional<FileId> named = file_id(name);
+    return named && named == file_id(fd);
 }
 
 void use_binary_standard_streams() {

@@ -247,9 +247,10 @@ struct Output {
 // Writes `outputs` as one result. An existing file that already holds its bytes is
 // left alone; every other regular file (or new name) is first written in full beside
 // itself, and only when all are written are they put in place, each in one step, so
-// that a failure before that leaves every output as it was. "-" (standard output),
-// devices, FIFOs and a file in a folder where no file can be made are written
-// directly, after the others are written aside.
+// that a failure before that leaves every output as it was. Standard output or error
+// by any name ("-", /dev/stdout, the file it is redirected to), devices, FIFOs and a
+// file in a folder that takes no new file are written directly, after the others are
+// written aside.
 void write_outputs(const std::vector<Output>& outputs);
 // Refuses a header that is the same file as OUTFILE or INFILE, under any name: writing
 // it would destroy the other.

@@ -3,7 +3,10 @@
 // beside it, and only when all are written are they renamed over their outputs, one
 // right after the other, under a lock that another run on the same outputs waits for.
 // An output that already holds the bytes is not touched at all, so a build sees no
-// change. An interrupt removes the temporary files (file_io).
+// change. Standard streams, devices and FIFOs are written directly, and a file in place
+// only where its folder takes no new file. A signal that ends the run removes the
+// temporary files first (file_io).
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -89,22 +92,67 @@ void produce_to(int fd, const std::string& name, const Source& source) {
     });
 }
 
-// Writes `name` in place, as "-", a device, a FIFO or an output in a closed folder needs.
-void write_directly(const Output& output) {
-    const Source source{output.size, output.produce};
-    const std::string& name = output.name;
-    if (name == "-") return produce_to(file_io::standard_output, name, source);
-    const file_io::Status before = file_io::status_of(name);
-    const int fd = file_io::open_for_writing(name);
-    if (fd < 0) fail("cannot create", name);
+// The standard stream that `name` is, by any name: "-", /dev/stdout, /proc/self/fd/1
+// or the file that standard output or error is open on; -1 for none. Written to as
+// "-" is (appended where the stream appends), never replaced.
+int stream_named(const std::string& name) {
+    if (name == "-") return file_io::standard_output;
+    if (name.empty()) return -1;
+    if (file_io::names_descriptor(name, file_io::standard_output)) return file_io::standard_output;
+    if (file_io::names_descriptor(name, file_io::standard_error)) return file_io::standard_error;
+    return -1;
+}
+
+// An output written directly, to `stream` or else to a descriptor opened by name.
+struct Direct {
+    const Output* output;
+    int stream;
+};
+
+// Writes each of `direct` in place: a standard stream, a device, a FIFO, or a file in
+// a folder that takes no new file. All are opened before any is changed, so that one
+// that cannot be opened leaves every output as it was. Unless `may_wait`, a FIFO that
+// has no reader yet is refused rather than waited for.
+void write_directly(const std::vector<Direct>& direct, bool may_wait) {
+    struct Opened {
+        int fd;
+        file_io::Status before;
+        bool ours;
+    };
+    std::vector<Opened> opened;
+    opened.reserve(direct.size());
+    const auto close_from = [&](std::size_t first) {
+        for (std::size_t i = first; i < opened.size(); ++i)
+            if (opened[i].ours) file_io::close(opened[i].fd);
+    };
     try {
-        produce_to(fd, name, source);
-        file_io::keep_special_bits(fd, before);  // which the writes cleared
+        for (const Direct& one : direct) {
+            if (one.stream >= 0) {
+                opened.push_back({one.stream, {}, false});
+                continue;
+            }
+            const file_io::Status before = file_io::status_of(one.output->name);
+            const int fd = file_io::open_for_writing(one.output->name, may_wait);
+            if (fd < 0) fail("cannot create", one.output->name);
+            opened.push_back({fd, before, true});
+        }
+        for (std::size_t i = 0; i < direct.size(); ++i) {
+            const Output& output = *direct[i].output;
+            if (opened[i].ours && !file_io::empty_if_regular(opened[i].fd)) fail("cannot write", output.name);
+            produce_to(opened[i].fd, output.name, Source{output.size, output.produce});
+            if (opened[i].ours) file_io::keep_special_bits(opened[i].fd, opened[i].before);  // which the writes cleared
+        }
     } catch (...) {
-        file_io::close(fd);
+        close_from(0);
         throw;
     }
-    if (!file_io::close(fd)) fail("cannot write", name);  // closing can still report a failed write
+    for (std::size_t i = 0; i < opened.size(); ++i) {
+        if (!opened[i].ours || file_io::close(opened[i].fd)) continue;
+        const int error = errno;  // closing can still report a failed write
+        close_from(i + 1);
+        errno = error;
+        fail("cannot write", direct[i].output->name);
+    }
 }
 
 // An output written in full to `temp`, to be renamed over `target`.
@@ -114,13 +162,19 @@ struct Staged {
     std::string target;
 };
 
+// Whether a temporary file that could not be made says that the folder takes no new
+// file (so that a writable output there is written in place), rather than that none
+// can be made now (a full disk, no free inodes, too many open files).
+bool folder_takes_no_file(int error) {
+    return error == EACCES || error == EPERM || error == EROFS;
+}
+
 // Leaves `output` alone when it already holds its bytes, or writes it in full to a
 // temporary file, listed in `staged` from the moment it exists. False when `output` is
 // to be written directly instead.
 bool stage(const Output& output, std::vector<Staged>& staged) {
     const Source source{output.size, output.produce};
     const std::string& name = output.name;
-    if (name == "-") return false;
     const file_io::Status status = file_io::status_of(name);
     if (name.empty() || status.kind == file_io::Kind::other) return false;
     // A known length spares reading a file of another length.
@@ -136,7 +190,10 @@ bool stage(const Output& output, std::vector<Staged>& staged) {
     const std::string target = status.link ? file_io::link_target(name) : name;
     std::string temp;
     const int fd = file_io::create_temp_beside(target, temp);
-    if (fd < 0) return false;  // a folder we may not create files in
+    if (fd < 0) {
+        if (!folder_takes_no_file(errno) || status.kind != file_io::Kind::regular) fail("cannot create", name);
+        return false;
+    }
     staged.push_back({name, temp, target});
     try {
         if (output.size && *output.size >= worth_reserving) file_io::reserve_space(fd, *output.size);
@@ -156,17 +213,23 @@ std::optional<file_io::FileId> file_named(const std::string& name, int fd) {
     return name == "-" ? file_io::file_id(fd) : file_io::file_id(name);
 }
 
+// Whether `name` is to be replaced by a file written beside it (or, in a folder that
+// takes no new file, written in place): a regular file or a new name.
+bool is_file(const std::string& name) {
+    return !name.empty() && stream_named(name) < 0 && file_io::status_of(name).kind != file_io::Kind::other;
+}
+
 // Runs that write the same source and header take turns, from the first comparison
-// to the last rename, so that the pair is always one run's. A single output needs no
-// turn (its rename is one step), nor a source that is no file (a FIFO may wait for a
-// reader for ever).
+// to the last rename, so that the pair is always one run's. A single file needs no
+// turn (its rename is one step), and so a run whose other output is a stream, a
+// device or a FIFO (which may wait for a reader for ever) never holds one.
 struct Turn {
-    int lock;
-    explicit Turn(const std::vector<Output>& outputs)
-        : lock(outputs.size() > 1 && outputs[0].name != "-" &&
-                       file_io::status_of(outputs[0].name).kind != file_io::Kind::other
-                   ? file_io::lock_folder_of(outputs[0].name)
-                   : -1) {}
+    int lock = -1;
+    explicit Turn(const std::vector<Output>& outputs) {
+        const auto files =
+            std::count_if(outputs.begin(), outputs.end(), [](const Output& output) { return is_file(output.name); });
+        if (files > 1) lock = file_io::lock_folder_of(outputs[0].name);
+    }
     ~Turn() { file_io::unlock_folder(lock); }
     Turn(const Turn&) = delete;
     Turn& operator=(const Turn&) = delete;
@@ -175,15 +238,18 @@ struct Turn {
 }  // namespace
 
 void write_outputs(const std::vector<Output>& outputs) {
+    file_io::catch_signals();  // before the first byte: a file-size limit fails a write even in place
     const Turn turn(outputs);
     std::vector<Staged> staged;
     staged.reserve(outputs.size());  // so that listing a temporary file cannot fail
     try {
-        std::vector<const Output*> direct;
-        for (const Output& output : outputs)
-            if (!stage(output, staged)) direct.push_back(&output);
+        std::vector<Direct> direct;
+        for (const Output& output : outputs) {
+            const int stream = stream_named(output.name);
+            if (stream >= 0 || !stage(output, staged)) direct.push_back({&output, stream});
+        }
         // Written in place only once the others are safely written aside.
-        for (const Output* output : direct) write_directly(*output);
+        write_directly(direct, turn.lock < 0);
     } catch (...) {
         for (const Staged& done : staged) file_io::remove(done.temp);
         throw;
@@ -209,8 +275,8 @@ void check_header_apart(const Settings& settings) {
     } others[] = {{"output", settings.output, file_io::standard_output},
                   {"input", settings.input, file_io::standard_input}};
     for (const auto& other : others) {
-        if (other.name == "-" && settings.header == "-" && other.fd == file_io::standard_output)
-            continue;  // one stream, the header after the source: nothing is overwritten
+        if (other.fd == file_io::standard_output && stream_named(other.name) >= 0 && stream_named(settings.header) >= 0)
+            continue;  // streams, the header after the source: nothing is overwritten
         if (file_named(other.name, other.fd) == header)
             throw std::invalid_argument(
                 "the header \"" + printable(settings.header) + "\" and the " + other.role + " \"" +

@@ -420,7 +420,13 @@ TEST(Hostile, InterruptDuringTheWriteLeavesNoTemporaryFile) {
     const struct {
         int signal;
         bool no_stdin;
-    } runs[] = {{SIGINT, false}, {SIGTERM, false}, {SIGHUP, false}, {SIGINT, true}};
+    } runs[] = {{SIGINT, false},  {SIGTERM, false},   {SIGHUP, false},  {SIGQUIT, false},
+                {SIGALRM, false}, {SIGUSR1, false},   {SIGUSR2, false}, {SIGXCPU, false},
+                {SIGPROF, false}, {SIGVTALRM, false}, {SIGINT, true}};
+    rlimit core{};
+    getrlimit(RLIMIT_CORE, &core);
+    core.rlim_cur = 0;  // SIGQUIT and SIGXCPU would leave a core file in the folder
+    setrlimit(RLIMIT_CORE, &core);
     for (const auto& [signal, no_stdin] : runs) {
         SCOPED_TRACE(std::string(strsignal(signal)) + (no_stdin ? ", descriptor 0 closed" : ""));
         ASSERT_EQ(mkfifo((dir / "pipe").c_str(), 0600), 0);
@@ -439,6 +445,54 @@ TEST(Hostile, InterruptDuringTheWriteLeavesNoTemporaryFile) {
         EXPECT_EQ(dir.entries().size(), 3u) << "a temporary file was left behind";
         EXPECT_EQ(read_text(dir / "out.h"), "old header\n");
         fs::remove(dir / "pipe");
+    }
+}
+
+// A reader that closes the pipe while the source is written to standard output ends
+// the run with SIGPIPE (a signal at its default, as a shell leaves it) or, when the run
+// was started ignoring it, with a failed write; either way the header's temporary
+// file is removed and the old header stays.
+TEST(Hostile, ClosedPipeLeavesNoTemporaryFile) {
+    if (windows_tool()) GTEST_SKIP() << "POSIX signals";
+    TempDir dir;
+    TempDir control;
+    write_repeated(dir / "in.txt", "", "0x3f, ", 1'000'000);  // a source of 6 MB, far more than a pipe holds
+    write_text(dir / "out.h", "old header\n");
+    for (const bool ignored : {false, true}) {
+        SCOPED_TRACE(ignored ? "SIGPIPE ignored" : "SIGPIPE at its default");
+        std::string tool = tool_path();
+        std::string header = "--header", name = "out.h", input = "in.txt", output = "-";
+        char* argv[] = {tool.data(), header.data(), name.data(), input.data(), output.data(), nullptr};
+        const std::string err = (control / "err").string();
+        int pipe_fds[2];
+        ASSERT_EQ(pipe(pipe_fds), 0);
+        const pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(dir.path.c_str()) != 0) _exit(126);
+            std::signal(SIGPIPE, ignored ? SIG_IGN : SIG_DFL);
+            dup2(open("/dev/null", O_RDONLY), 0);
+            dup2(pipe_fds[1], 1);
+            dup2(open(err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600), 2);
+            close(pipe_fds[0]);
+            execv(argv[0], argv);
+            _exit(127);
+        }
+        close(pipe_fds[1]);
+        char some[4096];
+        const bool writing = read(pipe_fds[0], some, sizeof some) > 0;  // the header is written aside by now
+        close(pipe_fds[0]);
+        int status = 0;
+        waitpid(pid, &status, 0);
+        EXPECT_TRUE(writing);
+        if (ignored) {
+            EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 255) << status;
+            EXPECT_EQ(read_text(control / "err"), "An exception occured: cannot write output \"-\": Broken pipe\n");
+        } else {
+            EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGPIPE) << status;
+            EXPECT_EQ(read_text(control / "err"), "");
+        }
+        EXPECT_EQ(dir.entries().size(), 2u) << "a temporary file was left behind";
+        EXPECT_EQ(read_text(dir / "out.h"), "old header\n");
     }
 }
 

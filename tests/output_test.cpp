@@ -109,6 +109,34 @@ TEST(Outputs, SymbolicLinkIsKeptAndItsTargetReplaced) {
     EXPECT_EQ(fs::directory_iterator(dir / "real")->path().filename(), "font.c");  // nothing else in there
 }
 
+// A header reached through a chain of links is the file the chain ends at, for as
+// many links as the system follows (40): with one more, the system refuses the name.
+// Whether or not the source exists yet, it is never written twice.
+TEST(Outputs, HeaderThroughAChainOfLinks) {
+    if (windows_tool()) GTEST_SKIP() << "Unix symbolic links";
+    for (const int count : {39, 40, 41}) {
+        for (const bool exists : {false, true}) {
+            SCOPED_TRACE(std::to_string(count) + (exists ? " links to an old source" : " links to a new name"));
+            TempDir dir;
+            write_text(dir / "in.txt", listing);
+            if (exists) write_text(dir / "out.c", "old content\n");
+            for (int i = 1; i <= count; ++i)
+                fs::create_symlink(i == count ? "out.c" : "L" + std::to_string(i + 1), dir / ("L" + std::to_string(i)));
+            const Result r = run_tool(dir.path, {"--header", "L1", "in.txt", "out.c"});
+            EXPECT_EQ(r.status, failed) << shown(r);
+            EXPECT_EQ(r.err, count <= 40 ? "An exception occured: the header \"L1\" and the output \"out.c\" are the "
+                                           "same file: give --header a name of its own\n"
+                                         : "An exception occured: cannot create output \"L1\": Too many levels of "
+                                           "symbolic links\n");
+            if (exists)
+                EXPECT_EQ(read_text(dir / "out.c"), "old content\n");
+            else
+                EXPECT_FALSE(fs::exists(fs::symlink_status(dir / "out.c")));
+            EXPECT_EQ(dir.entries().size(), static_cast<std::size_t>(count) + (exists ? 2 : 1));
+        }
+    }
+}
+
 TEST(Outputs, FifoIsWrittenDirectly) {
     if (windows_tool()) GTEST_SKIP() << "a Unix FIFO";
     TempDir dir;
