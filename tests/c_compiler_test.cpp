@@ -1,6 +1,7 @@
 // --from c against real C compilers: seeded random tables (element types, every
 // constant form, comments, nested braces with short rows, declared sizes, strings,
-// escapes, negative values, expressions with and without parentheses, macros, several
+// escapes, negative values, expressions with and without parentheses, macros, enum
+// constants in values and sizes, several
 // arrays with --array) are compiled, and the bytes the compiler placed for the chosen
 // array are compared with hexroll's output compiled the same way.
 //
@@ -41,6 +42,7 @@ class TableWriter {
         std::string text = "#include <stdint.h>\n#include <stdbool.h>\n/* tables */\n";
         if (avr) text += "typedef uint8_t byte;\ntypedef unsigned int word;\n";
         text += "#define SMALL 0x2a\n#define NEGATIVE (-3)\n#define ROWS 2\n";
+        text += enumeration();
         const int count = pick(1, 3);
         const int which = pick(0, count - 1);
         for (int i = 0; i < count; ++i) {
@@ -63,8 +65,44 @@ class TableWriter {
     bool avr;
     ElementKind element{};
 
+    std::vector<std::pair<std::string, int>> enumerators;  // of the file's enum: name, value
+
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
     bool chance(int percent) { return pick(0, 99) < percent; }
+
+    // An enum, tagged, typedef'd or neither: values implicit or given, negative ones,
+    // one from the constant before it.
+    std::string enumeration() {
+        enumerators.clear();
+        const int count = pick(1, 5);
+        const std::string tag = chance(50) ? "tag" + std::to_string(pick(0, 999)) + " " : "";
+        std::string text = std::string(chance(30) ? "typedef " : "") + "enum " + tag + "{";
+        int value = -1;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "E" + std::to_string(i);
+            std::string given;
+            if (chance(40)) {
+                value = pick(-20, 40);
+                given = " = " + std::to_string(value);
+            } else if (i > 0 && chance(20)) {
+                value = enumerators.back().second * 2 + 1;
+                given = " = " + enumerators.back().first + " * 2 + 1";
+            } else {
+                ++value;
+            }
+            enumerators.emplace_back(name, value);
+            text += (i > 0 ? ", " : " ") + name + given;
+        }
+        text += chance(30) ? ", }" : " }";
+        return text + (text.rfind("typedef", 0) == 0 ? " kind_t;\n" : ";\n");
+    }
+
+    // An enum constant (now and then with arithmetic) or a constant worth `size`.
+    std::string size_text(int size) {
+        if (!chance(30)) return std::to_string(size);
+        const auto& [name, value] = enumerators[static_cast<std::size_t>(pick(0, int(enumerators.size()) - 1))];
+        return "(" + name + " + " + std::to_string(size - value) + ")";
+    }
 
     const ElementKind& element_type() {
         static const std::vector<ElementKind> everywhere = {
@@ -120,6 +158,7 @@ class TableWriter {
         if (is_bool) return chance(50) ? "true" : std::to_string(pick(0, 1));
         if (chance(10)) return character();
         if (chance(8)) return avr ? "SMALL" : "0x2a";
+        if (chance(6)) return enumerators[static_cast<std::size_t>(pick(0, int(enumerators.size()) - 1))].first;
         const int magnitude_bits = element.is_signed ? bits - 1 : bits;
         const std::uint64_t top = magnitude_bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << magnitude_bits) - 1;
         std::uint64_t magnitude = std::uniform_int_distribution<std::uint64_t>(0, top)(rng);
@@ -138,6 +177,7 @@ class TableWriter {
                 case 0:
                     return character();
                 case 1:
+                    if (chance(30)) return enumerators.front().first;
                     return avr ? (chance(50) ? "NEGATIVE" : "SMALL") : "7";
                 default:
                     return constant(
@@ -230,12 +270,12 @@ class TableWriter {
         if (chance(50)) {
             const int size = pick(1, 12);
             const bool declared = chance(60);
-            return head + "[" + (declared ? std::to_string(size + pick(0, 3)) : "") + "] = " + list(size) + ";\n";
+            return head + "[" + (declared ? size_text(size + pick(0, 3)) : "") + "] = " + list(size) + ";\n";
         }
         const int rows = pick(1, 4);
         const int columns = pick(1, 5);
-        std::string text = head + "[" + (chance(50) ? std::to_string(rows + pick(0, 2)) : "") + "][" +
-                           std::to_string(columns) + "] = {";
+        std::string text =
+            head + "[" + (chance(50) ? size_text(rows + pick(0, 2)) : "") + "][" + size_text(columns) + "] = {";
         // Braced rows, short or empty, and now and then values without braces: a row's
         // worth, or fewer, after which a brace stands for a single element.
         for (int r = 0; r < rows; ++r)

@@ -11,6 +11,13 @@ namespace {
 constexpr const char* preprocess_first_text =
     "preprocess it first, e.g. gcc -E -P, or the compiler's preprocess-to-file option";
 
+// A name used as a value that neither a macro nor an enum constant gives.
+std::string unresolved(const std::string& name) {
+    return "cannot resolve \"" + name +
+           "\": neither a macro nor an enum constant defined earlier in the file; give -D " + name + "=VALUE, or " +
+           preprocess_first_text;
+}
+
 fs::path tables_dir() {
     return fs::path(HEXROLL_SOURCE_DIR) / "tests" / "c_tables";
 }
@@ -288,6 +295,50 @@ TEST(CReader, ReadsConstants) {
          "00 80 00 00 00 80 ff ff 00 00 00 00 00 00 01 00 00 80 ff ff"},
         {"const long t[] = {-1u, -1, -1L, (long)-1u};", "ff ff 00 00 ff ff ff ff ff ff ff ff ff ff 00 00"},
         {"const long t[] = {'\\xff', -'\\x01'};", "ff 00 00 00 ff ff ff ff"},
+    });
+}
+
+// Enum constants, as C gives them: each the one before plus 1 unless given, an int,
+// usable wherever a constant is; #if does not see them, as in C.
+TEST(CReader, ReadsEnumConstants) {
+    expect_reads({
+        {"enum { N = 3, M };\ntypedef enum color { RED = -2, GREEN, BLUE = N * 10 + M, LAST } color_t;\n"
+         "enum shade { DARK = sizeof(long), LIGHT = 'a', };\n"
+         "const uint8_t t[N + LAST - 30] = {1, M, GREEN + 5, BLUE, LAST, DARK, LIGHT, (uint8_t)RED};",
+         "01 04 04 22 23 04 61 fe"},
+        // the largest and the smallest int, in a row's size, in sizeof, in a cast; a C++ enum class
+        {"enum class Reg : uint8_t { CTRL = 0x7fff, STATUS = -0x7fff - 1 };\nenum { W = 2 };\n"
+         "const int16_t t[][W] = {{CTRL, STATUS}, {sizeof(uint8_t[W]), (uint8_t)STATUS}};",
+         "ff 7f 00 80 02 00 00 00"},
+        // a constant of another header, given with -D
+        {"const uint8_t t[] = {SIZE};", "05", {"-D", "SIZE=5"}},
+        // conditionals that the file decides; one that an undefined name decides leaves
+        // the constants before it as they are
+        {"#define BIG\nenum { A,\n#ifdef BIG\nB,\n#endif\nC };\nconst uint8_t t[] = {C};", "02"},
+        {"enum { A = 7,\n#ifdef BIG\nB,\n#endif\nC };\nconst uint8_t t[] = {A};", "07"},
+        // a value outside int's range counts only where it is used
+        {"enum { HUGE = 40000, SMALL = 4 };\nconst uint8_t t[] = {SMALL};", "04"},
+    });
+}
+
+TEST(CReader, RefusesEnumConstantsThatCRefuses) {
+    expect_refusals({
+        {"enum { A,\n#ifdef BIG\nB,\n#endif\nC };\nconst uint8_t t[] = {C};",
+         ":2: \"BIG\" decides which values \"t\" holds, but the file does not define it: give -D BIG[=VALUE], or -U "
+         "BIG to read it as undefined (or preprocess it first, e.g. gcc -E -P)"},
+        {"#ifdef BIG\n#define V 3\n#else\n#define V 4\n#endif\nenum { A = V };\nconst uint8_t t[A] = {1};",
+         ":1: \"BIG\" decides which values \"t\" holds, but the file does not define it: give -D BIG[=VALUE], or -U "
+         "BIG to read it as undefined (or preprocess it first, e.g. gcc -E -P)"},
+        {"enum { HUGE = 40000 };\nconst uint16_t t[] = {HUGE};",
+         ":2: enum constant \"HUGE\" is 40000 (0x9c40), outside the range of int (-32768 to 32767), which C gives an "
+         "enum constant"},
+        {"enum { TOP = 0x7fff, OVER };\nconst uint8_t t[] = {OVER};",
+         ":2: enum constant \"OVER\" is 32768 (0x8000), outside the range of int (-32768 to 32767), which C gives an "
+         "enum constant"},
+        {"enum { A = B };\nconst uint8_t t[] = {1};", ":1: " + unresolved("B")},
+        {"enum { A = 1 B };", ":1: expected \",\" or \"}\" after the enum constant \"A\", found \"B\""},
+        {"enum { 1 };", ":1: expected the name of an enum constant in the enum at line 1, found \"1\""},
+        {"enum {\nA,", ":2: unbalanced braces: \"{\" at line 1 is never closed"},
     });
 }
 
@@ -601,8 +652,7 @@ TEST(CReader, RefusesThePreprocessorInsideTheInitializer) {
              preprocess},
         {"#define F(x) (x)\nconst uint8_t t[] = {F};",
          ":2: function-like macro \"F\" without its arguments among the values"},
-        {"const uint8_t t[] = {1, UNKNOWN};",
-         ":1: cannot resolve \"UNKNOWN\": not a macro defined earlier in the file; " + preprocess},
+        {"const uint8_t t[] = {1, UNKNOWN};", ":1: " + unresolved("UNKNOWN")},
         {"const uint8_t t[] = {G(1)};",
          ":1: function-like macro \"G\" is defined nowhere in the file: give -D 'G(x)=...', or " + preprocess},
         {"const uint8_t FLASH(shiftTable8)[] = {1};",
@@ -618,12 +668,11 @@ TEST(CReader, RefusesThePreprocessorInsideTheInitializer) {
          "'FLASH_STORAGE(x)=...', or " +
              preprocess,
          {"--array", "t"}},
-        {"const uint8_t t[N] = {1};",
-         ":1: cannot resolve \"N\": not a macro defined earlier in the file; " + preprocess},
+        {"const uint8_t t[N] = {1};", ":1: " + unresolved("N")},
         // the line counts the lines joined by splices, after a byte order mark too
         {"\xef\xbb\xbf"
          "const uint8_t t[] = {1,\\\n 2, \\\r\n\n x};",
-         ":4: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
+         ":4: " + unresolved("x")},
     });
 }
 
@@ -663,8 +712,7 @@ TEST(CReader, RefusesWhatCLeavesUndefinedInSizeof) {
          {"--array", "t"}},
         {"const uint8_t t[] = {sizeof(uint8_t[" + std::string(248, '(') + "1" + std::string(248, ')') + "])};",
          ":1: expression nested more than 256 deep"},
-        {"const uint16_t w = 1;\nconst uint8_t t[] = {sizeof w};",
-         ":2: cannot resolve \"w\": not a macro defined earlier in the file; " + preprocess},
+        {"const uint16_t w = 1;\nconst uint8_t t[] = {sizeof w};", ":2: " + unresolved("w")},
         {"extern const uint8_t a[1" +
              [] {
                  std::string ones;
@@ -672,7 +720,7 @@ TEST(CReader, RefusesWhatCLeavesUndefinedInSizeof) {
                  return ones;
              }() +
              "];\nconst uint8_t t[] = {sizeof a};",
-         ":2: cannot resolve \"a\": not a macro defined earlier in the file; " + preprocess,
+         ":2: " + unresolved("a"),
          {"--array", "t"}},
         {"const uint8_t a[] = {1, 2};\nconst uint8_t t[] = {sizeof a};",
          ":2: sizeof \"a\": its size comes from an initializer that the reader did not read; give the size in its "
@@ -847,15 +895,12 @@ TEST(CReader, RefusesLexicalErrors) {
         {"const uint8_t t[] = {>= 2};", ":1: expected a value, found \">=\""},
         {"const uint8_t t[] = {1 # 2};", ":1: expected \",\" or \"}\" after a value of \"t\", found \"#\""},
         // line numbers after spliced lines, a byte order mark, a directive's comment over lines
-        {"const uint8_t t[] = {1,\\\n2,\\\n x};",
-         ":3: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
-        {"const uint8_t t[] = {1,\\\n x, 2,\\\n 3};",
-         ":2: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
+        {"const uint8_t t[] = {1,\\\n2,\\\n x};", ":3: " + unresolved("x")},
+        {"const uint8_t t[] = {1,\\\n x, 2,\\\n 3};", ":2: " + unresolved("x")},
         {"\xef\xbb\xbf"
          "const uint8_t t[] = {1,\\\nx};",
-         ":2: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
-        {"#define X /* a\n b */ 3\nconst uint8_t t[] = {X, y};",
-         ":3: cannot resolve \"y\": not a macro defined earlier in the file; " + preprocess},
+         ":2: " + unresolved("x")},
+        {"#define X /* a\n b */ 3\nconst uint8_t t[] = {X, y};", ":3: " + unresolved("y")},
         // a file that ends in the middle of a token or comment (see the hand cases)
         {"// a \\ b\n1, 0x", ":2: invalid integer constant \"0x\""},
         {"// a \\ b\n1, 2 <", ":2: the file ends where a value is expected"},
@@ -916,8 +961,7 @@ TEST(CReader, RefusesSizesAndValuesThatCRefuses) {
          ":1: value 4294967296 (0x100000000) does not fit uint8_t in \"t\""},
         {"const uint8_t t[3] = {1, 2 , 3 , 4, 5, 6, 7, 8};", ":1: more values than the 3 elements of \"t\""},
         {"const uint8_t t[] = {1, , 2, 3, 4, 5, 6, 7, 8};", ":1: expected a value, found \",\""},
-        {"const uint8_t t[] = {1,\n2,\n3,\n4,\n5,\n6,\n7,\n8\n,\n9,\nx};",
-         ":11: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
+        {"const uint8_t t[] = {1,\n2,\n3,\n4,\n5,\n6,\n7,\n8\n,\n9,\nx};", ":11: " + unresolved("x")},
         {"const int t[] = {\n0x10000};", ":2: value 65536 (0x10000) does not fit int in \"t\""},
         {"const uint8_t t[] = {0x1234};",
          ":1: value 4660 (0x1234) does not fit 1-byte elements in \"t\"",
@@ -986,10 +1030,8 @@ TEST(CReader, RefusesConstantsAndExpressions) {
         {"const uint8_t t[] = {1lL};", ":1: invalid integer constant \"1lL\""},
         {"const uint8_t t[] = {1uu};", ":1: invalid integer constant \"1uu\""},
         {"const uint8_t t[] = {1lll};", ":1: invalid integer constant \"1lll\""},
-        {"const uint8_t t[] = {B111111111};",
-         ":1: cannot resolve \"B111111111\": not a macro defined earlier in the file; " + preprocess},
-        {"const uint8_t t[] = {B2};",
-         ":1: cannot resolve \"B2\": not a macro defined earlier in the file; " + preprocess},
+        {"const uint8_t t[] = {B111111111};", ":1: " + unresolved("B111111111")},
+        {"const uint8_t t[] = {B2};", ":1: " + unresolved("B2")},
         {"const uint64_t t[] = {18446744073709551615};",
          ":1: integer constant \"18446744073709551615\" is too large for long long: write it with a u suffix"},
         {"const uint64_t t[] = {0x10000000000000000};",

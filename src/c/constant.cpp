@@ -259,6 +259,12 @@ bool Evaluator::holds(TokenSource& in, std::uint64_t line, std::string_view word
     return value.bits != 0;
 }
 
+Token Evaluator::take() {
+    Token token = in.take();
+    if (token.taint != 0) note(token.taint);
+    return token;
+}
+
 Evaluator::Nesting Evaluator::enter(const Token& at) {
     if (++depth > deepest) fail(at, "expression nested more than " + std::to_string(deepest) + " deep" + where());
     return Nesting{depth};
@@ -282,7 +288,7 @@ Value Evaluator::climb(Value left, int lowest) {
     for (;;) {
         const int precedence = precedence_of(in.peek());
         if (precedence < lowest || precedence == 0) return left;
-        const Token taken = in.take();
+        const Token taken = take();
         if (taken.is("&&") || taken.is("||")) {
             // C's short-circuit: a left operand that decides leaves the right one unevaluated.
             const bool decided = taken.is("&&") ? left.bits == 0 : left.bits != 0;
@@ -306,14 +312,14 @@ Value Evaluator::subexpression(bool evaluated, int lowest) {
 // "condition ? a : b", with the type both branches convert to.
 Value Evaluator::conditional(const Value& condition) {
     if (!in.peek().is("?")) return condition;
-    const Token mark = in.take();
+    const Token mark = take();
     const Nesting nesting = enter(mark);
     const bool first = condition.bits != 0;
     const Value if_true = subexpression(first, 0);
     if (!in.peek().is(":"))
         fail(in.peek(), in_if() ? "\"?\" without \":\"" + where()
                                 : "expected \":\" after \"?\", found " + quoted(in.peek().text()));
-    in.take();
+    take();
     const Value if_false = subexpression(!first, 0);
     const Value type = common_type(if_true, if_false);
     return make((first ? if_true : if_false).bits, type.bytes, type.is_unsigned);
@@ -323,12 +329,12 @@ Value Evaluator::unary() {
     const Token& next = in.peek();
     if (next.kind == TokenKind::end)
         fail(next, std::string(in_if() ? directive : "the file") + " ends where a value is expected");
-    if (next.is_word("sizeof") && !in_if()) return size_of(in.take());
+    if (next.is_word("sizeof") && !in_if()) return size_of(take());
     // #if counts the value itself as a level too: 255 parentheses around it, not 256.
     if (next.kind != TokenKind::punctuator && !in_if()) return primary();
     const Nesting nesting = enter(next);
     if (next.is("-") || next.is("+") || next.is("~") || next.is("!")) {
-        const Token op = in.take();
+        const Token op = take();
         const Value operand = unary();
         if (op.is("+")) return make(operand.bits, operand.bytes, operand.is_unsigned);  // promoted
         if (op.is("!")) return integer(operand.bits == 0 ? 1 : 0);
@@ -338,7 +344,7 @@ Value Evaluator::unary() {
         return make(0 - operand.bits, operand.bytes, operand.is_unsigned);
     }
     if (next.is("(")) {
-        const Token open = in.take();
+        const Token open = take();
         Value inner;
         if (!in_if() && types.starts_type(in.peek())) {
             const std::vector<Token> words = type_words();
@@ -351,14 +357,14 @@ Value Evaluator::unary() {
                                 : array                           ? std::string("an array type")
                                                                   : unquoted(type.name)) +
                                ": a value of the table must be an integer");
-            if (!in.take().is(")")) fail(open, "\"(\" of a cast without \")\"");
+            if (!take().is(")")) fail(open, "\"(\" of a cast without \")\"");
             return cast(unary(), type.scalar);
         }
         inner = binary(1);
         inner = conditional(inner);
         if (!in.peek().is(")"))
             fail(in.peek(), in_if() ? "expected \")\"" + where() : "expected \")\", found " + quoted(in.peek().text()));
-        in.take();
+        take();
         return inner;
     }
     return primary();
@@ -370,7 +376,7 @@ std::vector<Token> Evaluator::type_words() {
     for (int open = 0; in.peek().kind != TokenKind::end && (open > 0 || !in.peek().is(")"));) {
         if (in.peek().is("(")) ++open;
         if (in.peek().is(")")) --open;
-        words.push_back(in.take());
+        words.push_back(take());
     }
     return words;
 }
@@ -381,7 +387,7 @@ Value Evaluator::size_of(const Token& word) {
     const Nesting nesting = enter(word);
     std::uint64_t bytes = 0;
     if (in.peek().is("(")) {
-        const Token open = in.take();
+        const Token open = take();
         if (types.starts_type(in.peek())) {
             std::vector<Token> words = type_words();
             // An array type, uint8_t[4]: the dimensions after the element type.
@@ -410,7 +416,7 @@ Value Evaluator::size_of(const Token& word) {
             bytes = object_size(true);
         }
         if (!in.peek().is(")")) fail(open, "\"(\" of sizeof without \")\"");
-        in.take();
+        take();
     } else {
         bytes = object_size(false);
     }
@@ -433,7 +439,7 @@ std::uint64_t Evaluator::object_size(bool parenthesized) {
         --unevaluated;
         return value.narrow != 0 ? value.narrow : value.bytes;
     }
-    const Token array_name = in.take();
+    const Token array_name = take();
     if (array->type.kind != ElementKind::integer)
         fail(array_name,
              "sizeof " + quoted(array_name.text()) + ": the reader knows the sizes of arrays of integers only");
@@ -458,10 +464,10 @@ std::uint64_t Evaluator::object_size(bool parenthesized) {
     dims.insert(dims.end(), array->type.dims.begin(), array->type.dims.end());
     std::size_t subscripts = 0;
     while (in.peek().is("[")) {
-        const Token open = in.take();
+        const Token open = take();
         subexpression(false, 0);
         if (!in.peek().is("]")) fail(open, "\"[\" without \"]\" after " + quoted(array_name.text()));
-        in.take();
+        take();
         if (++subscripts > dims.size())
             fail(open, quoted(array_name.text()) + " has " + std::to_string(dims.size()) + " dimensions, not more");
     }
@@ -471,7 +477,7 @@ std::uint64_t Evaluator::object_size(bool parenthesized) {
 }
 
 Value Evaluator::primary() {
-    const Token token = in.take();
+    const Token token = take();
     switch (token.kind) {
         case TokenKind::number:
             return number_value(token, in.shown(), in_if());
@@ -493,7 +499,7 @@ Value Evaluator::leftover_name() {
     if (!in.peek().is("(")) return integer(0);
     for (int open = 0; in.peek().kind != TokenKind::end;) {
         open += in.peek().is("(") ? 1 : in.peek().is(")") ? -1 : 0;
-        in.take();
+        take();
         if (open == 0) return integer(0);
     }
     fail(in.peek(), "\"(\" without \")\"" + where());
@@ -510,6 +516,16 @@ Value Evaluator::name(const Token& token) {
             digits.begin(), digits.end(), std::uint64_t{0},
             [](std::uint64_t value, char c) { return value * 2 + static_cast<std::uint64_t>(c - '0'); }));
     }
+    if (const Enumerator* constant = types.enumerator(word)) {
+        if (!constant->outside.empty())
+            fail(token, "enum constant " + quoted(word) + " is " + constant->outside +
+                            ", outside the range of int (-32768 to 32767), which C gives an enum constant");
+        if (unevaluated == 0 && constant->taint != 0) {
+            note(constant->taint);
+            in.depends_on(constant->taint);
+        }
+        return int_value(constant->bits);
+    }
     const std::string named = quoted(word);
     if (const Macro* macro = in.macro(word)) {
         if (macro->function_like)
@@ -517,7 +533,9 @@ Value Evaluator::name(const Token& token) {
         fail(token, "macro " + named + " refers to itself: " + preprocess_first);
     }
     if (in.peek().is("(")) fail(token, undefined_macro(word));
-    fail(token, "cannot resolve " + named + ": not a macro defined earlier in the file; " + preprocess_first);
+    fail(token, "cannot resolve " + named +
+                    ": neither a macro nor an enum constant defined earlier in the file; give " + define_word() + " " +
+                    unquoted(word) + "=VALUE, or " + preprocess_first);
 }
 
 Value Evaluator::apply(const Token& op, const Value& left, const Value& right) const {

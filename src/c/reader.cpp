@@ -217,6 +217,10 @@ void CReader::declaration(std::vector<Token> head) {
         }
         if (depth == 0 && next.is("{")) {
             if (!is_aggregate(head)) return function_body();
+            if (std::any_of(head.begin(), head.end(), [](const Token& word) { return word.is_word("enum"); })) {
+                enum_body();  // enum NAME {...} with declarators after it, as a structure has
+                continue;
+            }
             body = std::make_shared<const Members>(structure_body());  // struct NAME {...} with declarators after it
             // Known by its tag for later declarations: struct glyph {...}; struct glyph g = ...
             for (std::size_t i = 0; i + 1 < head.size(); ++i)
@@ -355,7 +359,10 @@ void CReader::take_array(const Declarator& declared, const ElementType& type, st
         c_error(shown, declared.line,
                 quoted(declared.name) + " declares " + with_thousands(bytes) + " bytes: " + layout.limit);
     check_name(declared);
-    in.start_reading(declared.name, events_before, head_taint != 0 ? head_taint : type.taint);
+    in.start_reading(declared.name, events_before,
+                     head_taint != 0   ? head_taint
+                     : type.taint != 0 ? type.taint
+                                       : dims_taint);
     read_initializer(in, types, layout, list);
     in.stop_reading();
     if (!in.peek().is(",") && !in.peek().is(member ? "}" : ";"))
@@ -382,6 +389,7 @@ void CReader::check_name(const Declarator& declared) const {
 // The dimensions: the declarator's, then a typedef's. Only the first may be "[]".
 std::vector<std::uint64_t> CReader::dimensions(const Declarator& declared, const ElementType& type) {
     std::vector<std::uint64_t> dims;
+    dims_taint = 0;
     for (const std::vector<Token>& tokens : declared.dims) {
         if (tokens.empty()) {
             if (!dims.empty() || declared.is_typedef)
@@ -390,7 +398,9 @@ std::vector<std::uint64_t> CReader::dimensions(const Declarator& declared, const
             continue;
         }
         TokenList source(tokens, in);
-        const Value size = Evaluator(source, types).expression();
+        Evaluator evaluator(source, types);
+        const Value size = evaluator.expression();
+        if (dims_taint == 0) dims_taint = evaluator.taint();
         if (source.peek().kind != TokenKind::end)
             c_error(shown, source.peek().line,
                     "unexpected " + quoted(source.peek().text()) + " in a dimension of " + quoted(declared.name));

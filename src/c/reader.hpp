@@ -85,6 +85,7 @@ class CReader {
     std::vector<std::uint64_t> open_blocks;  // the lines of extern "C" { and namespace { still open
     std::uint64_t events_before = 0;         // the preprocessor's undecided conditionals before this declaration
     std::uint16_t head_taint = 0;            // the undecided conditional this declarator depends on
+    std::uint16_t dims_taint = 0;            // and its dimensions' values (an enum constant's)
 
     void pasted();
     void declaration(std::vector<Token> head);
@@ -96,6 +97,7 @@ class CReader {
     void take_member(const Declarator& declared, const Members& fields, std::string_view chosen);
     std::vector<std::uint64_t> dimensions(const Declarator& declared, const ElementType& type);
     Members structure_body();
+    void enum_body();
     void function_body();
     void pointer_to_taken(const Declarator& declared);
     void check_name(const Declarator& declared) const;
