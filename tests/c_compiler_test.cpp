@@ -456,8 +456,8 @@ class MacroTableWriter {
         has_base = chance(50);
         std::string base_test;
         if (has_base) {  // which decides the array where a value read uses BASE
-            base_test = condition();
-            text += "#if " + base_test + "\n#define BASE 0x10\n#elif " + condition() +
+            const std::string first_test = condition(&base_test);
+            text += "#if " + first_test + "\n#define BASE 0x10\n#elif " + condition() +
                     "\n#define BASE 0x20\n#else\n"
                     "#define BASE 3\n#endif\n";
         }
@@ -473,8 +473,9 @@ class MacroTableWriter {
         bool first_conditional = true;
         for (int chunk = pick(1, 4); chunk > 0; --chunk) {
             if (chance(50)) {
-                const std::string test = chance(30) ? "def CFG_B" : " " + condition();
-                if (first_conditional) consulted_first(test);
+                std::string certain = "CFG_B";
+                const std::string test = chance(30) ? "def CFG_B" : " " + condition(&certain);
+                if (first_conditional) consulted_first(certain);
                 first_conditional = false;
                 text += "#if" + test + "\n" + values() + "\n";
                 if (chance(50)) {
@@ -505,9 +506,9 @@ class MacroTableWriter {
     bool chance(int percent) { return pick(0, 99) < percent; }
 
     // The names of the first line of a conditional that always decides the array.
-    void consulted_first(const std::string& line) {
-        for (const std::string& name : current->omitted)
-            if (line.find(name) != std::string::npos) current->must_refuse = true;
+    void consulted_first(const std::string& name) {
+        for (const std::string& omitted : current->omitted)
+            if (name == omitted) current->must_refuse = true;
     }
 
     std::string pick_type() {
@@ -517,23 +518,26 @@ class MacroTableWriter {
         return everywhere[pick(0, 3)];
     }
 
-    std::string condition() {
-        switch (pick(0, 6)) {
-            case 0:
-                return "CFG_A > 1";
-            case 1:
-                return "defined(CFG_B) || CFG_C == 2";
-            case 2:
-                return "!defined CFG_A";
-            case 3:
-                return "(CFG_B + 1) * 2 > 3 && 1";
-            case 4:
-                return "ADD(CFG_A, 1) == 3";
-            case 5:
-                return "CFG_C ? CFG_A % 2 : CFG_B << 1";
-            default:
-                return "defined CFG_C && !(CFG_B | 0)";
-        }
+    // A condition, with its name that decides it whatever the others are, if any (for
+    // || and &&: the left operand, unless the right one alone may decide).
+    std::string condition(std::string* certain = nullptr) {
+        static const std::pair<const char*, const char*> conditions[] = {
+            {"CFG_A > 1", "CFG_A"},
+            {"defined(CFG_B) || CFG_C == 2", ""},
+            {"!defined CFG_A", "CFG_A"},
+            {"(CFG_B + 1) * 2 > 3 && 1", "CFG_B"},
+            {"ADD(CFG_A, 1) == 3", "CFG_A"},
+            {"CFG_C ? CFG_A % 2 : CFG_B << 1", "CFG_C"},
+            {"defined CFG_C && !(CFG_B | 0)", "CFG_C"},
+            // short-circuits whose other side is an undefined name now and then
+            {"defined(CFG_A) || defined(CFG_B)", ""},
+            {"CFG_B == 0 && CFG_C + 1 > 2", ""},
+            {"(CFG_A ? CFG_B : 1) || CFG_C > 1", ""},
+            {"!defined(CFG_C) || CFG_A / (CFG_B + 1) > 0", ""},
+        };
+        const auto& [text, name] = conditions[pick(0, 10)];
+        if (certain != nullptr) *certain = name;
+        return text;
     }
 
     std::string value() {
@@ -612,6 +616,20 @@ void preprocesses_like(const Compiler& compiler, unsigned seed, int cases) {
             continue;
         }
         EXPECT_FALSE(made.must_refuse) << "an undefined name decides the array, and hexroll read it";
+        // What hexroll read without the omitted names, the compiler gives with them too:
+        // they decide nothing of it.
+        if (!made.omitted.empty()) {
+            const std::string without = section_bytes(dir, compiler, "case" + std::to_string(i) + ".o", "table0");
+            for (const char* value : {"1", "2"}) {
+                std::vector<std::string> with = compile;
+                with.insert(with.end() - 1, "-o");
+                with.insert(with.end() - 1, "with.o");
+                for (const std::string& name : made.omitted) with.insert(with.end() - 1, "-D" + name + "=" + value);
+                ASSERT_EQ(run_process(dir.path, with).status, 0);
+                EXPECT_EQ(section_bytes(dir, compiler, "with.o", "table0"), without)
+                    << "with the omitted names " << value;
+            }
+        }
         converted.emplace_back(i, made.text);
         outputs.push_back("out" + std::to_string(i) + ".c");
     }

@@ -1192,6 +1192,31 @@ TEST(CReader, EvaluatesIfAsACompilerDoes) {
     });
 }
 
+// C's short-circuit decides what an undefined name may change: the side of || and &&
+// that the other decides, and the branch of ?: not taken, need no -D or -U.
+TEST(CReader, ReadsConditionalsThatOneSideDecides) {
+    const std::string file =
+        "const uint8_t t[] = {\n#if defined(A) || defined(B)\n1,\n#endif\n#if X && Y\n2,\n"
+        "#endif\n#if !X ? 3 : Y\n3,\n#endif\n4};";
+    expect_reads({
+        {file, "01 03 04", {"-D", "A", "-D", "X=0"}},
+        {file, "01 03 04", {"-D", "B", "-D", "X=0"}},  // the right side decides by itself
+        {file, "01 02 03 04", {"-D", "A", "-D", "X=1", "-D", "Y=1"}},
+        {"#define HAS(x) defined(x)\nconst uint8_t t[] = {\n#if !HAS(NONE) && 0 || 1\n1,\n#endif\n2};", "01 02"},
+    });
+    const auto decides = [](const std::string& name, int line) {
+        return ":" + std::to_string(line) + ": \"" + name + "\" decides which values \"t\" holds, but the file does " +
+               "not define it: give -D " + name + "[=VALUE], or -U " + name +
+               " to read it as undefined (or preprocess it first, e.g. gcc -E -P)";
+    };
+    expect_refusals({
+        {file, decides("A", 2), {"-D", "X=0"}},
+        {file, decides("Y", 5), {"-D", "A", "-D", "X=1"}},
+        {file, decides("X", 5), {"-D", "A", "-D", "Y=1"}},
+        {"const uint8_t t[] = {\n#if 1 && (N || 0)\n1,\n#endif\n2};", decides("N", 2)},
+    });
+}
+
 TEST(CReader, TakesDAndUAsACompilerDoes) {
     expect_reads({
         // -D and -U as a compiler takes them

@@ -248,7 +248,7 @@ std::uint64_t times(std::uint64_t bytes, std::uint64_t size) {
 
 }  // namespace
 
-bool Evaluator::holds(TokenSource& in, std::uint64_t line, std::string_view word) {
+bool Evaluator::holds(TokenSource& in, std::uint64_t line, std::string_view word, std::uint16_t& taint) {
     static const TypeNames none;  // #if knows no types: a type's word is a name left, 0
     Evaluator evaluator(in, none);
     evaluator.directive = word == "if" ? "#if" : "#elif";
@@ -256,6 +256,7 @@ bool Evaluator::holds(TokenSource& in, std::uint64_t line, std::string_view word
     const Value value = evaluator.expression();
     if (in.peek().kind != TokenKind::end)
         evaluator.fail(in.peek(), "unexpected " + quoted(in.peek().text()) + evaluator.where());
+    if (taint == 0) taint = evaluator.taint();
     return value.bits != 0;
 }
 
@@ -284,6 +285,16 @@ std::string Evaluator::type_named(const Value& type) const {
     return in_if() ? "intmax_t" : type_name(type);
 }
 
+// What an operand depends on is gathered apart, so that || and && can tell it from
+// the other's.
+Value Evaluator::binary(int lowest) {
+    const std::uint16_t outer = seen;
+    seen = 0;
+    const Value value = climb(unary(), lowest);
+    if (outer != 0) seen = outer;
+    return value;
+}
+
 Value Evaluator::climb(Value left, int lowest) {
     for (;;) {
         const int precedence = precedence_of(in.peek());
@@ -292,7 +303,13 @@ Value Evaluator::climb(Value left, int lowest) {
         if (taken.is("&&") || taken.is("||")) {
             // C's short-circuit: a left operand that decides leaves the right one unevaluated.
             const bool decided = taken.is("&&") ? left.bits == 0 : left.bits != 0;
+            const std::uint16_t left_taint = seen;
+            seen = 0;
             const Value right = subexpression(!decided, precedence + 1);
+            // A right operand that decides by itself (true for ||, false for &&) leaves
+            // the result the same whatever the left one is.
+            const bool right_decides = !decided && seen == 0 && (right.bits != 0) == taken.is("||");
+            seen = right_decides ? 0 : left_taint != 0 ? left_taint : seen;
             left = integer(decided ? (taken.is("||") ? 1 : 0) : (right.bits != 0 ? 1 : 0));
             continue;
         }

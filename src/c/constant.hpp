@@ -52,8 +52,10 @@ class Evaluator {
     // The rest of one whose first operand, `first`, has been read.
     Value expression_after(const Value& first) { return conditional(climb(first, 1)); }
     // Whether a #if (or #elif: `word`) on line `line` holds: its tokens, macros expanded
-    // and each `defined` made a 0 or 1; a name left among them is 0.
-    static bool holds(TokenSource& in, std::uint64_t line, std::string_view word);
+    // and each `defined` made a 0 or 1; a name left among them is 0. `taint` gets the
+    // first undecided conditional that the result depends on, as C's short-circuit
+    // evaluates it.
+    static bool holds(TokenSource& in, std::uint64_t line, std::string_view word, std::uint16_t& taint);
     // The first undecided conditional that a token or a constant evaluated so far
     // depends on; 0: none. An operand that C does not evaluate does not count.
     std::uint16_t taint() const { return seen; }
@@ -85,7 +87,7 @@ class Evaluator {
     std::string shown(const Value& value) const;      // as messages show a value
     std::string type_named(const Value& type) const;  // and its type
     std::string where() const { return in_if() ? " in " + std::string(directive) : ""; }
-    Value binary(int lowest) { return climb(unary(), lowest); }
+    Value binary(int lowest);
     Value climb(Value left, int lowest);
     Value conditional(const Value& condition);
     Value subexpression(bool evaluated, int lowest);

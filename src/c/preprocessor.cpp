@@ -268,10 +268,11 @@ bool Preprocessor::evaluate(std::string_view word, Lexer& rest, const Token& lin
         if (parenthesized) name = next();
         if (name.kind != TokenKind::identifier || (parenthesized && !next().is(")")))
             c_error(lexer.shown, line.line, "\"defined\" without a name in #if");
-        if (name.taint != 0 && taint == 0) taint = name.taint & ~weak_taint;
+        std::uint16_t own = name.taint & ~weak_taint;
         token.kind = TokenKind::number;
-        token.begin = digits + (is_defined(name, taint) ? 1 : 0);
+        token.begin = digits + (is_defined(name, own) ? 1 : 0);
         token.size = 1;
+        token.taint = own;
     };
     std::vector<Token> tokens;
     for (Token token = rest.next(); token.kind != TokenKind::end; token = rest.next()) {
@@ -282,7 +283,6 @@ bool Preprocessor::evaluate(std::string_view word, Lexer& rest, const Token& lin
     ListExpander expander(table, lexer.shown, 0, tokens);
     std::vector<Token> expanded;
     for (Token token; expander.next(token), token.kind != TokenKind::end;) {
-        if (token.taint != 0 && taint == 0) taint = token.taint & ~weak_taint;
         if (token.is_word("defined")) {  // made by a macro: the operator, its name not expanded, as compilers take it
             operator_defined(token, [&] {
                 Token next;
@@ -291,12 +291,14 @@ bool Preprocessor::evaluate(std::string_view word, Lexer& rest, const Token& lin
             });
         }
         if (token.kind == TokenKind::identifier && table.find(token.text()) == nullptr &&
-            undefined.count(token.text()) == 0 && !defined_somewhere(token.text()) && taint == 0)
-            taint = undecided_name(token.text(), line.line);
+            undefined.count(token.text()) == 0 && !defined_somewhere(token.text()) && token.taint == 0)
+            token.taint = undecided_name(token.text(), line.line);
         expanded.push_back(token);
     }
+    // Each token carries what it depends on; the ones that the result depends on (not
+    // the other side of a || that is true, say) decide the conditional.
     TokenList list(expanded, *this);
-    return Evaluator::holds(list, line.line, word);
+    return Evaluator::holds(list, line.line, word, taint);
 }
 
 void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, std::uint16_t taint,
