@@ -57,6 +57,20 @@ class TableWriter {
             }
             text += definition;
         }
+        if (chance(30)) {  // sizeof of each array before, however its size is set
+            std::string sizes = "const uint16_t sizes[] = {";
+            for (int i = 0; i < count; ++i) {
+                const std::string name = "table" + std::to_string(i);
+                sizes += "sizeof " + name + ", sizeof " + name + " / sizeof " + name + "[0], sizeof(" + name + "[0]), ";
+            }
+            sizes += "};\n";
+            if (chance(60)) {
+                chosen = "sizes";
+                const int line = int(std::count(text.begin(), text.end(), '\n')) + 1;
+                lines = {line, line};
+            }
+            text += sizes;
+        }
         return text;
     }
 
@@ -377,7 +391,9 @@ void agree_with(const Compiler& compiler, unsigned seed, int cases) {
             const bool here = line >= lines[i].first && line <= lines[i].second;
             const bool is_error = message.find(": error:") != std::string::npos;
             error = error || (here && is_error);
-            warning = warning || (here && message.find(": warning:") != std::string::npos);
+            // the sizes of the arrays before depend on what the compiler warns of in them
+            const bool depends = here || (chosen[i] == "sizes" && line < lines[i].first);
+            warning = warning || (depends && message.find(": warning:") != std::string::npos);
             error_elsewhere = error_elsewhere || (!here && is_error);
             if (here) said += message + "\n";
         }

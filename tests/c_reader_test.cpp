@@ -417,6 +417,17 @@ TEST(CReader, ReadsSizeof) {
         {"const uint16_t w[2] = {1, 2};\nconst uint8_t t[sizeof w + 1] = {sizeof(w)};",
          "04 00 00 00 00",
          {"--array", "t"}},
+        // an earlier array sized by its initializer, not read: as C counts its elements
+        // (strings, braced rows, values that fill rows, braces in the middle of a row)
+        {"const uint16_t w[] = {1, 2, 3};\nconst char s[] = \"ab\" \"c\";\nconst char n[][4] = {\"a\", \"bc\", "
+         "\"d\"};\n"
+         "const uint8_t r[][3] = {1, 2, 3, 4};\nconst uint8_t b[][2] = {{1}, {2}, {3},};\nconst char q[] = {\"xyz\"};\n"
+         "const uint8_t m[][2][2] = {1, {2}, 3, 4, 5, {6, 7}, 8, {9}};\nconst char k[][2][4] = {\"a\", \"b\", \"c\"};\n"
+         "typedef uint8_t pair[2];\nconst pair p[] = {1, 2, 3};\nconst uint8_t a[] = {sizeof w, sizeof w / sizeof "
+         "w[0], "
+         "sizeof s, sizeof n, sizeof n[0], sizeof r, sizeof b / sizeof b[0], sizeof q, sizeof m, sizeof k, sizeof p};",
+         "06 03 04 0c 04 06 03 04 08 10 04",
+         {"--array", "a"}},
         // the array read, sized by its values, has that size for sizeof after it
         {"const uint16_t t[][2] = {{1}, {2}, {3}};\ntypedef uint8_t check[sizeof t == 12 ? 1 : -1];",
          "01 00 00 00 02 00 00 00 03 00 00 00"},
@@ -722,8 +733,13 @@ TEST(CReader, RefusesWhatCLeavesUndefinedInSizeof) {
              "];\nconst uint8_t t[] = {sizeof a};",
          ":2: " + unresolved("a"),
          {"--array", "t"}},
-        {"const uint8_t a[] = {1, 2};\nconst uint8_t t[] = {sizeof a};",
+        // an earlier array that designators size, or an undefined name
+        {"const uint8_t a[] = {[1] = 2};\nconst uint8_t t[] = {sizeof a};",
          ":2: sizeof \"a\": its size comes from an initializer that the reader did not read; give the size in its "
+         "declaration",
+         {"--array", "t"}},
+        {"const uint8_t a[] = {1,\n#ifdef X\n2,\n#endif\n};\nconst uint8_t t[] = {sizeof a};",
+         ":6: sizeof \"a\": its size comes from an initializer that the reader did not read; give the size in its "
          "declaration",
          {"--array", "t"}},
         {"const uint8_t a[2][2] = {1};\nconst uint8_t t[] = {sizeof a[0][0][0]};",

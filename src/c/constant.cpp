@@ -463,10 +463,6 @@ std::uint64_t Evaluator::object_size(bool parenthesized) {
     std::vector<std::uint64_t> dims;
     for (const std::vector<Token>& tokens : array->dims) {
         if (tokens.empty()) {
-            if (array->first == 0)
-                fail(array_name, "sizeof " + quoted(array_name.text()) +
-                                     ": its size comes from an initializer that the reader did not read; give the size "
-                                     "in its declaration");
             dims.push_back(array->first);
             continue;
         }
@@ -479,6 +475,10 @@ std::uint64_t Evaluator::object_size(bool parenthesized) {
         dims.push_back(size.bits);
     }
     dims.insert(dims.end(), array->type.dims.begin(), array->type.dims.end());
+    if (dims[0] == 0)
+        fail(array_name, "sizeof " + quoted(array_name.text()) +
+                             ": its size comes from an initializer that the reader did not read; give the size "
+                             "in its declaration");
     std::size_t subscripts = 0;
     while (in.peek().is("[")) {
         const Token open = take();

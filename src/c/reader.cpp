@@ -321,7 +321,7 @@ void CReader::array(const Declarator& declared, const ElementType& type, Declare
         c_error(shown, declared.line,
                 "array " + name + " holds integers, not structures: choose it with " + option_word("array") + " " +
                     unquoted(declared.name));
-    if (!wanted || taken) return skip_initializer();
+    if (!wanted || taken) return count_initializer(known);
     if (type.kind == ElementKind::unknown && settings.element_size == 0) {
         if (declared.dims.size() == 1 && in.peek().is("{")) {
             in.take();
@@ -440,6 +440,97 @@ void CReader::skip_initializer() {
         nest(next, depth);
         in.take();
     }
+}
+
+// An initializer that is not read, counted where it sizes a [] dimension that sizeof
+// may ask for. One that depends on an undefined name stays uncounted.
+void CReader::count_initializer(DeclaredArray* known) {
+    if (known == nullptr || known->dims.empty() || !known->dims[0].empty()) return skip_initializer();
+    const std::uint64_t events = in.undecided_events();
+    std::uint64_t first = 0;
+    if (in.peek().kind == TokenKind::string) {
+        for (first = 1; in.peek().kind == TokenKind::string && first != 0;) {
+            const bool tainted = in.peek().taint != 0;
+            const std::uint64_t size = string_size(in.take());
+            first = size == 0 || tainted ? 0 : first + size - 1;
+        }
+    } else if (in.peek().is("{")) {
+        first = count_items(spans(*known));
+    }
+    if (in.undecided_events() == events && (in.peek().is(",") || in.peek().is(";"))) known->first = first;
+    skip_initializer();
+}
+
+// A string literal's size with its NUL; 0 for one that the reader does not take (a
+// wide one, say), which a compiler may.
+std::uint64_t CReader::string_size(const Token& token) const {
+    try {
+        return string_bytes(token, shown).size() + 1;
+    } catch (const std::invalid_argument&) {
+        return 0;
+    }
+}
+
+// The elements of a row at each depth below the first of an array, from 1 up: the
+// innermost's 1 first. Empty where a dimension is not one that the reader takes.
+std::vector<std::uint64_t> CReader::spans(const DeclaredArray& known) const {
+    std::vector<std::uint64_t> sizes;
+    try {
+        for (std::size_t k = 1; k < known.dims.size(); ++k) {
+            TokenList source(known.dims[k], in);
+            const Value size = Evaluator(source, types).expression();
+            if (source.peek().kind != TokenKind::end || size.negative() || size.bits == 0 ||
+                size.bits > largest_dimension)
+                return {};
+            sizes.push_back(size.bits);
+        }
+    } catch (const std::invalid_argument&) {
+        return {};
+    }
+    sizes.insert(sizes.end(), known.type.dims.begin(), known.type.dims.end());
+    std::vector<std::uint64_t> span{1};
+    for (auto size = sizes.rbegin(); size != sizes.rend(); ++size)  // held at 2^32, so that no product overflows
+        span.insert(span.begin(), std::min(span.front() * *size, std::uint64_t{1} << 32));
+    return span;
+}
+
+// The rows that a braced initializer of an array with these spans fills, as C lays it
+// out (see Initializer): a value takes an element, a braced item the largest part that
+// starts where it stands, a string a row of chars. 0: one that depends on an undefined
+// name, is designated, or is not laid out so.
+std::uint64_t CReader::count_items(const std::vector<std::uint64_t>& span) {
+    const Token open = in.take();
+    std::uint64_t at = 0;
+    bool item = false;  // within one
+    bool counted = !span.empty();
+    for (int braces = 1, depth = 0;;) {
+        const Token& next = in.peek();
+        if (next.kind == TokenKind::end) never_closed(open, next);
+        counted = counted && next.taint == 0;
+        if (braces == 1 && depth == 0 && next.is("}")) break;
+        if (braces == 1 && depth == 0 && next.is(",")) {
+            item = false;
+        } else if (braces == 1 && depth == 0 && !item && counted && next.kind == TokenKind::string &&
+                   span.size() == 1) {
+            item = true;  // the string is all of a char array
+            counted = at == 0;
+            at = string_size(next);
+        } else if (braces == 1 && depth == 0 && !item && counted) {
+            item = true;
+            const std::size_t row = next.is("{")                     ? 0
+                                    : next.kind == TokenKind::string ? span.size() - 2
+                                                                     : span.size() - 1;
+            std::size_t part = row;
+            while (at % span[part] != 0) ++part;
+            counted = !next.is("[") && !next.is(".") && (next.kind != TokenKind::string || part == row);
+            if (counted) at += span[part];
+        }
+        braces += next.is("{") ? 1 : next.is("}") ? -1 : 0;
+        nest(next, depth);
+        in.take();
+    }
+    in.take();
+    return counted ? (at + span[0] - 1) / span[0] : 0;
 }
 
 void CReader::skip_block() {

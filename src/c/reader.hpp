@@ -107,6 +107,10 @@ class CReader {
     void check_count(std::size_t count, std::size_t words, const Token& after, const char* whole,
                      const char* parts) const;
     void skip_initializer();
+    void count_initializer(DeclaredArray* known);
+    std::vector<std::uint64_t> spans(const DeclaredArray& known) const;
+    std::uint64_t count_items(const std::vector<std::uint64_t>& span);
+    std::uint64_t string_size(const Token& token) const;
     void skip_block();
     [[noreturn]] void never_closed(const Token& open, const Token& at) const {
         c_error(shown, at.line, "unbalanced braces: \"{\" at line " + std::to_string(open.line) + " is never closed");

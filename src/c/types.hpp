@@ -33,7 +33,7 @@ struct ElementType {
 struct DeclaredArray {
     ElementType type;
     std::vector<std::vector<Token>> dims;  // each dimension's tokens, empty for []
-    std::uint64_t first = 0;               // the size of a [] dimension, once its initializer was read
+    std::uint64_t first = 0;               // the size of a [] dimension, once its initializer was read or counted
     std::uint64_t defined_at = 0;          // the line of its definition (with an initializer); 0: none yet
 };
 
