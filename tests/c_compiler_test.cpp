@@ -673,6 +673,45 @@ void with_each_compiler(void (*compare)(const Compiler&, unsigned, int), unsigne
     }
 }
 
+// Rows pasted in one pair of outer braces, as copied from "= " to ";", read as the
+// compiler lays out the declaration they came from.
+void pastes_like(const Compiler& compiler, unsigned seed, int cases) {
+    std::mt19937 rng(seed);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+    TempDir dir;
+    for (int i = 0; i < cases; ++i) {
+        const int rows = pick(1, 4), columns = pick(1, 5);
+        std::string body = "{\n";
+        for (int r = 0; r < rows; ++r) {
+            body += "  {";
+            for (int c = 0; c < columns; ++c)
+                body += (c > 0 ? ", " : "") +
+                        (pick(0, 1) == 0 ? std::to_string(pick(0, 255)) : "0x" + std::to_string(pick(10, 99)));
+            body += r + 1 < rows || pick(0, 1) == 0 ? "},\n" : "}\n";
+        }
+        body += pick(0, 1) == 0 ? "};\n" : "}\n";
+        write_text(dir / "pasted.txt", body);
+        write_text(dir / "case.c", "const unsigned char pasted[][" + std::to_string(columns) + "] = " + body +
+                                       (body.back() == ';' || body[body.size() - 2] == ';' ? "" : ";\n"));
+        std::vector<std::string> compile = {
+            compiler.cc, "-c", "-fdata-sections", "-D__hugeflash=", "-Wno-unknown-pragmas", "case.c"};
+        if (compiler.avr) compile.insert(compile.begin() + 1, "-mmcu=atmega128");
+        ASSERT_EQ(run_process(dir.path, compile).status, 0) << body;
+        const Result r = run_tool(dir.path, {"--from", "c", "pasted.txt", "out.c"});
+        ASSERT_EQ(r.status, 0) << body << shown(r);
+        compile.back() = "out.c";
+        const Result compiled = run_process(dir.path, compile);
+        ASSERT_EQ(compiled.status, 0) << compiled.err;
+        EXPECT_EQ(section_bytes(dir, compiler, "out.o", "packed_"), section_bytes(dir, compiler, "case.o", "pasted"))
+            << body;
+    }
+}
+
+TEST(CCompiler, PastesRowsAlike) {
+    if (compilers().empty()) GTEST_SKIP() << "no C compiler with objcopy found";
+    with_each_compiler(pastes_like, 31, 20, 5);
+}
+
 TEST(CCompiler, PreprocessesAlike) {
     if (compilers().empty()) GTEST_SKIP() << "no C compiler with objcopy found";
     with_each_compiler(preprocesses_like, 23, 120, 20);

@@ -590,6 +590,10 @@ TEST(CReader, ReadsPastedLists) {
         {"0x1234, -1", "34 12 ff ff", {"--element-size", "2"}},
         {"{1, 2}, {3, 4}", "01 02 03 04"},
         {"{1, 2},\n", "01 02"},
+        // rows in one pair of outer braces, as pasted from "= " to ";"
+        {"{\n  {1, 2},\n  {3, 4},\n};\n", "01 02 03 04"},
+        {"{ {0x1234, 1}, {2, 3} }", "34 12 01 00 02 00 03 00", {"--element-size", "2"}},
+        {"{{'a'}}", "61"},
         {"{0x1234, 1}, {2, 3},", "34 12 01 00 02 00 03 00", {"--element-size", "2"}},
         {"0x1234, 1", "12 34 00 01", {"--element-size", "2", "--big-endian"}},
         {"const uint16_t t[] = {0x1234};", "34 12 00 00", {"--element-size", "4"}},
@@ -846,6 +850,17 @@ TEST(CReader, RefusesPastedRowsOfDifferentLengths) {
          ":1: row 1 of the list holds 1 value, row 2 holds 2 values: with rows of different lengths the padding "
          "is unknown; give the declaration with it"},
         {"{1, 2} 3", ":1: unexpected \"3\" after the list's values"},
+        // the same within outer braces
+        {"{\n{1, 2},\n{3},\n{4, 5}\n}",
+         ":3: row 2 of the list holds 1 value, row 1 holds 2 values: with rows of different lengths the padding "
+         "is unknown; give the declaration with it"},
+        {"{ {1, 2}, 3 }", ":1: expected a row \"{\" after the list's rows, found \"3\""},
+        {"{ {1, 2} {3, 4} }", ":1: expected \",\" or \"}\" after a row of the list, found \"{\""},
+        {"{ {1, 2},\n{3, 4}", ":2: unbalanced braces: \"{\" at line 1 is never closed"},
+        {"{ {1, {2}} }",
+         ":1: nested braces in a list without its declaration: the size of its rows is unknown; give the declaration "
+         "with it"},
+        {"{ {1, 2} }, {3, 4}", ":1: unexpected \",\" after the list's values"},
     });
 }
 

@@ -78,10 +78,12 @@ void CReader::pasted() {
     if (!in.peek().is("{")) {
         read_initializer(in, types, layout, list);
     } else {
-        // Rows, {1, 2}, {3, 4}: flattened in order when all hold as many values, since
-        // the row's size is then plain. Kept: the first row, the first longest, and the
-        // first that differs from the first, which is the first short one unless the
-        // first row is.
+        // Rows, {1, 2}, {3, 4}, or all of them in one pair of braces as pasted from
+        // "= " to ";": flattened in order when all hold as many values, since the row's
+        // size is then plain. Kept: the first row, the first longest, and the first that
+        // differs from the first, which is the first short one unless the first row is.
+        const Token open = in.take();
+        const bool outer = in.peek().is("{");
         struct Row {
             std::uint64_t number = 0, values = 0, line = 0;
         };
@@ -90,7 +92,8 @@ void CReader::pasted() {
         Row other;
         for (std::uint64_t number = 1;; ++number) {
             const std::size_t before = list.size();
-            const std::uint64_t line = in.peek().line;
+            const std::uint64_t line = number == 1 && !outer ? open.line : in.peek().line;
+            layout.opened = number == 1 && !outer ? &open : nullptr;
             read_initializer(in, types, layout, list);
             const Row row{number, (list.size() - before) / layout.element.bytes, line};
             if (number == 1) first = row;
@@ -98,11 +101,17 @@ void CReader::pasted() {
             if (row.values != first.values && other.number == 0) other = row;
             if (!in.peek().is(",")) break;
             in.take();
-            if (in.peek().kind == TokenKind::end) break;
+            if (in.peek().kind == TokenKind::end || (outer && in.peek().is("}"))) break;
             if (!in.peek().is("{"))
                 c_error(shown, in.peek().line,
                         "expected a row \"{\" after the list's rows, found " + quoted(in.peek().text()));
         }
+        if (outer && !in.peek().is("}")) {
+            if (in.peek().kind == TokenKind::end) never_closed(open, in.peek());
+            c_error(shown, in.peek().line,
+                    "expected \",\" or \"}\" after a row of the list, found " + quoted(in.peek().text()));
+        }
+        if (outer) in.take();
         if (other.number != 0) {
             const Row& shorter = first.values < longest.values ? first : other;
             const auto count = [](std::uint64_t n) { return with_thousands(n) + (n == 1 ? " value" : " values"); };
