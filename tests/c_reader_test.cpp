@@ -670,6 +670,15 @@ TEST(CReader, RefusesThePreprocessorInsideTheInitializer) {
         {"const uint8_t t[] = {1, UNKNOWN};", ":1: " + unresolved("UNKNOWN")},
         {"const uint8_t t[] = {G(1)};",
          ":1: function-like macro \"G\" is defined nowhere in the file: give -D 'G(x)=...', or " + preprocess},
+        // as many parameters as the use has arguments
+        {"const uint8_t t[] = {G(1, (2, 3), 4)};",
+         ":1: function-like macro \"G\" is defined nowhere in the file: give -D 'G(a,b,c)=...', or " + preprocess},
+        {"const uint8_t t[] = {G()};",
+         ":1: function-like macro \"G\" is defined nowhere in the file: give -D 'G()=...', or " + preprocess},
+        {"const uint8_t SEGMENT_VARIABLE(t[], uint8_t, SEG_CODE) = {1};",
+         ":1: function-like macro \"SEGMENT_VARIABLE\" is defined nowhere in the file: give -D "
+         "'SEGMENT_VARIABLE(a,b,c)=...', or " +
+             preprocess},
         {"const uint8_t FLASH(shiftTable8)[] = {1};",
          ":1: function-like macro \"FLASH\" is defined nowhere in the file: give -D 'FLASH(x)=...', or " + preprocess},
         {"const uint8_t __attribute__((section(\".f\"))) FLASH(t)[] = {1};",

@@ -549,7 +549,15 @@ Value Evaluator::name(const Token& token) {
             fail(token, "function-like macro " + named + " without its arguments among the values");
         fail(token, "macro " + named + " refers to itself: " + preprocess_first);
     }
-    if (in.peek().is("(")) fail(token, undefined_macro(word));
+    if (in.peek().is("(")) {  // the use's arguments, up to its ")", for the -D suggested
+        std::vector<Token> call;
+        for (int open = 0; in.peek().kind != TokenKind::end && call.size() < 4096;) {
+            open += in.peek().is("(") ? 1 : in.peek().is(")") ? -1 : 0;
+            call.push_back(in.take());
+            if (open == 0) break;
+        }
+        fail(token, undefined_macro(word, count_arguments(call, 0)));
+    }
     fail(token, "cannot resolve " + named +
                     ": neither a macro nor an enum constant defined earlier in the file; give " + define_word() + " " +
                     unquoted(word) + "=VALUE, or " + preprocess_first);

@@ -39,7 +39,10 @@ class TokenSource {
 };
 
 // Why a call of a function-like macro that nothing defines cannot be read.
-std::string undefined_macro(std::string_view name);
+// `arguments`: as many as the use gives, which the -D it suggests takes as parameters.
+std::string undefined_macro(std::string_view name, std::size_t arguments = 1);
+// The arguments of a call whose "(" is at `open` among `tokens`, up to its ")".
+std::size_t count_arguments(const std::vector<Token>& tokens, std::size_t open);
 
 // The first call in a declaration's words of a function-like macro that nothing
 // defines (not an attribute), or nullptr.

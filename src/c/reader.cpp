@@ -256,7 +256,10 @@ std::vector<Token> CReader::declarator(const std::vector<Token>& head, bool init
         const std::string_view chosen = std::string_view(settings.array).substr(0, settings.array.find('.'));
         const bool may_be_chosen =
             chosen.empty() || std::any_of(head.begin(), head.end(), [&](const Token& t) { return t.text() == chosen; });
-        if (call != nullptr && may_be_chosen) c_error(shown, call->line, undefined_macro(call->text()));
+        if (call != nullptr && may_be_chosen)
+            c_error(
+                shown, call->line,
+                undefined_macro(call->text(), count_arguments(head, static_cast<std::size_t>(call - head.data()) + 1)));
     }
     Declarator declared = analyse(head);
     ElementType type = types.element_type(declared.specifiers);
