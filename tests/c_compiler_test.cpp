@@ -1,6 +1,7 @@
 // --from c against real C compilers: seeded random tables (element types, every
 // constant form, comments, nested braces with short rows, declared sizes, strings,
-// escapes, negative values, expressions with and without parentheses, macros, several
+// escapes, negative values, expressions with and without parentheses, macros, enum
+// constants in values and sizes, several
 // arrays with --array) are compiled, and the bytes the compiler placed for the chosen
 // array are compared with hexroll's output compiled the same way.
 //
@@ -41,6 +42,7 @@ class TableWriter {
         std::string text = "#include <stdint.h>\n#include <stdbool.h>\n/* tables */\n";
         if (avr) text += "typedef uint8_t byte;\ntypedef unsigned int word;\n";
         text += "#define SMALL 0x2a\n#define NEGATIVE (-3)\n#define ROWS 2\n";
+        text += enumeration();
         const int count = pick(1, 3);
         const int which = pick(0, count - 1);
         for (int i = 0; i < count; ++i) {
@@ -55,6 +57,20 @@ class TableWriter {
             }
             text += definition;
         }
+        if (chance(30)) {  // sizeof of each array before, however its size is set
+            std::string sizes = "const uint16_t sizes[] = {";
+            for (int i = 0; i < count; ++i) {
+                const std::string name = "table" + std::to_string(i);
+                sizes += "sizeof " + name + ", sizeof " + name + " / sizeof " + name + "[0], sizeof(" + name + "[0]), ";
+            }
+            sizes += "};\n";
+            if (chance(60)) {
+                chosen = "sizes";
+                const int line = int(std::count(text.begin(), text.end(), '\n')) + 1;
+                lines = {line, line};
+            }
+            text += sizes;
+        }
         return text;
     }
 
@@ -63,8 +79,44 @@ class TableWriter {
     bool avr;
     ElementKind element{};
 
+    std::vector<std::pair<std::string, int>> enumerators;  // of the file's enum: name, value
+
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
     bool chance(int percent) { return pick(0, 99) < percent; }
+
+    // An enum, tagged, typedef'd or neither: values implicit or given, negative ones,
+    // one from the constant before it.
+    std::string enumeration() {
+        enumerators.clear();
+        const int count = pick(1, 5);
+        const std::string tag = chance(50) ? "tag" + std::to_string(pick(0, 999)) + " " : "";
+        std::string text = std::string(chance(30) ? "typedef " : "") + "enum " + tag + "{";
+        int value = -1;
+        for (int i = 0; i < count; ++i) {
+            const std::string name = "E" + std::to_string(i);
+            std::string given;
+            if (chance(40)) {
+                value = pick(-20, 40);
+                given = " = " + std::to_string(value);
+            } else if (i > 0 && chance(20)) {
+                value = enumerators.back().second * 2 + 1;
+                given = " = " + enumerators.back().first + " * 2 + 1";
+            } else {
+                ++value;
+            }
+            enumerators.emplace_back(name, value);
+            text += (i > 0 ? ", " : " ") + name + given;
+        }
+        text += chance(30) ? ", }" : " }";
+        return text + (text.rfind("typedef", 0) == 0 ? " kind_t;\n" : ";\n");
+    }
+
+    // An enum constant (now and then with arithmetic) or a constant worth `size`.
+    std::string size_text(int size) {
+        if (!chance(30)) return std::to_string(size);
+        const auto& [name, value] = enumerators[static_cast<std::size_t>(pick(0, int(enumerators.size()) - 1))];
+        return "(" + name + " + " + std::to_string(size - value) + ")";
+    }
 
     const ElementKind& element_type() {
         static const std::vector<ElementKind> everywhere = {
@@ -120,6 +172,7 @@ class TableWriter {
         if (is_bool) return chance(50) ? "true" : std::to_string(pick(0, 1));
         if (chance(10)) return character();
         if (chance(8)) return avr ? "SMALL" : "0x2a";
+        if (chance(6)) return enumerators[static_cast<std::size_t>(pick(0, int(enumerators.size()) - 1))].first;
         const int magnitude_bits = element.is_signed ? bits - 1 : bits;
         const std::uint64_t top = magnitude_bits >= 64 ? ~std::uint64_t{0} : (std::uint64_t{1} << magnitude_bits) - 1;
         std::uint64_t magnitude = std::uniform_int_distribution<std::uint64_t>(0, top)(rng);
@@ -138,6 +191,7 @@ class TableWriter {
                 case 0:
                     return character();
                 case 1:
+                    if (chance(30)) return enumerators.front().first;
                     return avr ? (chance(50) ? "NEGATIVE" : "SMALL") : "7";
                 default:
                     return constant(
@@ -230,12 +284,12 @@ class TableWriter {
         if (chance(50)) {
             const int size = pick(1, 12);
             const bool declared = chance(60);
-            return head + "[" + (declared ? std::to_string(size + pick(0, 3)) : "") + "] = " + list(size) + ";\n";
+            return head + "[" + (declared ? size_text(size + pick(0, 3)) : "") + "] = " + list(size) + ";\n";
         }
         const int rows = pick(1, 4);
         const int columns = pick(1, 5);
-        std::string text = head + "[" + (chance(50) ? std::to_string(rows + pick(0, 2)) : "") + "][" +
-                           std::to_string(columns) + "] = {";
+        std::string text =
+            head + "[" + (chance(50) ? size_text(rows + pick(0, 2)) : "") + "][" + size_text(columns) + "] = {";
         // Braced rows, short or empty, and now and then values without braces: a row's
         // worth, or fewer, after which a brace stands for a single element.
         for (int r = 0; r < rows; ++r)
@@ -337,7 +391,9 @@ void agree_with(const Compiler& compiler, unsigned seed, int cases) {
             const bool here = line >= lines[i].first && line <= lines[i].second;
             const bool is_error = message.find(": error:") != std::string::npos;
             error = error || (here && is_error);
-            warning = warning || (here && message.find(": warning:") != std::string::npos);
+            // the sizes of the arrays before depend on what the compiler warns of in them
+            const bool depends = here || (chosen[i] == "sizes" && line < lines[i].first);
+            warning = warning || (depends && message.find(": warning:") != std::string::npos);
             error_elsewhere = error_elsewhere || (!here && is_error);
             if (here) said += message + "\n";
         }
@@ -416,8 +472,8 @@ class MacroTableWriter {
         has_base = chance(50);
         std::string base_test;
         if (has_base) {  // which decides the array where a value read uses BASE
-            base_test = condition();
-            text += "#if " + base_test + "\n#define BASE 0x10\n#elif " + condition() +
+            const std::string first_test = condition(&base_test);
+            text += "#if " + first_test + "\n#define BASE 0x10\n#elif " + condition() +
                     "\n#define BASE 0x20\n#else\n"
                     "#define BASE 3\n#endif\n";
         }
@@ -433,8 +489,9 @@ class MacroTableWriter {
         bool first_conditional = true;
         for (int chunk = pick(1, 4); chunk > 0; --chunk) {
             if (chance(50)) {
-                const std::string test = chance(30) ? "def CFG_B" : " " + condition();
-                if (first_conditional) consulted_first(test);
+                std::string certain = "CFG_B";
+                const std::string test = chance(30) ? "def CFG_B" : " " + condition(&certain);
+                if (first_conditional) consulted_first(certain);
                 first_conditional = false;
                 text += "#if" + test + "\n" + values() + "\n";
                 if (chance(50)) {
@@ -465,9 +522,9 @@ class MacroTableWriter {
     bool chance(int percent) { return pick(0, 99) < percent; }
 
     // The names of the first line of a conditional that always decides the array.
-    void consulted_first(const std::string& line) {
-        for (const std::string& name : current->omitted)
-            if (line.find(name) != std::string::npos) current->must_refuse = true;
+    void consulted_first(const std::string& name) {
+        for (const std::string& omitted : current->omitted)
+            if (name == omitted) current->must_refuse = true;
     }
 
     std::string pick_type() {
@@ -477,23 +534,26 @@ class MacroTableWriter {
         return everywhere[pick(0, 3)];
     }
 
-    std::string condition() {
-        switch (pick(0, 6)) {
-            case 0:
-                return "CFG_A > 1";
-            case 1:
-                return "defined(CFG_B) || CFG_C == 2";
-            case 2:
-                return "!defined CFG_A";
-            case 3:
-                return "(CFG_B + 1) * 2 > 3 && 1";
-            case 4:
-                return "ADD(CFG_A, 1) == 3";
-            case 5:
-                return "CFG_C ? CFG_A % 2 : CFG_B << 1";
-            default:
-                return "defined CFG_C && !(CFG_B | 0)";
-        }
+    // A condition, with its name that decides it whatever the others are, if any (for
+    // || and &&: the left operand, unless the right one alone may decide).
+    std::string condition(std::string* certain = nullptr) {
+        static const std::pair<const char*, const char*> conditions[] = {
+            {"CFG_A > 1", "CFG_A"},
+            {"defined(CFG_B) || CFG_C == 2", ""},
+            {"!defined CFG_A", "CFG_A"},
+            {"(CFG_B + 1) * 2 > 3 && 1", "CFG_B"},
+            {"ADD(CFG_A, 1) == 3", "CFG_A"},
+            {"CFG_C ? CFG_A % 2 : CFG_B << 1", "CFG_C"},
+            {"defined CFG_C && !(CFG_B | 0)", "CFG_C"},
+            // short-circuits whose other side is an undefined name now and then
+            {"defined(CFG_A) || defined(CFG_B)", ""},
+            {"CFG_B == 0 && CFG_C + 1 > 2", ""},
+            {"(CFG_A ? CFG_B : 1) || CFG_C > 1", ""},
+            {"!defined(CFG_C) || CFG_A / (CFG_B + 1) > 0", ""},
+        };
+        const auto& [text, name] = conditions[pick(0, 10)];
+        if (certain != nullptr) *certain = name;
+        return text;
     }
 
     std::string value() {
@@ -572,6 +632,20 @@ void preprocesses_like(const Compiler& compiler, unsigned seed, int cases) {
             continue;
         }
         EXPECT_FALSE(made.must_refuse) << "an undefined name decides the array, and hexroll read it";
+        // What hexroll read without the omitted names, the compiler gives with them too:
+        // they decide nothing of it.
+        if (!made.omitted.empty()) {
+            const std::string without = section_bytes(dir, compiler, "case" + std::to_string(i) + ".o", "table0");
+            for (const char* value : {"1", "2"}) {
+                std::vector<std::string> with = compile;
+                with.insert(with.end() - 1, "-o");
+                with.insert(with.end() - 1, "with.o");
+                for (const std::string& name : made.omitted) with.insert(with.end() - 1, "-D" + name + "=" + value);
+                ASSERT_EQ(run_process(dir.path, with).status, 0);
+                EXPECT_EQ(section_bytes(dir, compiler, "with.o", "table0"), without)
+                    << "with the omitted names " << value;
+            }
+        }
         converted.emplace_back(i, made.text);
         outputs.push_back("out" + std::to_string(i) + ".c");
     }
@@ -597,6 +671,45 @@ void with_each_compiler(void (*compare)(const Compiler&, unsigned, int), unsigne
         SCOPED_TRACE(compiler.cc);
         compare(compiler, seed, cases);
     }
+}
+
+// Rows pasted in one pair of outer braces, as copied from "= " to ";", read as the
+// compiler lays out the declaration they came from.
+void pastes_like(const Compiler& compiler, unsigned seed, int cases) {
+    std::mt19937 rng(seed);
+    const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); };
+    TempDir dir;
+    for (int i = 0; i < cases; ++i) {
+        const int rows = pick(1, 4), columns = pick(1, 5);
+        std::string body = "{\n";
+        for (int r = 0; r < rows; ++r) {
+            body += "  {";
+            for (int c = 0; c < columns; ++c)
+                body += (c > 0 ? ", " : "") +
+                        (pick(0, 1) == 0 ? std::to_string(pick(0, 255)) : "0x" + std::to_string(pick(10, 99)));
+            body += r + 1 < rows || pick(0, 1) == 0 ? "},\n" : "}\n";
+        }
+        body += pick(0, 1) == 0 ? "};\n" : "}\n";
+        write_text(dir / "pasted.txt", body);
+        write_text(dir / "case.c", "const unsigned char pasted[][" + std::to_string(columns) + "] = " + body +
+                                       (body.back() == ';' || body[body.size() - 2] == ';' ? "" : ";\n"));
+        std::vector<std::string> compile = {
+            compiler.cc, "-c", "-fdata-sections", "-D__hugeflash=", "-Wno-unknown-pragmas", "case.c"};
+        if (compiler.avr) compile.insert(compile.begin() + 1, "-mmcu=atmega128");
+        ASSERT_EQ(run_process(dir.path, compile).status, 0) << body;
+        const Result r = run_tool(dir.path, {"--from", "c", "pasted.txt", "out.c"});
+        ASSERT_EQ(r.status, 0) << body << shown(r);
+        compile.back() = "out.c";
+        const Result compiled = run_process(dir.path, compile);
+        ASSERT_EQ(compiled.status, 0) << compiled.err;
+        EXPECT_EQ(section_bytes(dir, compiler, "out.o", "packed_"), section_bytes(dir, compiler, "case.o", "pasted"))
+            << body;
+    }
+}
+
+TEST(CCompiler, PastesRowsAlike) {
+    if (compilers().empty()) GTEST_SKIP() << "no C compiler with objcopy found";
+    with_each_compiler(pastes_like, 31, 20, 5);
 }
 
 TEST(CCompiler, PreprocessesAlike) {

@@ -101,7 +101,10 @@ TEST(Evaluator, AvrTypes) {
         {"(1", "t.c:1: expected \")\", found \"\""},
         {"1 +", "t.c:1: the file ends where a value is expected"},
         {"\"s\"", "t.c:1: string literal \"\\\"s\\\"\" where a value is expected"},
-        {"x", "t.c:1: cannot resolve \"x\": not a macro defined earlier in the file; " + std::string(preprocess_first)},
+        {"x",
+         "t.c:1: cannot resolve \"x\": neither a macro nor an enum constant defined earlier in the file; give -D "
+         "x=VALUE, or " +
+             std::string(preprocess_first)},
         {std::string(256, '(') + "1" + std::string(256, ')'), "1 int"},
         {std::string(257, '(') + "1" + std::string(257, ')'), "t.c:1: expression nested more than 256 deep"},
     };

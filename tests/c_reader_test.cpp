@@ -11,6 +11,13 @@ namespace {
 constexpr const char* preprocess_first_text =
     "preprocess it first, e.g. gcc -E -P, or the compiler's preprocess-to-file option";
 
+// A name used as a value that neither a macro nor an enum constant gives.
+std::string unresolved(const std::string& name) {
+    return "cannot resolve \"" + name +
+           "\": neither a macro nor an enum constant defined earlier in the file; give -D " + name + "=VALUE, or " +
+           preprocess_first_text;
+}
+
 fs::path tables_dir() {
     return fs::path(HEXROLL_SOURCE_DIR) / "tests" / "c_tables";
 }
@@ -298,6 +305,50 @@ TEST(CReader, ReadsConstants) {
     });
 }
 
+// Enum constants, as C gives them: each the one before plus 1 unless given, an int,
+// usable wherever a constant is; #if does not see them, as in C.
+TEST(CReader, ReadsEnumConstants) {
+    expect_reads({
+        {"enum { N = 3, M };\ntypedef enum color { RED = -2, GREEN, BLUE = N * 10 + M, LAST } color_t;\n"
+         "enum shade { DARK = sizeof(long), LIGHT = 'a', };\n"
+         "const uint8_t t[N + LAST - 30] = {1, M, GREEN + 5, BLUE, LAST, DARK, LIGHT, (uint8_t)RED};",
+         "01 04 04 22 23 04 61 fe"},
+        // the largest and the smallest int, in a row's size, in sizeof, in a cast; a C++ enum class
+        {"enum class Reg : uint8_t { CTRL = 0x7fff, STATUS = -0x7fff - 1 };\nenum { W = 2 };\n"
+         "const int16_t t[][W] = {{CTRL, STATUS}, {sizeof(uint8_t[W]), (uint8_t)STATUS}};",
+         "ff 7f 00 80 02 00 00 00"},
+        // a constant of another header, given with -D
+        {"const uint8_t t[] = {SIZE};", "05", {"-D", "SIZE=5"}},
+        // conditionals that the file decides; one that an undefined name decides leaves
+        // the constants before it as they are
+        {"#define BIG\nenum { A,\n#ifdef BIG\nB,\n#endif\nC };\nconst uint8_t t[] = {C};", "02"},
+        {"enum { A = 7,\n#ifdef BIG\nB,\n#endif\nC };\nconst uint8_t t[] = {A};", "07"},
+        // a value outside int's range counts only where it is used
+        {"enum { HUGE = 40000, SMALL = 4 };\nconst uint8_t t[] = {SMALL};", "04"},
+    });
+}
+
+TEST(CReader, RefusesEnumConstantsThatCRefuses) {
+    expect_refusals({
+        {"enum { A,\n#ifdef BIG\nB,\n#endif\nC };\nconst uint8_t t[] = {C};",
+         ":2: \"BIG\" decides which values \"t\" holds, but the file does not define it: give -D BIG[=VALUE], or -U "
+         "BIG to read it as undefined (or preprocess it first, e.g. gcc -E -P)"},
+        {"#ifdef BIG\n#define V 3\n#else\n#define V 4\n#endif\nenum { A = V };\nconst uint8_t t[A] = {1};",
+         ":1: \"BIG\" decides which values \"t\" holds, but the file does not define it: give -D BIG[=VALUE], or -U "
+         "BIG to read it as undefined (or preprocess it first, e.g. gcc -E -P)"},
+        {"enum { HUGE = 40000 };\nconst uint16_t t[] = {HUGE};",
+         ":2: enum constant \"HUGE\" is 40000 (0x9c40), outside the range of int (-32768 to 32767), which C gives an "
+         "enum constant"},
+        {"enum { TOP = 0x7fff, OVER };\nconst uint8_t t[] = {OVER};",
+         ":2: enum constant \"OVER\" is 32768 (0x8000), outside the range of int (-32768 to 32767), which C gives an "
+         "enum constant"},
+        {"enum { A = B };\nconst uint8_t t[] = {1};", ":1: " + unresolved("B")},
+        {"enum { A = 1 B };", ":1: expected \",\" or \"}\" after the enum constant \"A\", found \"B\""},
+        {"enum { 1 };", ":1: expected the name of an enum constant in the enum at line 1, found \"1\""},
+        {"enum {\nA,", ":2: unbalanced braces: \"{\" at line 1 is never closed"},
+    });
+}
+
 TEST(CReader, ReadsExpressions) {
     expect_reads({
         // expressions: precedence, casts, unary operators
@@ -383,6 +434,17 @@ TEST(CReader, ReadsSizeof) {
          }(),
          "06 03",
          {"--array", "t"}},
+        // an earlier array sized by its initializer, not read: as C counts its elements
+        // (strings, braced rows, values that fill rows, braces in the middle of a row)
+        {"const uint16_t w[] = {1, 2, 3};\nconst char s[] = \"ab\" \"c\";\nconst char n[][4] = {\"a\", \"bc\", "
+         "\"d\"};\n"
+         "const uint8_t r[][3] = {1, 2, 3, 4};\nconst uint8_t b[][2] = {{1}, {2}, {3},};\nconst char q[] = {\"xyz\"};\n"
+         "const uint8_t m[][2][2] = {1, {2}, 3, 4, 5, {6, 7}, 8, {9}};\nconst char k[][2][4] = {\"a\", \"b\", \"c\"};\n"
+         "typedef uint8_t pair[2];\nconst pair p[] = {1, 2, 3};\nconst uint8_t a[] = {sizeof w, sizeof w / sizeof "
+         "w[0], "
+         "sizeof s, sizeof n, sizeof n[0], sizeof r, sizeof b / sizeof b[0], sizeof q, sizeof m, sizeof k, sizeof p};",
+         "06 03 04 0c 04 06 03 04 08 10 04",
+         {"--array", "a"}},
         // the array read, sized by its values, has that size for sizeof after it
         {"const uint16_t t[][2] = {{1}, {2}, {3}};\ntypedef uint8_t check[sizeof t == 12 ? 1 : -1];",
          "01 00 00 00 02 00 00 00 03 00 00 00"},
@@ -545,6 +607,10 @@ TEST(CReader, ReadsPastedLists) {
         {"0x1234, -1", "34 12 ff ff", {"--element-size", "2"}},
         {"{1, 2}, {3, 4}", "01 02 03 04"},
         {"{1, 2},\n", "01 02"},
+        // rows in one pair of outer braces, as pasted from "= " to ";"
+        {"{\n  {1, 2},\n  {3, 4},\n};\n", "01 02 03 04"},
+        {"{ {0x1234, 1}, {2, 3} }", "34 12 01 00 02 00 03 00", {"--element-size", "2"}},
+        {"{{'a'}}", "61"},
         {"{0x1234, 1}, {2, 3},", "34 12 01 00 02 00 03 00", {"--element-size", "2"}},
         {"0x1234, 1", "12 34 00 01", {"--element-size", "2", "--big-endian"}},
         {"const uint16_t t[] = {0x1234};", "34 12 00 00", {"--element-size", "4"}},
@@ -618,10 +684,18 @@ TEST(CReader, RefusesThePreprocessorInsideTheInitializer) {
              preprocess},
         {"#define F(x) (x)\nconst uint8_t t[] = {F};",
          ":2: function-like macro \"F\" without its arguments among the values"},
-        {"const uint8_t t[] = {1, UNKNOWN};",
-         ":1: cannot resolve \"UNKNOWN\": not a macro defined earlier in the file; " + preprocess},
+        {"const uint8_t t[] = {1, UNKNOWN};", ":1: " + unresolved("UNKNOWN")},
         {"const uint8_t t[] = {G(1)};",
          ":1: function-like macro \"G\" is defined nowhere in the file: give -D 'G(x)=...', or " + preprocess},
+        // as many parameters as the use has arguments
+        {"const uint8_t t[] = {G(1, (2, 3), 4)};",
+         ":1: function-like macro \"G\" is defined nowhere in the file: give -D 'G(a,b,c)=...', or " + preprocess},
+        {"const uint8_t t[] = {G()};",
+         ":1: function-like macro \"G\" is defined nowhere in the file: give -D 'G()=...', or " + preprocess},
+        {"const uint8_t SEGMENT_VARIABLE(t[], uint8_t, SEG_CODE) = {1};",
+         ":1: function-like macro \"SEGMENT_VARIABLE\" is defined nowhere in the file: give -D "
+         "'SEGMENT_VARIABLE(a,b,c)=...', or " +
+             preprocess},
         {"const uint8_t FLASH(shiftTable8)[] = {1};",
          ":1: function-like macro \"FLASH\" is defined nowhere in the file: give -D 'FLASH(x)=...', or " + preprocess},
         {"const uint8_t __attribute__((section(\".f\"))) FLASH(t)[] = {1};",
@@ -635,12 +709,11 @@ TEST(CReader, RefusesThePreprocessorInsideTheInitializer) {
          "'FLASH_STORAGE(x)=...', or " +
              preprocess,
          {"--array", "t"}},
-        {"const uint8_t t[N] = {1};",
-         ":1: cannot resolve \"N\": not a macro defined earlier in the file; " + preprocess},
+        {"const uint8_t t[N] = {1};", ":1: " + unresolved("N")},
         // the line counts the lines joined by splices, after a byte order mark too
         {"\xef\xbb\xbf"
          "const uint8_t t[] = {1,\\\n 2, \\\r\n\n x};",
-         ":4: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
+         ":4: " + unresolved("x")},
     });
 }
 
@@ -680,8 +753,7 @@ TEST(CReader, RefusesWhatCLeavesUndefinedInSizeof) {
          {"--array", "t"}},
         {"const uint8_t t[] = {sizeof(uint8_t[" + std::string(248, '(') + "1" + std::string(248, ')') + "])};",
          ":1: expression nested more than 256 deep"},
-        {"const uint16_t w = 1;\nconst uint8_t t[] = {sizeof w};",
-         ":2: cannot resolve \"w\": not a macro defined earlier in the file; " + preprocess},
+        {"const uint16_t w = 1;\nconst uint8_t t[] = {sizeof w};", ":2: " + unresolved("w")},
         {"extern const uint8_t a[1" +
              [] {
                  std::string ones;
@@ -689,10 +761,15 @@ TEST(CReader, RefusesWhatCLeavesUndefinedInSizeof) {
                  return ones;
              }() +
              "];\nconst uint8_t t[] = {sizeof a};",
-         ":2: cannot resolve \"a\": not a macro defined earlier in the file; " + preprocess,
+         ":2: " + unresolved("a"),
          {"--array", "t"}},
-        {"const uint8_t a[] = {1, 2};\nconst uint8_t t[] = {sizeof a};",
+        // an earlier array that designators size, or an undefined name
+        {"const uint8_t a[] = {[1] = 2};\nconst uint8_t t[] = {sizeof a};",
          ":2: sizeof \"a\": its size comes from an initializer that the reader did not read; give the size in its "
+         "declaration",
+         {"--array", "t"}},
+        {"const uint8_t a[] = {1,\n#ifdef X\n2,\n#endif\n};\nconst uint8_t t[] = {sizeof a};",
+         ":6: sizeof \"a\": its size comes from an initializer that the reader did not read; give the size in its "
          "declaration",
          {"--array", "t"}},
         {"const uint8_t a[2][2] = {1};\nconst uint8_t t[] = {sizeof a[0][0][0]};",
@@ -799,6 +876,17 @@ TEST(CReader, RefusesPastedRowsOfDifferentLengths) {
          ":1: row 1 of the list holds 1 value, row 2 holds 2 values: with rows of different lengths the padding "
          "is unknown; give the declaration with it"},
         {"{1, 2} 3", ":1: unexpected \"3\" after the list's values"},
+        // the same within outer braces
+        {"{\n{1, 2},\n{3},\n{4, 5}\n}",
+         ":3: row 2 of the list holds 1 value, row 1 holds 2 values: with rows of different lengths the padding "
+         "is unknown; give the declaration with it"},
+        {"{ {1, 2}, 3 }", ":1: expected a row \"{\" after the list's rows, found \"3\""},
+        {"{ {1, 2} {3, 4} }", ":1: expected \",\" or \"}\" after a row of the list, found \"{\""},
+        {"{ {1, 2},\n{3, 4}", ":2: unbalanced braces: \"{\" at line 1 is never closed"},
+        {"{ {1, {2}} }",
+         ":1: nested braces in a list without its declaration: the size of its rows is unknown; give the declaration "
+         "with it"},
+        {"{ {1, 2} }, {3, 4}", ":1: unexpected \",\" after the list's values"},
     });
 }
 
@@ -864,15 +952,12 @@ TEST(CReader, RefusesLexicalErrors) {
         {"const uint8_t t[] = {>= 2};", ":1: expected a value, found \">=\""},
         {"const uint8_t t[] = {1 # 2};", ":1: expected \",\" or \"}\" after a value of \"t\", found \"#\""},
         // line numbers after spliced lines, a byte order mark, a directive's comment over lines
-        {"const uint8_t t[] = {1,\\\n2,\\\n x};",
-         ":3: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
-        {"const uint8_t t[] = {1,\\\n x, 2,\\\n 3};",
-         ":2: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
+        {"const uint8_t t[] = {1,\\\n2,\\\n x};", ":3: " + unresolved("x")},
+        {"const uint8_t t[] = {1,\\\n x, 2,\\\n 3};", ":2: " + unresolved("x")},
         {"\xef\xbb\xbf"
          "const uint8_t t[] = {1,\\\nx};",
-         ":2: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
-        {"#define X /* a\n b */ 3\nconst uint8_t t[] = {X, y};",
-         ":3: cannot resolve \"y\": not a macro defined earlier in the file; " + preprocess},
+         ":2: " + unresolved("x")},
+        {"#define X /* a\n b */ 3\nconst uint8_t t[] = {X, y};", ":3: " + unresolved("y")},
         // a file that ends in the middle of a token or comment (see the hand cases)
         {"// a \\ b\n1, 0x", ":2: invalid integer constant \"0x\""},
         {"// a \\ b\n1, 2 <", ":2: the file ends where a value is expected"},
@@ -933,8 +1018,7 @@ TEST(CReader, RefusesSizesAndValuesThatCRefuses) {
          ":1: value 4294967296 (0x100000000) does not fit uint8_t in \"t\""},
         {"const uint8_t t[3] = {1, 2 , 3 , 4, 5, 6, 7, 8};", ":1: more values than the 3 elements of \"t\""},
         {"const uint8_t t[] = {1, , 2, 3, 4, 5, 6, 7, 8};", ":1: expected a value, found \",\""},
-        {"const uint8_t t[] = {1,\n2,\n3,\n4,\n5,\n6,\n7,\n8\n,\n9,\nx};",
-         ":11: cannot resolve \"x\": not a macro defined earlier in the file; " + preprocess},
+        {"const uint8_t t[] = {1,\n2,\n3,\n4,\n5,\n6,\n7,\n8\n,\n9,\nx};", ":11: " + unresolved("x")},
         {"const int t[] = {\n0x10000};", ":2: value 65536 (0x10000) does not fit int in \"t\""},
         {"const uint8_t t[] = {0x1234};",
          ":1: value 4660 (0x1234) does not fit 1-byte elements in \"t\"",
@@ -1003,10 +1087,8 @@ TEST(CReader, RefusesConstantsAndExpressions) {
         {"const uint8_t t[] = {1lL};", ":1: invalid integer constant \"1lL\""},
         {"const uint8_t t[] = {1uu};", ":1: invalid integer constant \"1uu\""},
         {"const uint8_t t[] = {1lll};", ":1: invalid integer constant \"1lll\""},
-        {"const uint8_t t[] = {B111111111};",
-         ":1: cannot resolve \"B111111111\": not a macro defined earlier in the file; " + preprocess},
-        {"const uint8_t t[] = {B2};",
-         ":1: cannot resolve \"B2\": not a macro defined earlier in the file; " + preprocess},
+        {"const uint8_t t[] = {B111111111};", ":1: " + unresolved("B111111111")},
+        {"const uint8_t t[] = {B2};", ":1: " + unresolved("B2")},
         {"const uint64_t t[] = {18446744073709551615};",
          ":1: integer constant \"18446744073709551615\" is too large for long long: write it with a u suffix"},
         {"const uint64_t t[] = {0x10000000000000000};",
@@ -1173,6 +1255,31 @@ TEST(CReader, EvaluatesIfAsACompilerDoes) {
         {"#define HAS defined(BIG) || 1\n#if HAS\n#endif\nconst uint8_t t[] = {\n#if HAS\n1,\n#endif\n2};",
          "01 02",
          {"-U", "BIG"}},
+    });
+}
+
+// C's short-circuit decides what an undefined name may change: the side of || and &&
+// that the other decides, and the branch of ?: not taken, need no -D or -U.
+TEST(CReader, ReadsConditionalsThatOneSideDecides) {
+    const std::string file =
+        "const uint8_t t[] = {\n#if defined(A) || defined(B)\n1,\n#endif\n#if X && Y\n2,\n"
+        "#endif\n#if !X ? 3 : Y\n3,\n#endif\n4};";
+    expect_reads({
+        {file, "01 03 04", {"-D", "A", "-D", "X=0"}},
+        {file, "01 03 04", {"-D", "B", "-D", "X=0"}},  // the right side decides by itself
+        {file, "01 02 03 04", {"-D", "A", "-D", "X=1", "-D", "Y=1"}},
+        {"#define HAS(x) defined(x)\nconst uint8_t t[] = {\n#if !HAS(NONE) && 0 || 1\n1,\n#endif\n2};", "01 02"},
+    });
+    const auto decides = [](const std::string& name, int line) {
+        return ":" + std::to_string(line) + ": \"" + name + "\" decides which values \"t\" holds, but the file does " +
+               "not define it: give -D " + name + "[=VALUE], or -U " + name +
+               " to read it as undefined (or preprocess it first, e.g. gcc -E -P)";
+    };
+    expect_refusals({
+        {file, decides("A", 2), {"-D", "X=0"}},
+        {file, decides("Y", 5), {"-D", "A", "-D", "X=1"}},
+        {file, decides("X", 5), {"-D", "A", "-D", "Y=1"}},
+        {"const uint8_t t[] = {\n#if 1 && (N || 0)\n1,\n#endif\n2};", decides("N", 2)},
     });
 }
 

@@ -248,7 +248,7 @@ std::uint64_t times(std::uint64_t bytes, std::uint64_t size) {
 
 }  // namespace
 
-bool Evaluator::holds(TokenSource& in, std::uint64_t line, std::string_view word) {
+bool Evaluator::holds(TokenSource& in, std::uint64_t line, std::string_view word, std::uint16_t& taint) {
     static const TypeNames none;  // #if knows no types: a type's word is a name left, 0
     Evaluator evaluator(in, none);
     evaluator.directive = word == "if" ? "#if" : "#elif";
@@ -256,7 +256,14 @@ bool Evaluator::holds(TokenSource& in, std::uint64_t line, std::string_view word
     const Value value = evaluator.expression();
     if (in.peek().kind != TokenKind::end)
         evaluator.fail(in.peek(), "unexpected " + quoted(in.peek().text()) + evaluator.where());
+    if (taint == 0) taint = evaluator.taint();
     return value.bits != 0;
+}
+
+Token Evaluator::take() {
+    Token token = in.take();
+    if (token.taint != 0) note(token.taint);
+    return token;
 }
 
 Evaluator::Nesting Evaluator::enter(const Token& at) {
@@ -278,15 +285,31 @@ std::string Evaluator::type_named(const Value& type) const {
     return in_if() ? "intmax_t" : type_name(type);
 }
 
+// What an operand depends on is gathered apart, so that || and && can tell it from
+// the other's.
+Value Evaluator::binary(int lowest) {
+    const std::uint16_t outer = seen;
+    seen = 0;
+    const Value value = climb(unary(), lowest);
+    if (outer != 0) seen = outer;
+    return value;
+}
+
 Value Evaluator::climb(Value left, int lowest) {
     for (;;) {
         const int precedence = precedence_of(in.peek());
         if (precedence < lowest || precedence == 0) return left;
-        const Token taken = in.take();
+        const Token taken = take();
         if (taken.is("&&") || taken.is("||")) {
             // C's short-circuit: a left operand that decides leaves the right one unevaluated.
             const bool decided = taken.is("&&") ? left.bits == 0 : left.bits != 0;
+            const std::uint16_t left_taint = seen;
+            seen = 0;
             const Value right = subexpression(!decided, precedence + 1);
+            // A right operand that decides by itself (true for ||, false for &&) leaves
+            // the result the same whatever the left one is.
+            const bool right_decides = !decided && seen == 0 && (right.bits != 0) == taken.is("||");
+            seen = right_decides ? 0 : left_taint != 0 ? left_taint : seen;
             left = integer(decided ? (taken.is("||") ? 1 : 0) : (right.bits != 0 ? 1 : 0));
             continue;
         }
@@ -306,14 +329,14 @@ Value Evaluator::subexpression(bool evaluated, int lowest) {
 // "condition ? a : b", with the type both branches convert to.
 Value Evaluator::conditional(const Value& condition) {
     if (!in.peek().is("?")) return condition;
-    const Token mark = in.take();
+    const Token mark = take();
     const Nesting nesting = enter(mark);
     const bool first = condition.bits != 0;
     const Value if_true = subexpression(first, 0);
     if (!in.peek().is(":"))
         fail(in.peek(), in_if() ? "\"?\" without \":\"" + where()
                                 : "expected \":\" after \"?\", found " + quoted(in.peek().text()));
-    in.take();
+    take();
     const Value if_false = subexpression(!first, 0);
     const Value type = common_type(if_true, if_false);
     return make((first ? if_true : if_false).bits, type.bytes, type.is_unsigned);
@@ -323,12 +346,12 @@ Value Evaluator::unary() {
     const Token& next = in.peek();
     if (next.kind == TokenKind::end)
         fail(next, std::string(in_if() ? directive : "the file") + " ends where a value is expected");
-    if (next.is_word("sizeof") && !in_if()) return size_of(in.take());
+    if (next.is_word("sizeof") && !in_if()) return size_of(take());
     // #if counts the value itself as a level too: 255 parentheses around it, not 256.
     if (next.kind != TokenKind::punctuator && !in_if()) return primary();
     const Nesting nesting = enter(next);
     if (next.is("-") || next.is("+") || next.is("~") || next.is("!")) {
-        const Token op = in.take();
+        const Token op = take();
         const Value operand = unary();
         if (op.is("+")) return make(operand.bits, operand.bytes, operand.is_unsigned);  // promoted
         if (op.is("!")) return integer(operand.bits == 0 ? 1 : 0);
@@ -338,7 +361,7 @@ Value Evaluator::unary() {
         return make(0 - operand.bits, operand.bytes, operand.is_unsigned);
     }
     if (next.is("(")) {
-        const Token open = in.take();
+        const Token open = take();
         Value inner;
         if (!in_if() && types.starts_type(in.peek())) {
             const std::vector<Token> words = type_words();
@@ -351,14 +374,14 @@ Value Evaluator::unary() {
                                 : array                           ? std::string("an array type")
                                                                   : unquoted(type.name)) +
                                ": a value of the table must be an integer");
-            if (!in.take().is(")")) fail(open, "\"(\" of a cast without \")\"");
+            if (!take().is(")")) fail(open, "\"(\" of a cast without \")\"");
             return cast(unary(), type.scalar);
         }
         inner = binary(1);
         inner = conditional(inner);
         if (!in.peek().is(")"))
             fail(in.peek(), in_if() ? "expected \")\"" + where() : "expected \")\", found " + quoted(in.peek().text()));
-        in.take();
+        take();
         return inner;
     }
     return primary();
@@ -370,7 +393,7 @@ std::vector<Token> Evaluator::type_words() {
     for (int open = 0; in.peek().kind != TokenKind::end && (open > 0 || !in.peek().is(")"));) {
         if (in.peek().is("(")) ++open;
         if (in.peek().is(")")) --open;
-        words.push_back(in.take());
+        words.push_back(take());
     }
     return words;
 }
@@ -381,7 +404,7 @@ Value Evaluator::size_of(const Token& word) {
     const Nesting nesting = enter(word);
     std::uint64_t bytes = 0;
     if (in.peek().is("(")) {
-        const Token open = in.take();
+        const Token open = take();
         if (types.starts_type(in.peek())) {
             std::vector<Token> words = type_words();
             // An array type, uint8_t[4]: the dimensions after the element type.
@@ -410,7 +433,7 @@ Value Evaluator::size_of(const Token& word) {
             bytes = object_size(true);
         }
         if (!in.peek().is(")")) fail(open, "\"(\" of sizeof without \")\"");
-        in.take();
+        take();
     } else {
         bytes = object_size(false);
     }
@@ -433,7 +456,7 @@ std::uint64_t Evaluator::object_size(bool parenthesized) {
         --unevaluated;
         return value.narrow != 0 ? value.narrow : value.bytes;
     }
-    const Token array_name = in.take();
+    const Token array_name = take();
     if (array->type.kind != ElementKind::integer)
         fail(array_name,
              "sizeof " + quoted(array_name.text()) + ": the reader knows the sizes of arrays of integers only");
@@ -446,10 +469,6 @@ std::uint64_t Evaluator::object_size(bool parenthesized) {
             continue;
         }
         if (tokens.empty()) {
-            if (array->first == 0)
-                fail(array_name, "sizeof " + quoted(array_name.text()) +
-                                     ": its size comes from an initializer that the reader did not read; give the size "
-                                     "in its declaration");
             dims.push_back(array->first);
             continue;
         }
@@ -463,12 +482,16 @@ std::uint64_t Evaluator::object_size(bool parenthesized) {
         dims.push_back(size.bits);
     }
     dims.insert(dims.end(), array->type.dims.begin(), array->type.dims.end());
+    if (dims[0] == 0)
+        fail(array_name, "sizeof " + quoted(array_name.text()) +
+                             ": its size comes from an initializer that the reader did not read; give the size "
+                             "in its declaration");
     std::size_t subscripts = 0;
     while (in.peek().is("[")) {
-        const Token open = in.take();
+        const Token open = take();
         subexpression(false, 0);
         if (!in.peek().is("]")) fail(open, "\"[\" without \"]\" after " + quoted(array_name.text()));
-        in.take();
+        take();
         if (++subscripts > dims.size())
             fail(open, quoted(array_name.text()) + " has " + std::to_string(dims.size()) + " dimensions, not more");
     }
@@ -478,7 +501,7 @@ std::uint64_t Evaluator::object_size(bool parenthesized) {
 }
 
 Value Evaluator::primary() {
-    const Token token = in.take();
+    const Token token = take();
     switch (token.kind) {
         case TokenKind::number:
             return number_value(token, in.shown(), in_if());
@@ -500,7 +523,7 @@ Value Evaluator::leftover_name() {
     if (!in.peek().is("(")) return integer(0);
     for (int open = 0; in.peek().kind != TokenKind::end;) {
         open += in.peek().is("(") ? 1 : in.peek().is(")") ? -1 : 0;
-        in.take();
+        take();
         if (open == 0) return integer(0);
     }
     fail(in.peek(), "\"(\" without \")\"" + where());
@@ -517,14 +540,34 @@ Value Evaluator::name(const Token& token) {
             digits.begin(), digits.end(), std::uint64_t{0},
             [](std::uint64_t value, char c) { return value * 2 + static_cast<std::uint64_t>(c - '0'); }));
     }
+    if (const Enumerator* constant = types.enumerator(word)) {
+        if (!constant->outside.empty())
+            fail(token, "enum constant " + quoted(word) + " is " + constant->outside +
+                            ", outside the range of int (-32768 to 32767), which C gives an enum constant");
+        if (unevaluated == 0 && constant->taint != 0) {
+            note(constant->taint);
+            in.depends_on(constant->taint);
+        }
+        return int_value(constant->bits);
+    }
     const std::string named = quoted(word);
     if (const Macro* macro = in.macro(word)) {
         if (macro->function_like)
             fail(token, "function-like macro " + named + " without its arguments among the values");
         fail(token, "macro " + named + " refers to itself: " + preprocess_first);
     }
-    if (in.peek().is("(")) fail(token, undefined_macro(word));
-    fail(token, "cannot resolve " + named + ": not a macro defined earlier in the file; " + preprocess_first);
+    if (in.peek().is("(")) {  // the use's arguments, up to its ")", for the -D suggested
+        std::vector<Token> call;
+        for (int open = 0; in.peek().kind != TokenKind::end && call.size() < 4096;) {
+            open += in.peek().is("(") ? 1 : in.peek().is(")") ? -1 : 0;
+            call.push_back(in.take());
+            if (open == 0) break;
+        }
+        fail(token, undefined_macro(word, count_arguments(call, 0)));
+    }
+    fail(token, "cannot resolve " + named +
+                    ": neither a macro nor an enum constant defined earlier in the file; give " + define_word() + " " +
+                    unquoted(word) + "=VALUE, or " + preprocess_first);
 }
 
 Value Evaluator::apply(const Token& op, const Value& left, const Value& right) const {

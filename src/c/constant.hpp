@@ -52,8 +52,13 @@ class Evaluator {
     // The rest of one whose first operand, `first`, has been read.
     Value expression_after(const Value& first) { return conditional(climb(first, 1)); }
     // Whether a #if (or #elif: `word`) on line `line` holds: its tokens, macros expanded
-    // and each `defined` made a 0 or 1; a name left among them is 0.
-    static bool holds(TokenSource& in, std::uint64_t line, std::string_view word);
+    // and each `defined` made a 0 or 1; a name left among them is 0. `taint` gets the
+    // first undecided conditional that the result depends on, as C's short-circuit
+    // evaluates it.
+    static bool holds(TokenSource& in, std::uint64_t line, std::string_view word, std::uint16_t& taint);
+    // The first undecided conditional that a token or a constant evaluated so far
+    // depends on; 0: none. An operand that C does not evaluate does not count.
+    std::uint16_t taint() const { return seen; }
 
   private:
     TokenSource& in;
@@ -65,19 +70,24 @@ class Evaluator {
     // Above 0 inside an operand that C does not evaluate (after 0 && or 1 ||, the
     // branch of ?: not taken, sizeof's): its type counts, its value cannot fail.
     int unevaluated = 0;
+    std::uint16_t seen = 0;
     // Each nested operand takes a call: a bound keeps a hostile file from the stack's end.
     struct Nesting {
         int& depth;
         ~Nesting() { --depth; }
     };
     Nesting enter(const Token& at);
+    Token take();
+    void note(std::uint16_t taint) {
+        if (unevaluated == 0 && seen == 0) seen = taint & ~weak_taint;
+    }
     bool in_if() const { return !directive.empty(); }
     // An int: 2 bytes, or intmax_t's 8 in #if.
     Value integer(std::uint64_t bits) const;
     std::string shown(const Value& value) const;      // as messages show a value
     std::string type_named(const Value& type) const;  // and its type
     std::string where() const { return in_if() ? " in " + std::string(directive) : ""; }
-    Value binary(int lowest) { return climb(unary(), lowest); }
+    Value binary(int lowest);
     Value climb(Value left, int lowest);
     Value conditional(const Value& condition);
     Value subexpression(bool evaluated, int lowest);

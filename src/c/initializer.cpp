@@ -211,7 +211,9 @@ std::uint64_t Initializer::list_items(std::size_t level, std::uint64_t start, co
 
 void Initializer::read() {
     const Token& first = in.peek();
-    if (first.is("{")) {
+    if (layout.opened != nullptr) {
+        list_items(0, 0, *layout.opened);
+    } else if (first.is("{")) {
         const Token brace = in.take();
         list_items(0, 0, brace);
     } else if (layout.pasted) {

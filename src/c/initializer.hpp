@@ -21,6 +21,7 @@ struct Layout {
     std::string type;                              // its element type as messages name it: "uint8_t"
     std::uint64_t most_bytes = ~std::uint64_t{0};  // the bytes the array may take
     std::string limit;                             // that limit, as a refusal ends with it
+    const Token* opened = nullptr;                 // the list's "{", taken already (a pasted row's)
 };
 
 // Reads the initializer that starts at `in`'s next token: a braced list, or a string

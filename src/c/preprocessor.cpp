@@ -289,10 +289,11 @@ bool Preprocessor::evaluate(std::string_view word, Lexer& rest, const Token& lin
         if (parenthesized) name = next();
         if (name.kind != TokenKind::identifier || (parenthesized && !next().is(")")))
             c_error(lexer.shown, line.line, "\"defined\" without a name in #if");
-        if (name.taint != 0 && taint == 0) taint = name.taint & ~weak_taint;
+        std::uint16_t own = name.taint & ~weak_taint;
         token.kind = TokenKind::number;
-        token.begin = digits + (is_defined(name, taint) ? 1 : 0);
+        token.begin = digits + (is_defined(name, own) ? 1 : 0);
         token.size = 1;
+        token.taint = own;
     };
     std::vector<Token> tokens;
     for (Token token = rest.next(); token.kind != TokenKind::end; token = rest.next()) {
@@ -303,7 +304,6 @@ bool Preprocessor::evaluate(std::string_view word, Lexer& rest, const Token& lin
     ListExpander expander(table, lexer.shown, 0, tokens);
     std::vector<Token> expanded;
     for (Token token; expander.next(token), token.kind != TokenKind::end;) {
-        if (token.taint != 0 && taint == 0) taint = token.taint & ~weak_taint;
         if (token.is_word("defined")) {  // made by a macro: the operator, its name not expanded, as compilers take it
             operator_defined(token, [&] {
                 Token next;
@@ -312,12 +312,14 @@ bool Preprocessor::evaluate(std::string_view word, Lexer& rest, const Token& lin
             });
         }
         if (token.kind == TokenKind::identifier && table.find(token.text()) == nullptr &&
-            undefined.count(token.text()) == 0 && !settled_by_file(token.text()) && taint == 0)
-            taint = undecided_name(token.text(), line.line);
+            undefined.count(token.text()) == 0 && !settled_by_file(token.text()) && token.taint == 0)
+            token.taint = undecided_name(token.text(), line.line);
         expanded.push_back(token);
     }
+    // Each token carries what it depends on; the ones that the result depends on (not
+    // the other side of a || that is true, say) decide the conditional.
     TokenList list(expanded, *this);
-    return Evaluator::holds(list, line.line, word);
+    return Evaluator::holds(list, line.line, word, taint);
 }
 
 void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, std::uint16_t taint,
@@ -458,10 +460,24 @@ void Preprocessor::undefine(std::string_view name, bool skipped) {
     table.macros.erase(name);
 }
 
-std::string undefined_macro(std::string_view name) {
+std::string undefined_macro(std::string_view name, std::size_t arguments) {
     const std::string named = quoted(name);
+    std::string params = arguments == 1 ? "x" : "";
+    for (std::size_t i = 0; arguments > 1 && i < arguments && i < 26; ++i)
+        params += (i == 0 ? "" : ",") + std::string(1, static_cast<char>('a' + i));
     return "function-like macro " + named + " is defined nowhere in the file: give " + define_word() + " '" +
-           named.substr(1, named.size() - 2) + "(x)=...', or " + preprocess_first;
+           named.substr(1, named.size() - 2) + "(" + params + ")=...', or " + preprocess_first;
+}
+
+std::size_t count_arguments(const std::vector<Token>& tokens, std::size_t open) {
+    std::size_t commas = 0;
+    int depth = 0;
+    for (std::size_t i = open; i < tokens.size(); ++i) {
+        depth += tokens[i].is("(") ? 1 : tokens[i].is(")") ? -1 : 0;
+        if (depth == 0) return i == open + 1 ? 0 : commas + 1;
+        if (depth == 1 && tokens[i].is(",")) ++commas;
+    }
+    return commas + 1;
 }
 
 const Token* undefined_call(const std::vector<Token>& head, const TokenSource& macros) {

@@ -33,10 +33,16 @@ class TokenSource {
     // The macro of that name, to say why a name is not a value; nullptr if none.
     virtual const Macro* macro(std::string_view name) const = 0;
     virtual const std::string& shown() const = 0;
+    // A value that an evaluator takes depends on the undecided conditional `taint`
+    // (an enum constant of one, say): the reading of the chosen array refuses it.
+    virtual void depends_on(std::uint16_t /*taint*/) const {}
 };
 
 // Why a call of a function-like macro that nothing defines cannot be read.
-std::string undefined_macro(std::string_view name);
+// `arguments`: as many as the use gives, which the -D it suggests takes as parameters.
+std::string undefined_macro(std::string_view name, std::size_t arguments = 1);
+// The arguments of a call whose "(" is at `open` among `tokens`, up to its ")".
+std::size_t count_arguments(const std::vector<Token>& tokens, std::size_t open);
 
 // The first call in a declaration's words of a function-like macro that nothing
 // defines (not an attribute), or nullptr.
@@ -69,6 +75,10 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     bool usual_values_may_follow() const { return current.is(",") && idle() && governing == 0; }
     // Undecided conditionals met so far, to tell whether one stood in a declaration.
     std::uint64_t undecided_events() const { return events; }
+    std::uint16_t last_undecided() const { return last_event; }
+    void depends_on(std::uint16_t taint) const override {
+        if (reading != nullptr && taint != 0) refuse(taint);
+    }
     // From here on the tokens are the chosen array's initializer (`name` names it):
     // refuses if `deciding` (a taint of its declaration), an undecided conditional
     // since `events_before`, or any token from here on depends on an undefined name.
@@ -151,6 +161,7 @@ class TokenList : public TokenSource {
     Token take() override { return at < tokens.size() ? tokens[at++] : end; }
     const Macro* macro(std::string_view name) const override { return from.macro(name); }
     const std::string& shown() const override { return from.shown(); }
+    void depends_on(std::uint16_t taint) const override { from.depends_on(taint); }
 
   private:
     const std::vector<Token>& tokens;

@@ -77,10 +77,12 @@ void CReader::pasted() {
     if (!in.peek().is("{")) {
         read_initializer(in, types, layout, list);
     } else {
-        // Rows, {1, 2}, {3, 4}: flattened in order when all hold as many values, since
-        // the row's size is then plain. Kept: the first row, the first longest, and the
-        // first that differs from the first, which is the first short one unless the
-        // first row is.
+        // Rows, {1, 2}, {3, 4}, or all of them in one pair of braces as pasted from
+        // "= " to ";": flattened in order when all hold as many values, since the row's
+        // size is then plain. Kept: the first row, the first longest, and the first that
+        // differs from the first, which is the first short one unless the first row is.
+        const Token open = in.take();
+        const bool outer = in.peek().is("{");
         struct Row {
             std::uint64_t number = 0, values = 0, line = 0;
         };
@@ -89,7 +91,8 @@ void CReader::pasted() {
         Row other;
         for (std::uint64_t number = 1;; ++number) {
             const std::size_t before = list.size();
-            const std::uint64_t line = in.peek().line;
+            const std::uint64_t line = number == 1 && !outer ? open.line : in.peek().line;
+            layout.opened = number == 1 && !outer ? &open : nullptr;
             read_initializer(in, types, layout, list);
             const Row row{number, (list.size() - before) / layout.element.bytes, line};
             if (number == 1) first = row;
@@ -97,11 +100,17 @@ void CReader::pasted() {
             if (row.values != first.values && other.number == 0) other = row;
             if (!in.peek().is(",")) break;
             in.take();
-            if (in.peek().kind == TokenKind::end) break;
+            if (in.peek().kind == TokenKind::end || (outer && in.peek().is("}"))) break;
             if (!in.peek().is("{"))
                 c_error(shown, in.peek().line,
                         "expected a row \"{\" after the list's rows, found " + quoted(in.peek().text()));
         }
+        if (outer && !in.peek().is("}")) {
+            if (in.peek().kind == TokenKind::end) never_closed(open, in.peek());
+            c_error(shown, in.peek().line,
+                    "expected \",\" or \"}\" after a row of the list, found " + quoted(in.peek().text()));
+        }
+        if (outer) in.take();
         if (other.number != 0) {
             const Row& shorter = first.values < longest.values ? first : other;
             const auto count = [](std::uint64_t n) { return with_thousands(n) + (n == 1 ? " value" : " values"); };
@@ -224,6 +233,10 @@ void CReader::declaration(std::vector<Token> head) {
         }
         if (depth == 0 && next.is("{")) {
             if (!is_aggregate(head)) return function_body();
+            if (std::any_of(head.begin(), head.end(), [](const Token& word) { return word.is_word("enum"); })) {
+                enum_body();  // enum NAME {...} with declarators after it, as a structure has
+                continue;
+            }
             body = std::make_shared<const Members>(structure_body());  // struct NAME {...} with declarators after it
             // Known by its tag for later declarations: struct glyph {...}; struct glyph g = ...
             for (std::size_t i = 0; i + 1 < head.size(); ++i)
@@ -250,7 +263,10 @@ std::vector<Token> CReader::declarator(const std::vector<Token>& head, bool init
         const std::string_view chosen = std::string_view(options.array).substr(0, options.array.find('.'));
         const bool may_be_chosen =
             chosen.empty() || std::any_of(head.begin(), head.end(), [&](const Token& t) { return t.text() == chosen; });
-        if (call != nullptr && may_be_chosen) c_error(shown, call->line, undefined_macro(call->text()));
+        if (call != nullptr && may_be_chosen)
+            c_error(
+                shown, call->line,
+                undefined_macro(call->text(), count_arguments(head, static_cast<std::size_t>(call - head.data()) + 1)));
     }
     Declarator declared = analyse(head);
     ElementType type = types.element_type(declared.specifiers);
@@ -324,7 +340,7 @@ void CReader::array(const Declarator& declared, const ElementType& type, Declare
         c_error(shown, declared.line,
                 "array " + name + " holds integers, not structures: choose it with " + option_word("array") + " " +
                     unquoted(declared.name));
-    if (!wanted || taken) return skip_initializer();
+    if (!wanted || taken) return count_initializer(known);
     if (type.kind == ElementKind::unknown && options.element_size == 0) {
         if (declared.dims.size() == 1 && in.peek().is("{")) {
             in.take();
@@ -362,7 +378,10 @@ void CReader::take_array(const Declarator& declared, const ElementType& type, st
         c_error(shown, declared.line,
                 quoted(declared.name) + " declares " + with_thousands(bytes) + " bytes: " + layout.limit);
     check_name(declared);
-    in.start_reading(declared.name, events_before, head_taint != 0 ? head_taint : type.taint);
+    in.start_reading(declared.name, events_before,
+                     head_taint != 0   ? head_taint
+                     : type.taint != 0 ? type.taint
+                                       : dims_taint);
     read_initializer(in, types, layout, list);
     in.stop_reading();
     if (!in.peek().is(",") && !in.peek().is(member ? "}" : ";"))
@@ -391,6 +410,7 @@ void CReader::check_name(const Declarator& declared) const {
 // The dimensions: the declarator's, then a typedef's. Only the first may be "[]".
 std::vector<std::uint64_t> CReader::dimensions(const Declarator& declared, const ElementType& type) {
     std::vector<std::uint64_t> dims;
+    dims_taint = 0;
     for (const std::vector<Token>& tokens : declared.dims) {
         if (tokens.empty()) {
             if (!dims.empty() || declared.is_typedef)
@@ -399,7 +419,9 @@ std::vector<std::uint64_t> CReader::dimensions(const Declarator& declared, const
             continue;
         }
         TokenList source(tokens, in);
-        const Value size = Evaluator(source, types).expression();
+        Evaluator evaluator(source, types);
+        const Value size = evaluator.expression();
+        if (dims_taint == 0) dims_taint = evaluator.taint();
         if (source.peek().kind != TokenKind::end)
             c_error(shown, source.peek().line,
                     "unexpected " + quoted(source.peek().text()) + " in a dimension of " + quoted(declared.name));
@@ -439,6 +461,97 @@ void CReader::skip_initializer() {
         nest(next, depth);
         in.take();
     }
+}
+
+// An initializer that is not read, counted where it sizes a [] dimension that sizeof
+// may ask for. One that depends on an undefined name stays uncounted.
+void CReader::count_initializer(DeclaredArray* known) {
+    if (known == nullptr || known->dims.empty() || !known->dims[0].empty()) return skip_initializer();
+    const std::uint64_t events = in.undecided_events();
+    std::uint64_t first = 0;
+    if (in.peek().kind == TokenKind::string) {
+        for (first = 1; in.peek().kind == TokenKind::string && first != 0;) {
+            const bool tainted = in.peek().taint != 0;
+            const std::uint64_t size = string_size(in.take());
+            first = size == 0 || tainted ? 0 : first + size - 1;
+        }
+    } else if (in.peek().is("{")) {
+        first = count_items(spans(*known));
+    }
+    if (in.undecided_events() == events && (in.peek().is(",") || in.peek().is(";"))) known->first = first;
+    skip_initializer();
+}
+
+// A string literal's size with its NUL; 0 for one that the reader does not take (a
+// wide one, say), which a compiler may.
+std::uint64_t CReader::string_size(const Token& token) const {
+    try {
+        return string_bytes(token, shown).size() + 1;
+    } catch (const std::invalid_argument&) {
+        return 0;
+    }
+}
+
+// The elements of a row at each depth below the first of an array, from 1 up: the
+// innermost's 1 first. Empty where a dimension is not one that the reader takes.
+std::vector<std::uint64_t> CReader::spans(const DeclaredArray& known) const {
+    std::vector<std::uint64_t> sizes;
+    try {
+        for (std::size_t k = 1; k < known.dims.size(); ++k) {
+            TokenList source(known.dims[k], in);
+            const Value size = Evaluator(source, types).expression();
+            if (source.peek().kind != TokenKind::end || size.negative() || size.bits == 0 ||
+                size.bits > largest_dimension)
+                return {};
+            sizes.push_back(size.bits);
+        }
+    } catch (const std::invalid_argument&) {
+        return {};
+    }
+    sizes.insert(sizes.end(), known.type.dims.begin(), known.type.dims.end());
+    std::vector<std::uint64_t> span{1};
+    for (auto size = sizes.rbegin(); size != sizes.rend(); ++size)  // held at 2^32, so that no product overflows
+        span.insert(span.begin(), std::min(span.front() * *size, std::uint64_t{1} << 32));
+    return span;
+}
+
+// The rows that a braced initializer of an array with these spans fills, as C lays it
+// out (see Initializer): a value takes an element, a braced item the largest part that
+// starts where it stands, a string a row of chars. 0: one that depends on an undefined
+// name, is designated, or is not laid out so.
+std::uint64_t CReader::count_items(const std::vector<std::uint64_t>& span) {
+    const Token open = in.take();
+    std::uint64_t at = 0;
+    bool item = false;  // within one
+    bool counted = !span.empty();
+    for (int braces = 1, depth = 0;;) {
+        const Token& next = in.peek();
+        if (next.kind == TokenKind::end) never_closed(open, next);
+        counted = counted && next.taint == 0;
+        if (braces == 1 && depth == 0 && next.is("}")) break;
+        if (braces == 1 && depth == 0 && next.is(",")) {
+            item = false;
+        } else if (braces == 1 && depth == 0 && !item && counted && next.kind == TokenKind::string &&
+                   span.size() == 1) {
+            item = true;  // the string is all of a char array
+            counted = at == 0;
+            at = string_size(next);
+        } else if (braces == 1 && depth == 0 && !item && counted) {
+            item = true;
+            const std::size_t row = next.is("{")                     ? 0
+                                    : next.kind == TokenKind::string ? span.size() - 2
+                                                                     : span.size() - 1;
+            std::size_t part = row;
+            while (at % span[part] != 0) ++part;
+            counted = !next.is("[") && !next.is(".") && (next.kind != TokenKind::string || part == row);
+            if (counted) at += span[part];
+        }
+        braces += next.is("{") ? 1 : next.is("}") ? -1 : 0;
+        nest(next, depth);
+        in.take();
+    }
+    in.take();
+    return counted ? (at + span[0] - 1) / span[0] : 0;
 }
 
 void CReader::skip_block() {

@@ -90,6 +90,7 @@ class CReader {
     std::uint64_t events_before = 0;         // the preprocessor's undecided conditionals before this declaration
     std::uint16_t head_taint = 0;            // the undecided conditional this declarator depends on
     int declaration_depth = 0;               // of the declarations being read, one inside another
+    std::uint16_t dims_taint = 0;            // and its dimensions' values (an enum constant's)
 
     void pasted();
     void declaration(std::vector<Token> head);
@@ -101,6 +102,7 @@ class CReader {
     void take_member(const Declarator& declared, const Members& fields, std::string_view chosen);
     std::vector<std::uint64_t> dimensions(const Declarator& declared, const ElementType& type);
     Members structure_body();
+    void enum_body();
     void function_body();
     void pointer_to_taken(const Declarator& declared);
     void check_name(const Declarator& declared) const;
@@ -110,6 +112,10 @@ class CReader {
     void check_count(std::size_t count, std::size_t words, const Token& after, const char* whole,
                      const char* parts) const;
     void skip_initializer();
+    void count_initializer(DeclaredArray* known);
+    std::vector<std::uint64_t> spans(const DeclaredArray& known) const;
+    std::uint64_t count_items(const std::vector<std::uint64_t>& span);
+    std::uint64_t string_size(const Token& token) const;
     void skip_block();
     [[noreturn]] void never_closed(const Token& open, const Token& at) const {
         c_error(shown, at.line, "unbalanced braces: \"{\" at line " + std::to_string(open.line) + " is never closed");

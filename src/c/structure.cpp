@@ -2,6 +2,7 @@
 // array member of one of them.
 #include <algorithm>
 
+#include "constant.hpp"
 #include "reader.hpp"
 
 // The members of a structure, after its "{" up to its "}".
@@ -48,6 +49,48 @@ Members CReader::structure_body() {
         nest(next, depth);
         push(head, in.take());
     }
+}
+
+// The constants of an enum, after its "{" up to its "}": each an int, the one before
+// plus 1 where no value is given. A constant depends on the undecided conditionals its
+// value does, and on one met in the enum before it, which may have left out others.
+void CReader::enum_body() {
+    const Token open = in.take();
+    const std::uint64_t events = in.undecided_events();
+    const Scalar int_type{2, true, false};
+    Value value;
+    std::uint16_t taint = 0;  // of the constant before
+    for (bool first = true;; first = false) {
+        if (in.peek().kind == TokenKind::end) never_closed(open, in.peek());
+        if (in.peek().is("}")) break;
+        const Token name = in.take();
+        if (name.kind != TokenKind::identifier)
+            c_error(shown, name.line,
+                    "expected the name of an enum constant in the enum at line " + std::to_string(open.line) +
+                        ", found " + quoted(name.text()));
+        if (in.peek().is("=")) {
+            in.take();
+            Evaluator evaluator(in, types);
+            value = evaluator.expression();
+            taint = evaluator.taint();
+        } else if (!first) {
+            value = Value{value.bits + 1, 8, false};
+        }
+        if (name.taint != 0 && taint == 0) taint = name.taint & ~weak_taint;
+        if (in.undecided_events() > events && taint == 0) taint = in.last_undecided();
+        const bool outside = value.negative() ? static_cast<std::int64_t>(value.bits) < -0x8000 : value.bits > 0x7fff;
+        const std::string shown_outside = outside ? shown_value(value) : std::string();
+        value = cast(value, int_type);
+        types.add_enumerator(name.text(), {value.bits, taint, shown_outside});
+        if (in.peek().is(",")) {
+            in.take();
+        } else if (!in.peek().is("}")) {
+            c_error(shown, in.peek().line,
+                    "expected \",\" or \"}\" after the enum constant " + quoted(name.text()) + ", found " +
+                        quoted(in.peek().text()));
+        }
+    }
+    in.take();
 }
 
 // A structure with an initializer: --array NAME.MEMBER reads one of its arrays.

@@ -33,11 +33,19 @@ struct ElementType {
 struct DeclaredArray {
     ElementType type;
     std::vector<std::vector<Token>> dims;  // each dimension's tokens, empty for []
-    std::uint64_t first = 0;               // the size of a [] dimension, once its initializer was read
+    std::uint64_t first = 0;               // the size of a [] dimension, once its initializer was read or counted
     std::uint64_t defined_at = 0;          // the line of its definition (with an initializer); 0: none yet
     // Each dimension's value once sizeof evaluated it (0: not yet), so that a size that
     // names earlier arrays costs their dimensions once, not once per mention.
     mutable std::vector<std::uint64_t> sizes;
+};
+
+// An enum constant of the file: its value, an int, and the undecided conditional it
+// depends on (0: none).
+struct Enumerator {
+    std::uint64_t bits = 0;  // sign-extended to 64 bits
+    std::uint16_t taint = 0;
+    std::string outside;  // a value outside int's range, as a message shows it; refused where used
 };
 
 // The elements that these dimensions hold, a first 0 ("[]") counted as 1.
@@ -71,8 +79,17 @@ class TypeNames {
         return found == arrays.end() ? nullptr : &found->second;
     }
 
+    void add_enumerator(std::string_view name, const Enumerator& constant) {
+        enumerators.insert_or_assign(std::string(name), constant);
+    }
+    const Enumerator* enumerator(std::string_view name) const {
+        const auto found = enumerators.find(name);
+        return found == enumerators.end() ? nullptr : &found->second;
+    }
+
   private:
     std::map<std::string, ElementType, std::less<>> typedefs;
+    std::map<std::string, Enumerator, std::less<>> enumerators;
     std::map<std::string, DeclaredArray, std::less<>> arrays;
     const ElementType* named(std::string_view name) const;
 };
