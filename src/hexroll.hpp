@@ -9,7 +9,7 @@
 //   binary_reader.cpp   raw bytes -> byte list
 //   input_file.cpp      an input by name, read in blocks (input_file.hpp)
 //   c/                  one array of a C file -> byte list, as a compiler lays it out
-//                       (text, lexer, preprocessor, macros, types, constants, declarations,
+//                       (text, lexer, tokens, preprocessor, macros, types, constants, declarations,
 //                       initializer, and words: C's word tables, which the name check
 //                       reads too; read_c in c/reader.cpp is all the rest of the tool sees)
 //   ihex_reader.cpp     an Intel HEX image -> byte list

@@ -11,7 +11,7 @@
 #include <string>
 #include <string_view>
 
-#include "preprocessor.hpp"
+#include "tokens.hpp"
 #include "types.hpp"
 
 // A value of one of the promoted types: int (2 bytes), long (4), long long (8), each

@@ -460,26 +460,6 @@ void Preprocessor::undefine(std::string_view name, bool skipped) {
     table.macros.erase(name);
 }
 
-std::string undefined_macro(std::string_view name, std::size_t arguments) {
-    const std::string named = quoted(name);
-    std::string params = arguments == 1 ? "x" : "";
-    for (std::size_t i = 0; arguments > 1 && i < arguments && i < 26; ++i)
-        params += (i == 0 ? "" : ",") + std::string(1, static_cast<char>('a' + i));
-    return "function-like macro " + named + " is defined nowhere in the file: give " + define_word() + " '" +
-           named.substr(1, named.size() - 2) + "(" + params + ")=...', or " + preprocess_first;
-}
-
-std::size_t count_arguments(const std::vector<Token>& tokens, std::size_t open) {
-    std::size_t commas = 0;
-    int depth = 0;
-    for (std::size_t i = open; i < tokens.size(); ++i) {
-        depth += tokens[i].is("(") ? 1 : tokens[i].is(")") ? -1 : 0;
-        if (depth == 0) return i == open + 1 ? 0 : commas + 1;
-        if (depth == 1 && tokens[i].is(",")) ++commas;
-    }
-    return commas + 1;
-}
-
 const Token* undefined_call(const std::vector<Token>& head, const TokenSource& macros) {
     int depth = 0;  // of "[": a dimension's words are values
     for (std::size_t i = 0; i + 1 < head.size(); ++i) {
@@ -506,8 +486,4 @@ std::uint16_t deciding_taint(const std::vector<Token>& head) {
         if (token.is("]")) --depth;
     }
     return 0;
-}
-
-TokenList::TokenList(const std::vector<Token>& tokens, const TokenSource& from) : tokens(tokens), from(from) {
-    end.line = tokens.empty() ? 0 : tokens.back().line;
 }
