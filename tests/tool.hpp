@@ -36,6 +36,12 @@ inline bool windows_tool() {
     const std::string path = tool_path();
     return path.size() > 4 && path.compare(path.size() - 4, 4, ".exe") == 0;
 }
+// Whether the tool runs under an emulator or a compatibility layer (Wine, or QEMU through
+// the aarch64 build's launcher script), which now and then fails on its own under load.
+inline bool launched_tool() {
+    const std::string path = tool_path();
+    return windows_tool() || path.find("hexroll-aarch64.sh") != std::string::npos;
+}
 // What the tool ends every line with.
 inline std::string nl() {
     return windows_tool() ? "\r\n" : "\n";
@@ -222,15 +228,16 @@ inline Result run_tool(const fs::path& dir, const std::vector<std::string>& args
     Result result = run_process(dir, argv, launch);
     // Under load, Wine now and then fails to start a program (status 1 and not a word),
     // or its own loader fails as the process ends ("Inconsistency detected by ld.so",
-    // status 127) after hexroll.exe has done its work. hexroll itself only ever ends
-    // with 0 or 255, so such a run is the launcher's failure and is tried again; a
-    // fault of the tool's own would fail every try.
+    // status 127) after hexroll.exe has done its work; QEMU has been seen to end with
+    // status 1 and not a word too. hexroll itself only ever ends with 0 or 255 (a crash
+    // is a signal), so such a run is the launcher's failure and is tried again; a fault
+    // of the tool's own would fail every try.
     const auto launcher_failed = [](const Result& r) {
         return (r.status == 1 && r.out.empty() && r.err.empty()) ||
                (r.status == 127 && r.err.find("Inconsistency detected by ld.so") != std::string::npos);
     };
-    for (int retry = 0; windows_tool() && retry < 3 && launcher_failed(result); ++retry) {
-        std::fprintf(stderr, "note: Wine failed to start or end hexroll.exe; trying again\n");
+    for (int retry = 0; launched_tool() && retry < 3 && launcher_failed(result); ++retry) {
+        std::fprintf(stderr, "note: the launcher failed to start or end hexroll; trying again\n");
         result = run_process(dir, argv, launch);
     }
     return result;
