@@ -44,8 +44,10 @@ inline Bytes positions() {  // 0, 1, ..., 15
 inline Bytes equal(Bytes a, Bytes b) {
     return _mm_cmpeq_epi8(a, b);
 }
-inline Bytes at_most(Bytes a, Bytes b) {  // unsigned
-    return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a);
+// Unsigned; a - b saturates to zero just where a <= b. (min(a, b) == a needs `a`
+// twice, so a copy of it in the decoder's loop.)
+inline Bytes at_most(Bytes a, Bytes b) {
+    return _mm_cmpeq_epi8(_mm_subs_epu8(a, b), _mm_setzero_si128());
 }
 inline Bytes below(Bytes a, Bytes b) {  // for bytes below 0x80
     return _mm_cmplt_epi8(a, b);
