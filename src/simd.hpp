@@ -85,7 +85,7 @@ inline void store_low_8(unsigned char* at, Bytes bytes) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(at), bytes);
 }
 // A running sum of bytes: add_sum adds the low 8 of `bytes`, whose high 8 are zero
-// (as join_pairs leaves them), to `sums`; total reads it.
+// (as join_pairs leaves them), to `sums`, up to 128 times; total reads it.
 inline Bytes add_sum(Bytes sums, Bytes bytes) {
     return _mm_add_epi64(sums, _mm_sad_epu8(bytes, _mm_setzero_si128()));
 }
@@ -140,19 +140,18 @@ inline unsigned mask_bits(Bytes is) {
 inline bool any(Bytes is) {
     return vmaxvq_u8(is) != 0;
 }
-inline Bytes join_pairs(Bytes nibbles) {
+inline Bytes join_pairs(Bytes nibbles) {  // the first << 4 plus the second, in each lane's low byte
     const uint16x8_t wide = vreinterpretq_u16_u8(nibbles);
-    const uint16x8_t pairs = vorrq_u16(vshlq_n_u16(vandq_u16(wide, vdupq_n_u16(0xff)), 4), vshrq_n_u16(wide, 8));
-    return vcombine_u8(vmovn_u16(pairs), vdup_n_u8(0));
+    return vcombine_u8(vmovn_u16(vsraq_n_u16(vshlq_n_u16(wide, 4), wide, 8)), vdup_n_u8(0));
 }
 inline void store_low_8(unsigned char* at, Bytes bytes) {
     vst1_u8(at, vget_low_u8(bytes));
 }
-inline Bytes add_sum(Bytes sums, Bytes bytes) {
-    return vreinterpretq_u8_u64(vpadalq_u32(vreinterpretq_u64_u8(sums), vpaddlq_u16(vpaddlq_u8(bytes))));
+inline Bytes add_sum(Bytes sums, Bytes bytes) {  // in 16-bit lanes, each adding two bytes a time
+    return vreinterpretq_u8_u16(vpadalq_u8(vreinterpretq_u16_u8(sums), bytes));
 }
 inline unsigned total(Bytes sums) {
-    return static_cast<unsigned>(vaddvq_u64(vreinterpretq_u64_u8(sums)));
+    return vaddlvq_u16(vreinterpretq_u16_u8(sums));
 }
 #endif
 
