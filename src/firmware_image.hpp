@@ -140,7 +140,9 @@ constexpr bool little_endian = true;
 // digits at a time in 16-byte vectors, elsewhere eight at a time in a 64-bit word, and
 // checks them all at the end. The wide steps read up to `read_slack` bytes past `end`
 // and write up to `write_slack` bytes past the decoded ones: the callers' buffers
-// have that room.
+// have that room. The wide loop is written in decode, not in a function of its own:
+// so split, GCC 12 gave the Intel HEX reader's take a register allocation that kept
+// the reader and the record's count on the stack, eight instructions more a record.
 constexpr std::size_t write_slack = 16;
 
 #if HEXROLL_SIMD
@@ -157,33 +159,29 @@ inline simd::Bytes decode_16(const char* from, simd::Bytes counted, simd::Bytes&
     const Bytes nibbles = both(counted, either(both(is_digit, digit), both(is_letter, plus(letter, splat(10)))));
     return join_pairs(nibbles);
 }
-
-// decode for 16 digits or more.
-inline unsigned decode_wide(const char* record, const char* from, const char* end, unsigned char* out,
-                            const std::string& shown, std::uint64_t line) {
-    using namespace simd;
-    const Bytes all = splat(0xff);
-    Bytes bad = zero();
-    Bytes sums = zero();
-    const char* p = from;
-    for (; end - p > 16; p += 16, out += 8) {
-        const Bytes bytes = decode_16(p, all, bad);
-        store_low_8(out, bytes);
-        sums = add_sum(sums, bytes);
-    }
-    const Bytes counted = below(positions(), splat(static_cast<unsigned char>(end - p)));  // 1 to 16
-    const Bytes bytes = decode_16(p, counted, bad);
-    store_low_8(out, bytes);
-    sums = add_sum(sums, bytes);
-    if (any(bad)) refuse_digit(record, from, end, shown, line);
-    return total(sums);
-}
 #endif
 
 inline unsigned decode(const char* record, const char* from, const char* end, unsigned char* out,
                        const std::string& shown, std::uint64_t line) {
 #if HEXROLL_SIMD
-    if (end - from >= 16) return decode_wide(record, from, end, out, shown, line);
+    if (end - from >= 16) {
+        using namespace simd;
+        const Bytes all = splat(0xff);
+        Bytes bad = zero();
+        Bytes sums = zero();
+        const char* p = from;
+        for (; end - p > 16; p += 16, out += 8) {
+            const Bytes bytes = decode_16(p, all, bad);
+            store_low_8(out, bytes);
+            sums = add_sum(sums, bytes);
+        }
+        const Bytes counted = below(positions(), splat(static_cast<unsigned char>(end - p)));  // 1 to 16
+        const Bytes bytes = decode_16(p, counted, bad);
+        store_low_8(out, bytes);
+        sums = add_sum(sums, bytes);
+        if (any(bad)) refuse_digit(record, from, end, shown, line);
+        return total(sums);
+    }
 #endif
     constexpr std::uint64_t ones = 0x0101010101010101;
     constexpr std::uint64_t high = ones * 0x80;

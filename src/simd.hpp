@@ -44,8 +44,10 @@ inline Bytes positions() {  // 0, 1, ..., 15
 inline Bytes equal(Bytes a, Bytes b) {
     return _mm_cmpeq_epi8(a, b);
 }
-inline Bytes at_most(Bytes a, Bytes b) {  // unsigned
-    return _mm_cmpeq_epi8(_mm_min_epu8(a, b), a);
+// Unsigned; a - b saturates to zero just where a <= b. (min(a, b) == a needs `a`
+// twice, so a copy of it in the decoder's loop.)
+inline Bytes at_most(Bytes a, Bytes b) {
+    return _mm_cmpeq_epi8(_mm_subs_epu8(a, b), _mm_setzero_si128());
 }
 inline Bytes below(Bytes a, Bytes b) {  // for bytes below 0x80
     return _mm_cmplt_epi8(a, b);
@@ -83,7 +85,7 @@ inline void store_low_8(unsigned char* at, Bytes bytes) {
     _mm_storel_epi64(reinterpret_cast<__m128i*>(at), bytes);
 }
 // A running sum of bytes: add_sum adds the low 8 of `bytes`, whose high 8 are zero
-// (as join_pairs leaves them), to `sums`; total reads it.
+// (as join_pairs leaves them), to `sums`, up to 128 times; total reads it.
 inline Bytes add_sum(Bytes sums, Bytes bytes) {
     return _mm_add_epi64(sums, _mm_sad_epu8(bytes, _mm_setzero_si128()));
 }
@@ -138,19 +140,18 @@ inline unsigned mask_bits(Bytes is) {
 inline bool any(Bytes is) {
     return vmaxvq_u8(is) != 0;
 }
-inline Bytes join_pairs(Bytes nibbles) {
+inline Bytes join_pairs(Bytes nibbles) {  // the first << 4 plus the second, in each lane's low byte
     const uint16x8_t wide = vreinterpretq_u16_u8(nibbles);
-    const uint16x8_t pairs = vorrq_u16(vshlq_n_u16(vandq_u16(wide, vdupq_n_u16(0xff)), 4), vshrq_n_u16(wide, 8));
-    return vcombine_u8(vmovn_u16(pairs), vdup_n_u8(0));
+    return vcombine_u8(vmovn_u16(vsraq_n_u16(vshlq_n_u16(wide, 4), wide, 8)), vdup_n_u8(0));
 }
 inline void store_low_8(unsigned char* at, Bytes bytes) {
     vst1_u8(at, vget_low_u8(bytes));
 }
-inline Bytes add_sum(Bytes sums, Bytes bytes) {
-    return vreinterpretq_u8_u64(vpadalq_u32(vreinterpretq_u64_u8(sums), vpaddlq_u16(vpaddlq_u8(bytes))));
+inline Bytes add_sum(Bytes sums, Bytes bytes) {  // in 16-bit lanes, each adding two bytes a time
+    return vreinterpretq_u8_u16(vpadalq_u8(vreinterpretq_u16_u8(sums), bytes));
 }
 inline unsigned total(Bytes sums) {
-    return static_cast<unsigned>(vaddvq_u64(vreinterpretq_u64_u8(sums)));
+    return vaddlvq_u16(vreinterpretq_u16_u8(sums));
 }
 #endif
 
