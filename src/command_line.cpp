@@ -107,12 +107,18 @@ std::string take_range(Settings& settings, const std::string& value) {
     return {};
 }
 
-std::string take_pad_to(Settings& settings, const std::string& value) {
+// A power of two from 1 to 65536, in C notation.
+bool power_of_two(const std::string& value, std::uint32_t& power) {
     std::uint64_t number = 0;
-    if (!c_number(value, 0x10000, number) || number == 0 || (number & (number - 1)) != 0)
+    if (!c_number(value, 0x10000, number) || number == 0 || (number & (number - 1)) != 0) return false;
+    power = static_cast<std::uint32_t>(number);
+    return true;
+}
+
+std::string take_pad_to(Settings& settings, const std::string& value) {
+    if (!power_of_two(value, settings.pad_to))
         return "hexroll: " + option_word("pad-to") + " takes a power of two from 1 to 65536 (256, 0x800), not \"" +
                printable(value) + "\"";
-    settings.pad_to = static_cast<std::uint32_t>(number);
     return {};
 }
 
@@ -179,11 +185,9 @@ std::string take_address(Settings& settings, const std::string& value) {
 }
 
 std::string take_align(Settings& settings, const std::string& value) {
-    std::uint64_t number = 0;
-    if (!c_number(value, 0x10000, number) || number == 0 || (number & (number - 1)) != 0)
+    if (!power_of_two(value, settings.layout.align))
         return "hexroll: " + option_word("align") + " takes a power of two from 1 to 65536 (2, 256), not \"" +
                printable(value) + "\"";
-    settings.layout.align = static_cast<std::uint32_t>(number);
     return {};
 }
 

@@ -156,6 +156,19 @@ void with_size(const ValueType& type, F f) {
     }
 }
 
+// A form's value lines, chosen once for all forms: the bytes as they are (--type char),
+// or values of a type, each size its own loop. `Form` gives the static put_bytes and
+// put_typed<SIZE>.
+template <typename Form_>
+struct ValueLines : Dialect {
+    void put_values(BlockWriter& out, const ByteList& list, const Form& form) const final {
+        const LineEnd eol = line_end_of(form.layout);
+        if (form.layout.type == plain_char) return Form_::put_bytes(out, list, eol);
+        with_size(*form.layout.type,
+                  [&](auto size) { Form_::template put_typed<size()>(out, list, form.layout, eol); });
+    }
+};
+
 // The length of the notations of `count` values of `type` from `bytes` on.
 inline std::size_t elements_length(const unsigned char* bytes, std::size_t count, const ArrayLayout& layout) {
     const ValueType& type = *layout.type;

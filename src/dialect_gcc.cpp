@@ -42,7 +42,7 @@ std::string asm_line(const std::string& text) {
     return "\"" + text + "\\n\"";
 }
 
-struct Gcc final : Dialect {
+struct Gcc final : ValueLines<Gcc> {
     // The values go after all the code, in .fini0: every avr-ld script, old and new, puts
     // it last in .text, behind the near PROGMEM data, the trampolines and the code, in
     // any link order. _exit runs on into .fini0, so a stop loop of libgcc's kind comes
@@ -64,12 +64,6 @@ struct Gcc final : Dialect {
                      {asm_line("\\t.global " + names.array), asm_line("\\t.type " + names.array + ", @object"),
                       asm_line("\\t.size " + names.array + ", " + std::to_string(count)), asm_line(names.array + ":")});
         return lines;
-    }
-
-    void put_values(BlockWriter& out, const ByteList& list, const Form& form) const override {
-        const LineEnd eol = line_end_of(form.layout);
-        if (form.layout.type == plain_char) return put_bytes(out, list, eol);
-        with_size(*form.layout.type, [&](auto size) { put_typed<size()>(out, list, form.layout, eol); });
     }
 
     // A wide value is written as the IAR form writes it, 0xffffffff, which the

@@ -28,7 +28,7 @@ void put_value(BlockWriter& out, int value, const char* separator) {
     out.pos = std::copy(separator, separator + std::strlen(separator), out.pos);
 }
 
-struct Iar final : Dialect {
+struct Iar final : ValueLines<Iar> {
     std::vector<std::string> head(const Form& form, const Names& names, std::size_t /*count*/) const override {
         const ArrayLayout& layout = form.layout;
         std::vector<std::string> lines = includes(form);
@@ -38,12 +38,6 @@ struct Iar final : Dialect {
         if (layout.align != 0) lines.push_back("#pragma data_alignment = " + std::to_string(layout.align));
         lines.push_back(std::string(layout.keep ? "__root " : "") + layout.type->name + " " + names.array + " [] = {");
         return lines;
-    }
-
-    void put_values(BlockWriter& out, const ByteList& list, const Form& form) const override {
-        const LineEnd eol = line_end_of(form.layout);
-        if (form.layout.type == plain_char) return put_bytes(out, list, eol);
-        with_size(*form.layout.type, [&](auto size) { put_typed<size()>(out, list, form.layout, eol); });
     }
 
     // Every line but the one with the last value holds eight values, each followed by
