@@ -176,6 +176,8 @@ struct ListingReader {
     ByteList& list;
     Warnings& warnings;
     bool strict;
+    const Range& range;        // --range: the warnings speak only of values it keeps
+    std::size_t position = 0;  // the current token's value's place in the list
 
     std::array<unsigned char, 24> head{};  // the first characters of the current token
     std::size_t token_size = 0;            // counts up to head.size() + 1, "longer than head"
@@ -277,6 +279,7 @@ struct ListingReader {
     // One oddity of the current token: a warning, or with --strict an error.
     template <typename Problem>
     void note(Oddity kind, const Problem& problem) {
+        if (position < range.start.value_or(0) || position >= range.end.value_or(~std::uint64_t{0})) return;
         if (strict) {
             fail(where() + " " + problem());
             return;
@@ -395,7 +398,8 @@ struct ListingReader {
             const unsigned char c = *p++;
             if (byte_class[c] == space) {
                 if (token_size != 0) {
-                    *next = stored(finish_token(), static_cast<std::size_t>(next - first));
+                    position = static_cast<std::size_t>(next - first);
+                    *next = stored(finish_token(), position);
                     ++next;
                 }
                 token_size = 0;
@@ -438,7 +442,7 @@ struct ListingReader {
 
 void read_listing(const InputFile& in, const ReadOptions& options, Blob& blob, Warnings& warnings) {
     ByteList& list = blob.list;
-    ListingReader reader{in.name, list, warnings, options.strict};
+    ListingReader reader{in.name, list, warnings, options.strict, options.range};
     // A token with a value takes at least three characters and a separator, so a
     // quarter of the file's size bounds the count (and a block's room for the last).
     if (in.size > 0) list.reserve(static_cast<std::size_t>(in.size / 4) + InputFile::block_size / 4 + 2);
@@ -458,6 +462,7 @@ void read_listing(const InputFile& in, const ReadOptions& options, Blob& blob, W
     if (reader.token_size != 0) {
         reader.dos_end = reader.last == 0x1a;
         if (reader.failure.empty()) {
+            reader.position = list.bytes.size();
             const int value = reader.finish_token();
             list.bytes.push_back(reader.stored(value, list.bytes.size()));
         } else {

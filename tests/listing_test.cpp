@@ -391,6 +391,34 @@ TEST(Listings, OtherFormatsAreRefusedWhole) {
         expect_shape(s);
 }
 
+// With --range the warnings speak only of the values it keeps, --strict too.
+TEST(Listings, WarningsOnlyOfValuesTheRangeKeeps) {
+    const std::string listing = "0x01 3f40 0x02\nab12 0x3fq\n";
+    const std::string no_prefix = "has no 0x prefix: its first two characters are skipped, giving ";
+    const struct {
+        std::vector<std::string> options;
+        Shape shape;
+    } cases[] = {
+        {{"--range", "0:1"}, {listing, 0, "0x01", ""}},
+        {{"--range", "2:3"}, {listing, 0, "0x02", ""}},
+        {{"--strict", "--range", "2:3"}, {listing, 0, "0x02", ""}},
+        {{"--range", "1:4"},
+         {listing, 0, "0x40 0x02 0x12", "in.txt:1: warning: token \"3f40\" " + no_prefix + "0x40 (and 1 more)\n"}},
+        {{"--range", "3:"},
+         {listing, 0, "0x12 0x3f",
+          "in.txt:2: warning: token \"ab12\" " + no_prefix +
+              "0x12\n"
+              "in.txt:2: warning: token \"0x3fq\" has a letter after its value: read as 0x3f\n"}},
+        {{"--strict", "--range", "4:"},
+         {listing, failed, "",
+          "An exception occured: in.txt:2: token \"0x3fq\" has a letter after its value: read as 0x3f\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        expect_shape(c.shape, c.options);
+    }
+}
+
 // --from listing reads such a file as a listing, warnings and all.
 TEST(Listings, FromListingReadsEveryFileAsOne) {
     for (const Shape& c : {
