@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "flash.hpp"
 #include "hexroll.hpp"
 #include "input_file.hpp"
 #include "listing_bytes.hpp"
@@ -445,7 +446,9 @@ void read_listing(const InputFile& in, const ReadOptions& options, Blob& blob, W
     ListingReader reader{in.name, list, warnings, options.strict, options.range};
     // A token with a value takes at least three characters and a separator, so a
     // quarter of the file's size bounds the count (and a block's room for the last).
-    if (in.size > 0) list.reserve(static_cast<std::size_t>(in.size / 4) + InputFile::block_size / 4 + 2);
+    if (in.size > 0)
+        list.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(in.size / 4, options.most_values)) +
+                     InputFile::block_size / 4 + 2);
     in.for_each_block([&](const unsigned char* p, const unsigned char* end, bool first) {
         const auto got = static_cast<std::size_t>(end - p);
         if (first && got >= 2 && ((p[0] == 0xff && p[1] == 0xfe) || (p[0] == 0xfe && p[1] == 0xff)))
@@ -454,6 +457,7 @@ void read_listing(const InputFile& in, const ReadOptions& options, Blob& blob, W
         reader.verdict.bytes += static_cast<std::uint64_t>(end - p);
         if (reader.failure.empty()) p = reader.take(p, end);
         if (!reader.failure.empty()) reader.look_through(p, end);
+        if (list.size() > options.most_values) refuse_past_most(in.name, options);
         // An input of unknown size may not end (/dev/zero): binary data is refused once a megabyte shows it.
         if (in.size == 0 && !options.format_given && reader.verdict.bytes >= std::uint64_t{1} << 20 &&
             reader.verdict.binary())
