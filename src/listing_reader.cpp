@@ -141,11 +141,11 @@ struct Verdict {
         c_source.token(text, size);
     }
 
-    // At least one byte in 16 that is not text, and 8 of them; or in a small file, one
-    // in 8 and 2 of them, since a few bytes of binary data hold few such bytes, and a
-    // listing so small seldom holds stray ones.
+    // At least one byte in 16 that is not text, and 8 of them; or from 16 bytes on, one
+    // in 8, since a small binary file holds few such bytes (examples/glyphs.bin: 5 of
+    // 32). Below 16 bytes a few stray ones may still be a listing's.
     bool binary() const {
-        return (untext_bytes >= 8 && untext_bytes * 16 >= bytes) || (untext_bytes >= 2 && untext_bytes * 8 >= bytes);
+        return (untext_bytes >= 8 && untext_bytes * 16 >= bytes) || (bytes >= 16 && untext_bytes * 8 >= bytes);
     }
     // What the file plainly is and the option that reads it; empty when it may be a listing.
     std::string other_format() const {

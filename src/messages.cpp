@@ -2,8 +2,10 @@
 // warnings and their lines.
 #include "messages.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 
 #include "hex_digits.hpp"
@@ -75,9 +77,9 @@ bool is_control(std::uint32_t code) {
         {0x1d173, 0x1d17a}, {0xe0000, 0xe007f},
     };
     if (code >= 0x20 && code < 0x7f) return false;  // printable ASCII, by far the commonest
-    for (const auto& range : ranges)
-        if (code <= range[1]) return code >= range[0];
-    return false;
+    const auto* const range =
+        std::find_if(std::begin(ranges), std::end(ranges), [&](const auto& each) { return code <= each[1]; });
+    return range != std::end(ranges) && code >= (*range)[0];
 }
 
 }  // namespace

@@ -294,9 +294,9 @@ TEST(Listings, OtherFormatsAreRefusedWhole) {
              refused(" 3f 40 41\n 7e\n", plain),                                    // od -An -tx1
              refused("A0 B1 C2\n", plain),
              refused(std::string(8, '\0'), binary),
-             // A small file by proportion: two bytes in 16 that are not text, or one in 8.
+             // A small file by proportion, from 16 bytes on: one byte in 8 that is not text.
              refused(std::string("\x18<ff~ff\0|ff|ff|\0", 16), binary),
-             refused("0x01 0x02\x01\x02", binary),
+             refused("0x01 0x02 0x03\x01\x02", binary),
              refused(":10000000C29A03E0F2CF1124EFE5F8E0EEBFFCBF4F\r\n:00000001FF\x1a", ihex),  // DOS's end of file
              refused(":00000001FF\r\n\x1a", ihex),
              refused("S1070000C29A03E0A8\nS9030000FC\x1a", srec),

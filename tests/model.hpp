@@ -88,8 +88,8 @@ inline std::string model_hint(const std::vector<std::string>& tokens) {
 // Whether `listing` (after any byte order mark) is plainly another format than a
 // listing, judged over the whole file; the refusal's middle part, or "" for a listing.
 // A Ctrl-Z that ends the file (DOS's end of file) is left out first. Binary data: at
-// least 8 bytes, and one in 16, that are controls or out of place in UTF-8, or 2 and
-// one in 8. Firmware images: every line with tokens holds one record. Plain hex: tokens
+// least 8 bytes, and one in 16, that are controls or out of place in UTF-8, or from 16
+// bytes on, one in 8. Firmware images: every line with tokens holds one record. Plain hex: tokens
 // of hex digits alone, all of two, or all but the last of more than 8, or 16 or more
 // all of 4 or 8 (a word dump). C: a "{"
 // right after a "=" (an initializer's start, across tokens too), or #define or #include
@@ -113,7 +113,8 @@ inline std::string model_other_format(std::string listing) {
         untext += !text;
         ++at;
     }
-    if ((untext >= 8 && untext * 16 >= listing.size()) || (untext >= 2 && untext * 8 >= listing.size())) return "binary data, not a hex listing: read it with -b";
+    if ((untext >= 8 && untext * 16 >= listing.size()) || (listing.size() >= 16 && untext * 8 >= listing.size()))
+        return "binary data, not a hex listing: read it with -b";
 
     static const std::regex usual("0[xX][0-9a-fA-F]{2}[^0-9a-zA-Z]?");
     std::vector<std::vector<std::string>> rows;  // the tokens of each line that has some
