@@ -67,7 +67,7 @@ void check_flash_size(const Memory* memory, const std::string& input, const std:
 }
 
 std::uint64_t most_values(const Memory* memory, bool gcc, std::uint64_t start) {
-    return memory != nullptr || gcc ? start + largest_declared_array : ~std::uint64_t{0};
+    return memory != nullptr || gcc ? start + 2 * largest_declared_array : ~std::uint64_t{0};
 }
 
 void refuse_past_most(const std::string& input, const ReadOptions& options) {

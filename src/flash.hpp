@@ -36,8 +36,8 @@ void check_flash_size(const Memory* memory, const std::string& input, const std:
                       Warnings& warnings, bool strict);
 // The most values a reader holds for a run with `memory` (nullptr: not given) for
 // `gcc`, past which the input can only be refused: no bound where a large array only
-// warns. It is the largest array hexroll makes, which every memory and avr-gcc refuse,
-// so that a size check below it still names the exact size. `start`: the values
+// warns. It is twice the largest array hexroll makes, which every memory and avr-gcc
+// refuse, so that the size check just past their limits still names the exact size. `start`: the values
 // --range drops first.
 std::uint64_t most_values(const Memory* memory, bool gcc, std::uint64_t start);
 // Refuses an input that holds more than options.most_values values.

@@ -109,11 +109,11 @@ TEST(Memory, SizeLimitsAtTheirEdges) {
     }
 }
 
-// An input that can only give an array too large is refused once it passes the largest
-// hexroll makes, though it never ends; a listing of binary data once a megabyte shows it.
+// An input that can only give an array too large is refused once it passes twice the
+// largest hexroll makes, though it never ends; a listing of binary data once a megabyte shows it.
 TEST(Memory, EndlessInputsAreRefusedPastTheLargestArray) {
     if (windows_tool()) GTEST_SKIP() << "no /dev/zero";
-    const std::string past = "An exception occured: /dev/zero: the input goes on past 16,777,216 values, more than ";
+    const std::string past = "An exception occured: /dev/zero: the input goes on past 33,554,432 values, more than ";
     const struct {
         std::vector<std::string> options;
         std::string err;
