@@ -37,7 +37,10 @@ void read_input(const Settings& settings, Blob& blob, Warnings& warnings) {
     const InputFile in(settings.input);
     const auto* const reader = std::find_if(readers.begin(), readers.end(),
                                             [&](const FormatReader& each) { return each.format == settings.format; });
-    reader->read(in, settings.read, blob, warnings);
+    ReadOptions options = settings.read;
+    options.most_values =
+        most_values(options.memory, settings.compiler == Compiler::gcc, options.range.start.value_or(0));
+    reader->read(in, options, blob, warnings);
 }
 
 // Without -n a C array gives its own name, which must then make a good name too.

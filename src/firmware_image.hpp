@@ -39,6 +39,7 @@ std::string shown_char(char c);
 // Hands every line of the input to `take`, without its line end (`read_slack` bytes
 // after it can be read), and returns the number of the last line. A line longer than
 // any record may be cut: `take` gets its start and `cut`, and the rest must be whitespace.
+// A Ctrl-Z that ends the file, as DOS tools write it, is not part of the last line.
 // `take` is called for every line, so it is a template parameter rather than a
 // std::function: the compiler can put the reader's work inline.
 // Longer than any record (an Intel HEX record of 255 bytes has 521 characters);
@@ -67,6 +68,8 @@ inline const char* find_newline(const char* p, const char* end) {
 #endif
 }
 
+constexpr char dos_end_of_file = '\x1a';
+
 template <typename LineTaker>
 std::uint64_t for_each_line(const InputFile& in, LineTaker take) {
     // Zero-filled, with room for the decoder's reads past a line's end.
@@ -82,8 +85,10 @@ std::uint64_t for_each_line(const InputFile& in, LineTaker take) {
     std::uint64_t lines = 0;  // the number of the last line, once the end is read
     const auto take_block = [&](char* /*at*/, std::size_t got, bool first) {
         const char* p = buffer.get();
-        const char* const end = p + kept + got;
+        const char* end = p + kept + got;
         if (first) p += utf8_mark_size(p, got);
+        // DOS tools end a file with Ctrl-Z, glued to the last record or on a line of its own.
+        if (got < block_size && end != p && end[-1] == dos_end_of_file) --end;
         for (const char* newline; (newline = find_newline(p, end)) != nullptr; p = newline + 1, ++line) {
             if (cut) {
                 check_rest(p, newline);

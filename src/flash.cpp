@@ -5,6 +5,7 @@
 #include <array>
 #include <stdexcept>
 
+#include "hexroll.hpp"
 #include "messages.hpp"
 
 namespace {
@@ -63,6 +64,18 @@ void check_flash_size(const Memory* memory, const std::string& input, const std:
                     bytes + " may not fit " + memory->attribute + ": " + memory->doubt + ": use " +
                         option_word("memory") + " " + default_memory().name + " to be safe",
                     strict);
+}
+
+std::uint64_t most_values(const Memory* memory, bool gcc, std::uint64_t start) {
+    return memory != nullptr || gcc ? start + 2 * largest_declared_array : ~std::uint64_t{0};
+}
+
+void refuse_past_most(const std::string& input, const ReadOptions& options) {
+    const std::string holder = options.memory != nullptr ? std::string(options.memory->attribute) : "AVR's flash";
+    const std::uint64_t most = options.memory != nullptr ? options.memory->most : largest_declared_array;
+    refuse(input, 0,
+           "the input goes on past " + with_thousands(options.most_values) + " values, more than " + holder +
+               " holds (at most " + with_thousands(most) + ")");
 }
 
 void check_gcc_size(const std::string& input, const std::string& name, std::uint64_t count) {

@@ -34,5 +34,13 @@ struct Warnings;
 // uses. `input` is the input as messages show it, `name` the array's.
 void check_flash_size(const Memory* memory, const std::string& input, const std::string& name, std::uint64_t count,
                       Warnings& warnings, bool strict);
+// The most values a reader holds for a run with `memory` (nullptr: not given) for
+// `gcc`, past which the input can only be refused: no bound where a large array only
+// warns. It is twice the largest array hexroll makes, which every memory and avr-gcc
+// refuse, so that the size check just past their limits still names the exact size. `start`: the values
+// --range drops first.
+std::uint64_t most_values(const Memory* memory, bool gcc, std::uint64_t start);
+// Refuses an input that holds more than options.most_values values.
+[[noreturn]] void refuse_past_most(const std::string& input, const struct ReadOptions& options);
 // The same for avr-gcc, which has no memory attributes.
 void check_gcc_size(const std::string& input, const std::string& name, std::uint64_t count);

@@ -153,6 +153,9 @@ struct ReadOptions {
     // -D (true) and -U (false) with --from c, each with its text ("N=4"), in the order given.
     std::vector<std::pair<bool, std::string>> macros;
     const struct Memory* memory = nullptr;  // --memory (flash.hpp); nullptr: not given
+    // The most values a reader holds: past them the array can only be refused
+    // (--compiler gcc, --memory), so the input is refused there, though it may not end.
+    std::uint64_t most_values = ~std::uint64_t{0};
 };
 
 // How the output lays its values out and where it places them (--type, --section,

@@ -10,6 +10,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "flash.hpp"
 #include "hexroll.hpp"
 #include "input_file.hpp"
 #include "listing_bytes.hpp"
@@ -85,6 +86,7 @@ struct Verdict {
     bool srec = true;                // every odd token a record of S0 to S9
     bool plain = true;               // every odd token hex digits alone
     bool pairs = true;               // every one of two digits
+    bool words = true;               // every one of four or eight digits, as dumps of 2- and 4-byte words
     bool long_run = false;           // one of more than 8 digits
     bool short_before = false;       // one of 8 or fewer before another token
     bool previous_short = false;
@@ -132,17 +134,23 @@ struct Verdict {
         srec = srec && looks_like_srec(first, token_size, tail_hex, "0123456789");
         plain = plain && looks_like_plain(first, tail_hex);
         pairs = pairs && token_size == 2;
+        words = words && (token_size == 4 || token_size == 8);
         long_run = long_run || token_size > 8;
         short_before = short_before || previous_short;
         previous_short = token_size <= 8;
         c_source.token(text, size);
     }
 
+    // At least one byte in 16 that is not text, and 8 of them; or from 16 bytes on, one
+    // in 8, since a small binary file holds few such bytes (examples/glyphs.bin: 5 of
+    // 32). Below 16 bytes a few stray ones may still be a listing's.
+    bool binary() const {
+        return (untext_bytes >= 8 && untext_bytes * 16 >= bytes) || (bytes >= 16 && untext_bytes * 8 >= bytes);
+    }
     // What the file plainly is and the option that reads it; empty when it may be a listing.
     std::string other_format() const {
         const std::string from = option_word("from") + " ";
-        if (untext_bytes >= 8 && untext_bytes * 16 >= bytes)
-            return "binary data, not a hex listing: read it with " + (hints_for_cmake() ? from + "binary" : "-b");
+        if (binary()) return binary_data();
         const bool only_odd = odd_tokens > 0 && !usual_token;
         if (only_odd && !shared_line && ihex)
             return "an Intel HEX image, not a hex listing: read it with " + from + "ihex";
@@ -150,8 +158,17 @@ struct Verdict {
             return "an S-record image, not a hex listing: read it with " + from + "srec";
         if (only_odd && plain && (pairs || (long_run && !short_before)))
             return "plain hex digits, not a hex listing: read it with " + from + "plain";
+        // A few such tokens may be a listing's; many are a dump (xxd -p -c2, od -An -tx4).
+        if (only_odd && plain && words && odd_tokens >= 16)
+            return "plain hex digits in words, not a hex listing: read it with " + from +
+                   "plain, but a word dump made with od -tx2 or -tx4 has the bytes of each word swapped: dump with "
+                   "od -tx1";
         if (c_source.plainly_c()) return "C source, not a hex listing: read it with " + from + "c";
         return {};
+    }
+    static std::string binary_data() {
+        return "binary data, not a hex listing: read it with " +
+               (hints_for_cmake() ? option_word("from") + " binary" : std::string("-b"));
     }
 };
 
@@ -160,12 +177,16 @@ struct ListingReader {
     ByteList& list;
     Warnings& warnings;
     bool strict;
+    const Range& range;        // --range: the warnings speak only of values it keeps
+    std::size_t position = 0;  // the current token's value's place in the list
 
     std::array<unsigned char, 24> head{};  // the first characters of the current token
     std::size_t token_size = 0;            // counts up to head.size() + 1, "longer than head"
     unsigned char last = 0;                // the token's latest character
     bool tail_starts_value = false;        // a further value past `head`
     bool tail_hex = true;                  // every character after the second a hex digit
+    bool tail_hex_before_last = true;      // the same without the latest character
+    bool dos_end = false;                  // the token ends the file with a DOS end-of-file (Ctrl-Z)
     std::uint64_t line = 1;
     std::uint64_t token_line = 1;
     int wide_wait = 0;  // tokens to go before the fast path tries a wide step again
@@ -224,8 +245,18 @@ struct ListingReader {
             return;
         }
         const unsigned char* const text = head.data();
-        const std::size_t size = kept();
-        verdict.token(text, size, token_size, tail_hex, token_line);
+        std::size_t size = kept();
+        if (dos_end) {
+            // DOS tools end a file with Ctrl-Z, glued to the last record or alone: not part of the text.
+            --verdict.bytes;
+            --verdict.untext_bytes;
+            if (token_size == 1) return;
+            const std::size_t before = token_size <= head.size() ? token_size - 1 : token_size;
+            size = std::min(size, before);
+            verdict.token(text, size, before, tail_hex_before_last, token_line);
+        } else {
+            verdict.token(text, size, token_size, tail_hex, token_line);
+        }
         // The hints judge by the kept characters alone, and take data records for S-records.
         const std::string_view kept_text(reinterpret_cast<const char*>(text), size);
         looks_like_ihex = looks_like_ihex || ::looks_like_ihex(kept_text, size, true);
@@ -249,6 +280,7 @@ struct ListingReader {
     // One oddity of the current token: a warning, or with --strict an error.
     template <typename Problem>
     void note(Oddity kind, const Problem& problem) {
+        if (position < range.start.value_or(0) || position >= range.end.value_or(~std::uint64_t{0})) return;
         if (strict) {
             fail(where() + " " + problem());
             return;
@@ -334,6 +366,7 @@ struct ListingReader {
             tail_hex = true;
             if (verdict.utf8_pending != 0) verdict.cut();  // whitespace ended a UTF-8 sequence
         }
+        tail_hex_before_last = tail_hex;
         tail_hex = tail_hex && (token_size < 2 || is_hex(c));
         verdict.byte(c);
         if (token_size < head.size()) {
@@ -366,7 +399,8 @@ struct ListingReader {
             const unsigned char c = *p++;
             if (byte_class[c] == space) {
                 if (token_size != 0) {
-                    *next = stored(finish_token(), static_cast<std::size_t>(next - first));
+                    position = static_cast<std::size_t>(next - first);
+                    *next = stored(finish_token(), position);
                     ++next;
                 }
                 token_size = 0;
@@ -400,14 +434,21 @@ struct ListingReader {
     }
 };
 
+// A file that is plainly something else, refused whole rather than warned about token by token.
+[[noreturn]] void refuse_as_other(const std::string& name, const std::string& other) {
+    refuse(name, 0, "this is " + other + " (or " + option_word("from") + " listing to read it as a listing anyway)");
+}
+
 }  // namespace
 
 void read_listing(const InputFile& in, const ReadOptions& options, Blob& blob, Warnings& warnings) {
     ByteList& list = blob.list;
-    ListingReader reader{in.name, list, warnings, options.strict};
+    ListingReader reader{in.name, list, warnings, options.strict, options.range};
     // A token with a value takes at least three characters and a separator, so a
     // quarter of the file's size bounds the count (and a block's room for the last).
-    if (in.size > 0) list.reserve(static_cast<std::size_t>(in.size / 4) + InputFile::block_size / 4 + 2);
+    if (in.size > 0)
+        list.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(in.size / 4, options.most_values)) +
+                     InputFile::block_size / 4 + 2);
     in.for_each_block([&](const unsigned char* p, const unsigned char* end, bool first) {
         const auto got = static_cast<std::size_t>(end - p);
         if (first && got >= 2 && ((p[0] == 0xff && p[1] == 0xfe) || (p[0] == 0xfe && p[1] == 0xff)))
@@ -416,9 +457,16 @@ void read_listing(const InputFile& in, const ReadOptions& options, Blob& blob, W
         reader.verdict.bytes += static_cast<std::uint64_t>(end - p);
         if (reader.failure.empty()) p = reader.take(p, end);
         if (!reader.failure.empty()) reader.look_through(p, end);
+        if (list.size() > options.most_values) refuse_past_most(in.name, options);
+        // An input of unknown size may not end (/dev/zero): binary data is refused once a megabyte shows it.
+        if (in.size == 0 && !options.format_given && reader.verdict.bytes >= std::uint64_t{1} << 20 &&
+            reader.verdict.binary())
+            refuse_as_other(in.name, Verdict::binary_data());
     });
     if (reader.token_size != 0) {
+        reader.dos_end = reader.last == 0x1a;
         if (reader.failure.empty()) {
+            reader.position = list.bytes.size();
             const int value = reader.finish_token();
             list.bytes.push_back(reader.stored(value, list.bytes.size()));
         } else {
@@ -426,10 +474,8 @@ void read_listing(const InputFile& in, const ReadOptions& options, Blob& blob, W
         }
     }
     if (reader.verdict.utf8_pending != 0) reader.verdict.cut();
-    // A file that is plainly something else is refused whole, rather than warned about token by token.
     if (const std::string other = options.format_given ? std::string() : reader.verdict.other_format(); !other.empty())
-        refuse(in.name, 0,
-               "this is " + other + " (or " + option_word("from") + " listing to read it as a listing anyway)");
+        refuse_as_other(in.name, other);
     if (!reader.failure.empty()) {
         throw std::invalid_argument(reader.failure + reader.hint());
     }

@@ -2,8 +2,10 @@
 // warnings and their lines.
 #include "messages.hpp"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
+#include <iterator>
 #include <stdexcept>
 
 #include "hex_digits.hpp"
@@ -62,11 +64,22 @@ std::size_t utf8_sequence(const unsigned char* p, std::size_t left, std::uint32_
     return 0;
 }
 
-// Characters that move the cursor, end the line or reorder what follows: a terminal
-// acts on them rather than showing them.
+// Characters that move the cursor, end the line or reorder what follows, and the
+// invisible format characters (Unicode's category Cf: marks, joiners, the byte order
+// mark, tags), which a terminal acts on or shows as nothing: two names that differ by
+// one would print alike. In rising order; each range's first and last included.
 bool is_control(std::uint32_t code) {
-    return code < 0x20 || (code >= 0x7f && code <= 0x9f) || (code >= 0x2028 && code <= 0x202e) ||
-           (code >= 0x2066 && code <= 0x2069);
+    static constexpr std::uint32_t ranges[][2] = {
+        {0x0000, 0x001f},   {0x007f, 0x009f},   {0x00ad, 0x00ad},   {0x0600, 0x0605},   {0x061c, 0x061c},
+        {0x06dd, 0x06dd},   {0x070f, 0x070f},   {0x0890, 0x0891},   {0x08e2, 0x08e2},   {0x180e, 0x180e},
+        {0x200b, 0x200f},   {0x2028, 0x202e},   {0x2060, 0x2064},   {0x2066, 0x206f},   {0xfeff, 0xfeff},
+        {0xfff9, 0xfffb},   {0x110bd, 0x110bd}, {0x110cd, 0x110cd}, {0x13430, 0x1343f}, {0x1bca0, 0x1bca3},
+        {0x1d173, 0x1d17a}, {0xe0000, 0xe007f},
+    };
+    if (code >= 0x20 && code < 0x7f) return false;  // printable ASCII, by far the commonest
+    const auto* const range =
+        std::find_if(std::begin(ranges), std::end(ranges), [&](const auto& each) { return code <= each[1]; });
+    return range != std::end(ranges) && code >= (*range)[0];
 }
 
 }  // namespace

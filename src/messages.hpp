@@ -25,7 +25,8 @@ struct Escaping {
 };
 // `text` as a message shows it, whatever it holds: printable characters as they stand;
 // each byte of a control character (C0, DEL, C1, the line and paragraph separators, the
-// bidirectional overrides), of invalid UTF-8, or outside ASCII where `how.utf8` is
+// bidirectional overrides) or of an invisible format character (Unicode's Cf: U+200B,
+// U+FEFF, U+00AD, the tags...), of invalid UTF-8, or outside ASCII where `how.utf8` is
 // false, as \xNN; cut after `how.most` characters with "...". Every byte a message
 // quotes from outside goes through it, so that the message stays one line that a
 // terminal only prints.

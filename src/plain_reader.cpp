@@ -1,7 +1,10 @@
 // Plain hex digits, as xxd -p, od -An -tx1 or a key file have them: two digits to a
 // byte, whitespace and line ends between the pairs. Anything else, or a run of digits
 // of odd length, is refused with its line and column.
+#include <algorithm>
+
 #include "firmware_image.hpp"
+#include "flash.hpp"
 #include "hexroll.hpp"
 #include "readers.hpp"
 
@@ -85,13 +88,16 @@ bool looks_like_plain(std::string_view text, bool rest_hex) {
     return firmware::all_hex(text) && rest_hex;
 }
 
-void read_plain(const InputFile& in, const ReadOptions& /*options*/, Blob& blob, Warnings& /*warnings*/) {
+void read_plain(const InputFile& in, const ReadOptions& options, Blob& blob, Warnings& /*warnings*/) {
     ByteList& list = blob.list;
-    if (in.size > 0) list.reserve(static_cast<std::size_t>(in.size / 2) + InputFile::block_size / 2 + 1);
+    if (in.size > 0)
+        list.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(in.size / 2, options.most_values)) +
+                     InputFile::block_size / 2 + 1);
     PlainReader reader{in.name, list};
     in.for_each_block([&](const unsigned char* p, const unsigned char* end, bool first) {
         if (first) p += utf8_mark_size(p, static_cast<std::size_t>(end - p));  // as before a key or a hex string
         reader.take(p, end);
+        if (list.size() > options.most_values) refuse_past_most(in.name, options);
     });
     if (reader.in_run) reader.end_run(reader.offset);
 }

@@ -3,6 +3,7 @@
 // with --from listing. And --from plain, against xxd on random layouts.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 
 #include "model.hpp"
@@ -86,6 +87,7 @@ TEST(OtherFormats, RefusedReadWithTheirOptionAndAsAListingOnRequest) {
     const std::string data = random_bytes(rng, 1024);
     std::string binary = random_bytes(rng, 4096);
     binary[0] = '\x01';  // not a UTF-16 byte order mark, which has a message of its own
+    const std::string glyphs = read_text(fs::path(HEXROLL_SOURCE_DIR) / "examples" / "glyphs.bin");
     std::string boot_bytes;
     for (const long long value : decode_values(read_text(fs::path(HEXROLL_SOURCE_DIR) / "examples" / "boot.c")))
         boot_bytes += static_cast<char>(value);
@@ -106,6 +108,7 @@ TEST(OtherFormats, RefusedReadWithTheirOptionAndAsAListingOnRequest) {
         {"xxd -p", "key.txt", xxd_plain(data), {"--from", "plain"}, data, as_plain},
         {"od -An -tx1", "dump.txt", od_bytes(data.substr(0, 100)), {"--from", "plain"}, data.substr(0, 100), as_plain},
         {"random bytes", "random.bin", binary, {"-b"}, binary, as_binary},
+        {"the shipped glyphs, 32 bytes", "glyphs.bin", glyphs, {"-b"}, glyphs, as_binary},
         {"zeros", "zeros.bin", std::string(1000, '\0'), {"-b"}, std::string(1000, '\0'), as_binary},
         {"an ELF executable", "exit", tiny_elf(), {"-b"}, tiny_elf(), as_binary},
         {"a C table",
@@ -219,6 +222,60 @@ TEST(Plain, AgreesWithXxdByteForByte) {
         EXPECT_TRUE(bytes == data);
     }
 #endif
+#endif
+}
+
+// Dumps of 2- and 4-byte words are not listings, however each token looks like one
+// without its prefix: refused naming --from plain, which reads the digits in the order
+// written, so od's words come out with their bytes swapped on a little-endian machine.
+TEST(Plain, WordDumpsAreRefusedAsListings) {
+#if !defined(HEXROLL_XXD) || !defined(HEXROLL_OD)
+    GTEST_SKIP() << "xxd or od not found";
+#else
+    std::mt19937 rng(35);
+    const std::string data = random_bytes(rng, 64);
+    const auto swapped = [&](std::size_t word) {
+        std::string bytes = data;
+        for (std::size_t at = 0; at < bytes.size(); at += word)
+            std::reverse(bytes.begin() + at, bytes.begin() + at + word);
+        return bytes;
+    };
+    const std::string refusal =
+        "An exception occured: in.txt: this is plain hex digits in words, not a hex listing: read it with --from "
+        "plain, but a word dump made with od -tx2 or -tx4 has the bytes of each word swapped: dump with od -tx1 (or "
+        "--from listing to read it as a listing anyway)\n";
+    const struct {
+        std::vector<std::string> dump;
+        std::string bytes;  // what --from plain reads from it
+    } cases[] = {
+        {{HEXROLL_XXD, "-p", "-c2", "data.bin"}, data},
+        {{HEXROLL_XXD, "-p", "-c4", "data.bin"}, data},
+        {{HEXROLL_OD, "-An", "-v", "-tx2", "data.bin"}, swapped(2)},
+        {{HEXROLL_OD, "-An", "-v", "-tx4", "data.bin"}, swapped(4)},
+    };
+    TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.dump[1] + " " + c.dump[2]);
+        for (const std::size_t size : {data.size(), std::size_t{28}}) {
+            write_text(dir / "data.bin", data.substr(0, size));
+            const Result written = run_process(dir.path, c.dump);
+            ASSERT_EQ(written.status, 0);
+            write_text(dir / "in.txt", written.out);
+            Result r = run_tool(dir.path, {"in.txt", "out.c"});
+            if (size == 28) {  // 14 or 7 words: a listing, warned about
+                EXPECT_EQ(r.status, 0) << shown(r);
+                EXPECT_NE(r.err.find("has no 0x prefix"), std::string::npos) << r.err;
+                continue;
+            }
+            EXPECT_EQ(r.status, failed);
+            EXPECT_EQ(r.err, lines(refusal));
+            r = run_tool(dir.path, {"--from", "plain", "in.txt", "out.c"});
+            ASSERT_EQ(r.status, 0) << shown(r);
+            std::string bytes;
+            for (const long long value : decode_values(read_text(dir / "out.c"))) bytes += static_cast<char>(value);
+            EXPECT_TRUE(bytes == c.bytes);
+        }
+    }
 #endif
 }
 

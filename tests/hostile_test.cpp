@@ -297,7 +297,7 @@ TEST(Hostile, UntrustedBytesInMessagesAreEscaped) {
     const std::string long_value(3000, 'v');
     const std::string cut = std::string(1024, 'v') + "...";
     // The edges of UTF-8: the first and last character of each lead byte's range, and
-    // the characters either side of the controls, up to the name's last byte; and just
+    // the characters either side of the controls and the format characters, up to the name's last byte; and just
     // past them: overlong forms, U+110000, C1 controls, the line separators and the
     // isolates, and sequences cut short by a byte that does not continue them or by the
     // name's end.
@@ -305,7 +305,7 @@ TEST(Hostile, UntrustedBytesInMessagesAreEscaped) {
         "~ "
         "\xc2\xa0\xdf\xbf\xe0\xa0\x80\xe0\xbf\xbf\xf0\xbf\xbf\xbf\xf4\x80\x80\x80\xe1\x80\x80\xec\xbf\xbf\xed\x80\x80"
         "\xed\x9f\xbf\xee\x80\x80\xef\xbf\xbf\xf0\x90"
-        "\x80\x80\xf1\x80\x80\x80\xf3\xbf\xbf\xbf\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xaa\xf4\x8f\xbf\xbf";
+        "\x80\x80\xf1\x80\x80\x80\xf3\xbf\xbf\xbf\xe2\x80\xa7\xe2\x80\xaf\xe2\x81\xa5\xe2\x81\xb0\xf4\x8f\xbf\xbf";
     const std::string past_utf8_edges =
         "\x1f\xc2\x80\xc2\x9f\xc1\x81\xe0\x9f\xbf\xf0\x8f\xbf\xbf\xf4\x90\x80\x80\xf5\x80\x80\x80\xe2\x80\xa8\xe2\x80"
         "\xae\xe2\x81\xa6\xe2\x81\xa9\xe1\x80"

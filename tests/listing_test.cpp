@@ -259,6 +259,13 @@ TEST(Listings, RefusalsSayWhatTheTokenIs) {
 // A file that is plainly another format, judged over all of it, is refused whole with
 // the option that reads it; one that only has odd tokens of those shapes, as a
 // listing may, keeps the warnings and errors above.
+// "0x40 0x40 ...": what a listing reads from `count` tokens "3f40".
+std::string values_of_words(int count) {
+    std::string values;
+    for (int i = 0; i < count; ++i) values += i == 0 ? "0x40" : " 0x40";
+    return values;
+}
+
 TEST(Listings, OtherFormatsAreRefusedWhole) {
     const auto refused = [](const std::string& listing, const std::string& what) {
         return Shape{
@@ -270,6 +277,9 @@ TEST(Listings, OtherFormatsAreRefusedWhole) {
     const std::string plain = "plain hex digits, not a hex listing: read it with --from plain";
     const std::string binary = "binary data, not a hex listing: read it with -b";
     const std::string c = "C source, not a hex listing: read it with --from c";
+    const std::string words =
+        "plain hex digits in words, not a hex listing: read it with --from plain, but a word dump made with od -tx2 "
+        "or -tx4 has the bytes of each word swapped: dump with od -tx1";
     const std::string no_prefix = "has no 0x prefix: its first two characters are skipped, giving ";
     const std::string digits = "has more digits than a byte: only ";
     std::string nuls_in_text(8, '\0');  // eight bytes that are not text, one in 16 of them
@@ -284,6 +294,15 @@ TEST(Listings, OtherFormatsAreRefusedWhole) {
              refused(" 3f 40 41\n 7e\n", plain),                                    // od -An -tx1
              refused("A0 B1 C2\n", plain),
              refused(std::string(8, '\0'), binary),
+             // A small file by proportion, from 16 bytes on: one byte in 8 that is not text.
+             refused(std::string("\x18<ff~ff\0|ff|ff|\0", 16), binary),
+             refused("0x01 0x02 0x03\x01\x02", binary),
+             refused(":10000000C29A03E0F2CF1124EFE5F8E0EEBFFCBF4F\r\n:00000001FF\x1a", ihex),  // DOS's end of file
+             refused(":00000001FF\r\n\x1a", ihex),
+             refused("S1070000C29A03E0A8\nS9030000FC\x1a", srec),
+             refused(repeated("3f40\n", 16), words),              // xxd -p -c2
+             refused(repeated(" 403f 4241\n", 8), words),         // od -An -tx2
+             refused(repeated("3f404142 43444546\n", 8), words),  // od -An -tx4
              refused(nuls_in_text, binary),
              refused(repeated("\xf5\x80\x80\x80\x01\x80\x80\x80", 2), binary),  // no lead bytes of UTF-8
              refused(repeated("\xc1\x80", 4), binary),                          // nor an overlong form's
@@ -313,6 +332,17 @@ TEST(Listings, OtherFormatsAreRefusedWhole) {
                        "0x23 is kept (and 1 more)\n"
                        "in.txt:1: warning: token \"01234567\" " +
                        no_prefix + "0x23 (and 1 more)\n"},
+             Shape{repeated("3f40\n", 15), 0, values_of_words(15),  // fewer than 16 words: a listing
+                   "in.txt:1: warning: token \"3f40\" " + no_prefix + "0x40 (and 14 more)\n"},
+             Shape{repeated("3f40\n", 16) + "3f4041\n", 0, values_of_words(17),  // not every one a word
+                   "in.txt:17: warning: token \"3f4041\" " + digits +
+                       "0x40 is kept\n"
+                       "in.txt:1: warning: token \"3f40\" " +
+                       no_prefix + "0x40 (and 16 more)\n"},
+             // One stray byte that is not text, in a small listing, or fewer than one in 8.
+             Shape{std::string("0x01 0x02 \0 0x03", 16), failed, "",
+                   "An exception occured: in.txt:1: token \"\\x00\" is too short" + rule + "\n"},
+             Shape{std::string("0x01\0 0x02", 10), 0, "0x01 0x02", ""},
              Shape{"3g 4h\n", failed, "",  // pairs, but not of hex digits
                    "An exception occured: in.txt:1: token \"3g\" has no value" + rule + "\n"},
              Shape{"0x01\n3f40\n", 0, "0x01 0x40", "in.txt:2: warning: token \"3f40\" " + no_prefix + "0x40\n"},
@@ -359,6 +389,34 @@ TEST(Listings, OtherFormatsAreRefusedWhole) {
                    "An exception occured: in.txt:1: token \"=\" is too short" + rule + as_c + "\n"},
          })
         expect_shape(s);
+}
+
+// With --range the warnings speak only of the values it keeps, --strict too.
+TEST(Listings, WarningsOnlyOfValuesTheRangeKeeps) {
+    const std::string listing = "0x01 3f40 0x02\nab12 0x3fq\n";
+    const std::string no_prefix = "has no 0x prefix: its first two characters are skipped, giving ";
+    const struct {
+        std::vector<std::string> options;
+        Shape shape;
+    } cases[] = {
+        {{"--range", "0:1"}, {listing, 0, "0x01", ""}},
+        {{"--range", "2:3"}, {listing, 0, "0x02", ""}},
+        {{"--strict", "--range", "2:3"}, {listing, 0, "0x02", ""}},
+        {{"--range", "1:4"},
+         {listing, 0, "0x40 0x02 0x12", "in.txt:1: warning: token \"3f40\" " + no_prefix + "0x40 (and 1 more)\n"}},
+        {{"--range", "3:"},
+         {listing, 0, "0x12 0x3f",
+          "in.txt:2: warning: token \"ab12\" " + no_prefix +
+              "0x12\n"
+              "in.txt:2: warning: token \"0x3fq\" has a letter after its value: read as 0x3f\n"}},
+        {{"--strict", "--range", "4:"},
+         {listing, failed, "",
+          "An exception occured: in.txt:2: token \"0x3fq\" has a letter after its value: read as 0x3f\n"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        expect_shape(c.shape, c.options);
+    }
 }
 
 // --from listing reads such a file as a listing, warnings and all.

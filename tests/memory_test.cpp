@@ -109,6 +109,37 @@ TEST(Memory, SizeLimitsAtTheirEdges) {
     }
 }
 
+// An input that can only give an array too large is refused once it passes twice the
+// largest hexroll makes, though it never ends; a listing of binary data once a megabyte shows it.
+TEST(Memory, EndlessInputsAreRefusedPastTheLargestArray) {
+    if (windows_tool()) GTEST_SKIP() << "no /dev/zero";
+    const std::string past = "An exception occured: /dev/zero: the input goes on past 33,554,432 values, more than ";
+    const struct {
+        std::vector<std::string> options;
+        std::string err;
+    } cases[] = {
+        {{"-b", "--compiler", "gcc"}, past + "AVR's flash holds (at most 16,777,216)\n"},
+        {{"-b", "--memory", "flash"}, past + "__flash holds (at most 32,768)\n"},
+        {{"--from", "plain", "--memory", "farflash"},
+         "An exception occured: /dev/zero:1: \"\\x00\" at column 1 is not a hex digit: plain hex is pairs of hex "
+         "digits and whitespace\n"},
+        {{},
+         "An exception occured: /dev/zero: this is binary data, not a hex listing: read it with -b (or --from listing "
+         "to read it as a listing anyway)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.options));
+        TempDir dir;
+        write_text(dir / "out.c", "old source");
+        std::vector<std::string> args = c.options;
+        args.insert(args.end(), {"/dev/zero", "out.c"});
+        const Result r = run_tool(dir.path, args);
+        EXPECT_EQ(r.status, failed);
+        EXPECT_EQ(r.err, lines(c.err));
+        EXPECT_EQ(read_text(dir / "out.c"), "old source");
+    }
+}
+
 // The README's recipe for compiling the output on a PC defines all three attributes
 // away, so that one command line takes whichever a blob uses.
 TEST(Memory, EveryFormCompilesOnAPc) {

@@ -87,12 +87,15 @@ inline std::string model_hint(const std::vector<std::string>& tokens) {
 
 // Whether `listing` (after any byte order mark) is plainly another format than a
 // listing, judged over the whole file; the refusal's middle part, or "" for a listing.
-// Binary data: at least 8 bytes, and one in 16, that are controls or out of place in
-// UTF-8. Firmware images: every line with tokens holds one record. Plain hex: tokens
-// of hex digits alone, all of two, or all but the last of more than 8. C: a "{"
+// A Ctrl-Z that ends the file (DOS's end of file) is left out first. Binary data: at
+// least 8 bytes, and one in 16, that are controls or out of place in UTF-8, or from 16
+// bytes on, one in 8. Firmware images: every line with tokens holds one record. Plain hex: tokens
+// of hex digits alone, all of two, or all but the last of more than 8, or 16 or more
+// all of 4 or 8 (a word dump). C: a "{"
 // right after a "=" (an initializer's start, across tokens too), or #define or #include
 // with braces, in the first 24 characters of the tokens of other shapes than the usual.
-inline std::string model_other_format(const std::string& listing) {
+inline std::string model_other_format(std::string listing) {
+    if (!listing.empty() && listing.back() == '\x1a') listing.pop_back();
     std::size_t untext = 0;
     for (std::size_t at = 0; at < listing.size();) {
         const auto c = static_cast<unsigned char>(listing[at]);
@@ -110,7 +113,8 @@ inline std::string model_other_format(const std::string& listing) {
         untext += !text;
         ++at;
     }
-    if (untext >= 8 && untext * 16 >= listing.size()) return "binary data, not a hex listing: read it with -b";
+    if ((untext >= 8 && untext * 16 >= listing.size()) || (listing.size() >= 16 && untext * 8 >= listing.size()))
+        return "binary data, not a hex listing: read it with -b";
 
     static const std::regex usual("0[xX][0-9a-fA-F]{2}[^0-9a-zA-Z]?");
     std::vector<std::vector<std::string>> rows;  // the tokens of each line that has some
@@ -121,7 +125,7 @@ inline std::string model_other_format(const std::string& listing) {
         for (std::string word; words >> word;) row.push_back(word);
         if (!row.empty()) rows.push_back(row);
     }
-    bool usual_token = false, one_a_line = true, ihex = true, srec = true, plain = true, pairs = true;
+    bool usual_token = false, one_a_line = true, ihex = true, srec = true, plain = true, pairs = true, words = true;
     bool long_run = false, short_before = false, directive = false, braces = false;
     std::vector<std::string> odd;
     std::string kept;  // the odd tokens' first characters, a space for each usual one
@@ -146,6 +150,7 @@ inline std::string model_other_format(const std::string& listing) {
         srec = srec && std::regex_match(token, record_srec);
         plain = plain && std::regex_match(token, digits);
         pairs = pairs && token.size() == 2;
+        words = words && (token.size() == 4 || token.size() == 8);
         long_run = long_run || token.size() > 8;
         short_before = short_before || (i + 1 < odd.size() && token.size() <= 8);
         const std::string head = token.substr(0, 24);
@@ -157,6 +162,9 @@ inline std::string model_other_format(const std::string& listing) {
     if (only_odd && one_a_line && srec) return "an S-record image, not a hex listing: read it with --from srec";
     if (only_odd && plain && (pairs || (long_run && !short_before)))
         return "plain hex digits, not a hex listing: read it with --from plain";
+    if (only_odd && plain && words && odd.size() >= 16)
+        return "plain hex digits in words, not a hex listing: read it with --from plain, but a word dump made with "
+               "od -tx2 or -tx4 has the bytes of each word swapped: dump with od -tx1";
     if (kept.find("={") != std::string::npos || (directive && braces))
         return "C source, not a hex listing: read it with --from c";
     return "";
