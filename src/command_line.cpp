@@ -54,21 +54,23 @@ std::string take_format(Settings& settings, const std::string& value) {
         }
     }
     return "hexroll: unknown format \"" + printable(value) + "\" for " + option_word("from") +
-           ": choose listing, binary, c, ihex, srec, plain or image";
+           ": choose listing, binary, c, ihex, srec or plain";
 }
 
 std::string take_pixels(Settings& settings, const std::string& value) {
     settings.read.pixels.format = pixel_format_named(value);
     if (settings.read.pixels.format == nullptr)
-        return "hexroll: unknown pixel format \"" + printable(value) + "\" for " + option_word("pixels") +
-               ": choose " + pixel_format_names();
+        return "hexroll: unknown pixel format \"" + printable(value) + "\" for " + option_word("pixels") + ": choose " +
+               pixel_format_names();
     return {};
 }
 
 std::string take_threshold(Settings& settings, const std::string& value) {
-    const bool good = !value.empty() && value.size() <= 3 && value.find_first_not_of("0123456789") == std::string::npos &&
-                      std::stoi(value) <= 255;
-    if (!good) return "hexroll: " + option_word("threshold") + " takes a grey level, 0 to 255, not \"" + printable(value) + "\"";
+    const bool good = !value.empty() && value.size() <= 3 &&
+                      value.find_first_not_of("0123456789") == std::string::npos && std::stoi(value) <= 255;
+    if (!good)
+        return "hexroll: " + option_word("threshold") + " takes a grey level, 0 to 255, not \"" + printable(value) +
+               "\"";
     settings.read.pixels.threshold = static_cast<unsigned>(std::stoi(value));
     return {};
 }
@@ -82,7 +84,8 @@ std::string take_background(Settings& settings, const std::string& value) {
     }
     const std::size_t digits = value.rfind('#', 0) == 0 ? 1 : value.rfind("0x", 0) == 0 ? 2 : 0;
     const std::string hex = value.substr(digits);
-    if (digits == 0 || hex.size() != 6 || !std::all_of(hex.begin(), hex.end(), [](char c) { return digit_value(c) < 16; }))
+    if (digits == 0 || hex.size() != 6 ||
+        !std::all_of(hex.begin(), hex.end(), [](char c) { return digit_value(c) < 16; }))
         return "hexroll: " + option_word("background") + " takes black, white or #RRGGBB (#FFFFFF), not \"" +
                printable(value) + "\"";
     for (std::size_t c = 0; c < 3; ++c)

@@ -210,8 +210,8 @@ std::vector<unsigned char> draw_pixels(const unsigned char* bytes, std::size_t w
                 at[1] = static_cast<unsigned char>((v >> 2 & 7) * 255 / 7);
                 at[2] = static_cast<unsigned char>((v & 3) * 85);
             } else {
-                const unsigned v = kind == Kind::rgb565 ? bytes[2 * i] << 8 | bytes[2 * i + 1]
-                                                        : bytes[2 * i + 1] << 8 | bytes[2 * i];
+                const unsigned v =
+                    kind == Kind::rgb565 ? bytes[2 * i] << 8 | bytes[2 * i + 1] : bytes[2 * i + 1] << 8 | bytes[2 * i];
                 at[0] = static_cast<unsigned char>((v >> 11) * 255 / 31);
                 at[1] = static_cast<unsigned char>((v >> 5 & 63) * 255 / 63);
                 at[2] = static_cast<unsigned char>((v & 31) * 255 / 31);
