@@ -1,5 +1,5 @@
-// The decoder and the encoder of images, compiled here once: stb_image, limited to PNG,
-// BMP and netpbm, read from memory (no stdio), its allocations bounded; stb_image_write
+// The decoder and the encoder of images, compiled here once: stb_image, limited to PNG
+// and BMP, read from memory (no stdio), its allocations bounded, and netpbm read here; stb_image_write
 // for the preview's PNG. Without them (HEXROLL_IMAGES undefined) every call says so.
 #include "image_codec.hpp"
 
@@ -33,7 +33,6 @@ void* bounded_realloc(void* at, std::size_t size) {
 #define STBI_FREE(at) std::free(at)
 #define STBI_ONLY_PNG
 #define STBI_ONLY_BMP
-#define STBI_ONLY_PNM
 #define STBI_NO_STDIO
 #define STBI_NO_LINEAR
 #define STBI_NO_HDR
@@ -60,9 +59,11 @@ bool image_support() {
 
 namespace {
 
-// PBM (P1, P4) and the text forms of PGM and PPM (P2, P3), which stb_image leaves out:
-// a header of whitespace-separated numbers (# starts a comment to the line's end), then
-// the samples, as numbers or, for P4, 8 pixels a byte, each row padded, 1 black.
+// netpbm is read here: stb_image leaves PBM and the text forms out, and overruns its
+// buffer on 16-bit binary ones. A header of whitespace-separated numbers (# starts a
+// comment to the line's end), one whitespace, then the samples: numbers (P1 to P3),
+// bytes (P5, P6; two, high byte first, past a maximum of 255), or for P4 8 pixels a
+// byte, each row padded; in PBM, 1 is black.
 struct Netpbm {
     const unsigned char* at;
     const unsigned char* end;
@@ -81,31 +82,36 @@ struct Netpbm {
     }
 };
 
-bool plain_netpbm(const unsigned char* data, std::size_t size) {
-    return size >= 2 && data[0] == 'P' && data[1] >= '1' && data[1] <= '4';
+bool fail(ImageSize& image, const char* why) {
+    image.failure = why;
+    return false;
 }
 
-// The size (with `rgba` null) or the pixels of a P1 to P4 file.
+bool plain_netpbm(const unsigned char* data, std::size_t size) {
+    return size >= 2 && data[0] == 'P' && data[1] >= '1' && data[1] <= '6';
+}
+
+// The size (with `rgba` null) or the pixels of a netpbm file.
 bool read_netpbm(const unsigned char* data, std::size_t size, ImageSize& image, std::vector<unsigned char>* rgba) {
     const char kind = static_cast<char>(data[1]);
     Netpbm in{data + 2, data + size};
     std::size_t top = 1;
     if (!in.number(image.width) || !in.number(image.height) || (kind != '1' && kind != '4' && !in.number(top)) ||
         image.width == 0 || image.height == 0 || top == 0) {
-        image.failure = "bad netpbm header";
-        return false;
+        return fail(image, "bad netpbm header");
     }
     if (rgba == nullptr) return true;
     if (image.width * image.height > largest_picture) {
-        image.failure = "too large";
-        return false;
+        return fail(image, "too large");
     }
     rgba->assign(image.width * image.height * 4, 255);
-    if (kind == '4') ++in.at;  // the one whitespace before the bits
-    const std::size_t row = (image.width + 7) / 8;
-    if (kind == '4' && (in.at > in.end || static_cast<std::size_t>(in.end - in.at) < row * image.height)) {
-        image.failure = "file too short";
-        return false;
+    const bool bytes = kind >= '4';
+    if (bytes) ++in.at;  // the one whitespace before the bytes
+    const std::size_t channels = kind == '3' || kind == '6' ? 3 : 1;
+    const std::size_t sample_size = top > 255 ? 2 : 1;
+    const std::size_t row = kind == '4' ? (image.width + 7) / 8 : image.width * channels * sample_size;
+    if (bytes && (in.at > in.end || static_cast<std::size_t>(in.end - in.at) < row * image.height)) {
+        return fail(image, "file too short");
     }
     for (std::size_t i = 0; i < image.width * image.height; ++i) {
         unsigned char* const pixel = &(*rgba)[4 * i];
@@ -113,18 +119,24 @@ bool read_netpbm(const unsigned char* data, std::size_t size, ImageSize& image, 
         if (kind == '4') {
             const std::size_t x = i % image.width;
             sample[0] = (in.at[i / image.width * row + x / 8] >> (7 - x % 8) & 1) != 0 ? 0 : 1;
+        } else if (bytes) {
+            for (std::size_t c = 0; c < channels; ++c) {
+                const unsigned char* const at = in.at + (i * channels + c) * sample_size;
+                sample[c] = sample_size == 2 ? static_cast<std::size_t>(at[0] << 8 | at[1]) : at[0];
+                if (sample[c] > top) return fail(image, "bad sample");
+            }
         } else {
-            for (std::size_t c = 0; c < (kind == '3' ? 3U : 1U); ++c) {
+            for (std::size_t c = 0; c < channels; ++c) {
                 if (kind == '1') {  // digits need no space between them
                     while (in.at < in.end && *in.at != '0' && *in.at != '1') ++in.at;
-                    if (in.at == in.end) return image.failure = "file too short", false;
+                    if (in.at == in.end) return fail(image, "file too short");
                     sample[c] = *in.at++ == '1' ? 0 : 1;
                 } else if (!in.number(sample[c]) || sample[c] > top) {
-                    return image.failure = "bad sample", false;
+                    return fail(image, "bad sample");
                 }
             }
         }
-        if (kind != '3') sample[1] = sample[2] = sample[0];
+        if (channels == 1) sample[1] = sample[2] = sample[0];
         for (std::size_t c = 0; c < 3; ++c) pixel[c] = static_cast<unsigned char>((sample[c] * 255 + top / 2) / top);
     }
     return true;
