@@ -1,5 +1,6 @@
 # hexroll_add_blob(TARGET NAME name INPUT file [HEADER file] [FROM format] [ARRAY name]
 #                  [ELEMENT_SIZE n] [BIG_ENDIAN] [DEFINE macro...] [UNDEFINE name...]
+#                  [PIXELS format] [THRESHOLD n] [INVERT] [BACKGROUND color] [DITHER]
 #                  [FILL byte] [RANGE start:end] [PAD_TO n] [CRC algorithm] [CRC_APPEND le|be]
 #                  [MEMORY memory] [COMPILER iar|gcc] [TYPE type] [SECTION name]
 #                  [ADDRESS address] [KEEP] [ALIGN n] [EOL lf|crlf|native] [STRICT])
@@ -32,6 +33,11 @@ function(hexroll_blob_options result)
     "BIG_ENDIAN flag --big-endian"
     "DEFINE list --define"
     "UNDEFINE list --undefine"
+    "PIXELS value --pixels"
+    "THRESHOLD value --threshold"
+    "INVERT flag --invert"
+    "BACKGROUND value --background"
+    "DITHER flag --dither"
     "FILL value --fill"
     "RANGE value --range"
     "PAD_TO value --pad-to"

@@ -14,6 +14,8 @@
 #include "c/words.hpp"
 #include "crc.hpp"
 #include "flash.hpp"
+#include "image_codec.hpp"
+#include "pixels.hpp"
 #include "value_type.hpp"
 
 const char* const usage_line = "Syntax: hexroll [infile] [outfile]";
@@ -34,12 +36,16 @@ struct Option {
 };
 
 std::string take_format(Settings& settings, const std::string& value) {
-    static const std::array<std::pair<const char*, Format>, 6> formats = {{{"listing", Format::listing},
+    static const std::array<std::pair<const char*, Format>, 7> formats = {{{"listing", Format::listing},
                                                                            {"binary", Format::binary},
                                                                            {"c", Format::c},
                                                                            {"ihex", Format::ihex},
                                                                            {"srec", Format::srec},
-                                                                           {"plain", Format::plain}}};
+                                                                           {"plain", Format::plain},
+                                                                           {"image", Format::image}}};
+    if (value == "image" && !image_support())
+        return "hexroll: " + option_word("from") +
+               " image: this hexroll was built without its image decoder (stb_image, Debian's libstb-dev)";
     for (const auto& [word, format] : formats) {
         if (value == word) {
             settings.format = format;
@@ -49,6 +55,42 @@ std::string take_format(Settings& settings, const std::string& value) {
     }
     return "hexroll: unknown format \"" + printable(value) + "\" for " + option_word("from") +
            ": choose listing, binary, c, ihex, srec or plain";
+}
+
+std::string take_pixels(Settings& settings, const std::string& value) {
+    settings.read.pixels.format = pixel_format_named(value);
+    if (settings.read.pixels.format == nullptr)
+        return "hexroll: unknown pixel format \"" + printable(value) + "\" for " + option_word("pixels") + ": choose " +
+               pixel_format_names();
+    return {};
+}
+
+std::string take_threshold(Settings& settings, const std::string& value) {
+    const bool good = !value.empty() && value.size() <= 3 &&
+                      value.find_first_not_of("0123456789") == std::string::npos && std::stoi(value) <= 255;
+    if (!good)
+        return "hexroll: " + option_word("threshold") + " takes a grey level, 0 to 255, not \"" + printable(value) +
+               "\"";
+    settings.read.pixels.threshold = static_cast<unsigned>(std::stoi(value));
+    return {};
+}
+
+// black, white, or #RRGGBB (0xRRGGBB).
+std::string take_background(Settings& settings, const std::string& value) {
+    std::array<unsigned char, 3>& colour = settings.read.pixels.background;
+    if (value == "black" || value == "white") {
+        colour.fill(value == "black" ? 0 : 255);
+        return {};
+    }
+    const std::size_t digits = value.rfind('#', 0) == 0 ? 1 : value.rfind("0x", 0) == 0 ? 2 : 0;
+    const std::string hex = value.substr(digits);
+    if (digits == 0 || hex.size() != 6 ||
+        !std::all_of(hex.begin(), hex.end(), [](char c) { return digit_value(c) < 16; }))
+        return "hexroll: " + option_word("background") + " takes black, white or #RRGGBB (#FFFFFF), not \"" +
+               printable(value) + "\"";
+    for (std::size_t c = 0; c < 3; ++c)
+        colour[c] = static_cast<unsigned char>(digit_value(hex[2 * c]) * 16 + digit_value(hex[2 * c + 1]));
+    return {};
 }
 
 std::string take_element_size(Settings& settings, const std::string& value) {
@@ -241,7 +283,7 @@ std::string take_undefine(Settings& settings, const std::string& value) {
 }
 
 // clang-format off
-const std::array<Option, 25> options = {{
+const std::array<Option, 30> options = {{
     {'n', "name", "NAME", "name the pointer NAME and the array NAME_ (default: the C\n"
                           "array's name, else packed)",
      [](Settings& s, const std::string& v) { s.name = v; return std::string(); }},
@@ -249,7 +291,8 @@ const std::array<Option, 25> options = {{
                           "NAME_ADDRESS for a firmware image)",
      [](Settings& s, const std::string& v) { s.header = v; return std::string(); }},
     {'f', "from", "FORMAT", "how INFILE reads: listing (default), binary, c, ihex,\n"
-                            "srec, plain (hex digits without 0x, as xxd -p writes)",
+                            "srec, plain (hex digits without 0x, as xxd -p writes),\n"
+                            "image (PNG, BMP, PBM, PGM, PPM)",
      take_format},
     {'b', "binary", nullptr, "the same as --from binary: each byte is one value",
      [](Settings& s, const std::string&) { s.format = Format::binary; s.read.format_given = true; return std::string(); }},
@@ -269,6 +312,21 @@ const std::array<Option, 25> options = {{
     {'U', "undefine", "NAME", "with --from c: read NAME as undefined where the file\n"
                               "decides by it without defining it",
      take_undefine},
+    {0, "pixels", "FORMAT", "with --from image: how the pixels are packed: mono,\n"
+                            "mono-lsb, mono-pages, gray4, rgb565, rgb565le, rgb332\n"
+                            "or rgb888",
+     take_pixels},
+    {0, "threshold", "N", "with a one-bit --pixels: grey at or above N (0 to 255,\n"
+                          "default 128) is a lit pixel, a 1",
+     take_threshold},
+    {0, "invert", nullptr, "with --from image: every pixel's bits flipped",
+     [](Settings& s, const std::string&) { s.read.pixels.invert = true; return std::string(); }},
+    {0, "background", "COLOR", "with --from image: what transparent pixels show: black\n"
+                               "(default), white or #RRGGBB",
+     take_background},
+    {0, "dither", nullptr, "with a one-bit or gray4 --pixels: spread each pixel's\n"
+                           "rounding to its neighbours (Floyd-Steinberg)",
+     [](Settings& s, const std::string&) { s.read.pixels.dither = true; return std::string(); }},
     {0, "fill", "BYTE", "with --from ihex or srec, or --pad-to: the value of\n"
                         "the gaps and the padding (default 0xff)",
      take_fill},
@@ -540,6 +598,25 @@ struct Parser {
         return {};
     }
 
+    // The options that only an image reads, given with another input or a format they
+    // do not change.
+    std::string image_mismatch() const {
+        const std::array<const char*, 5> image_only = {"pixels", "threshold", "invert", "background", "dither"};
+        const auto* const stray =
+            std::find_if(image_only.begin(), image_only.end(), [&](const char* word) { return was_given(word); });
+        if (stray != image_only.end() && result.settings.format != Format::image)
+            return "hexroll: " + option_word(*stray) + " goes with " + option_word("from") + " image";
+        const PixelFormat* format = result.settings.read.pixels.format;
+        const bool colour = format != nullptr && format->kind >= PixelFormat::Kind::rgb565;
+        const bool grey = format != nullptr && format->kind == PixelFormat::Kind::gray4;
+        if (was_given("threshold") && (colour || grey))
+            return "hexroll: " + option_word("threshold") + " goes with a one-bit " + option_word("pixels") +
+                   ": mono, mono-lsb or mono-pages";
+        if (was_given("dither") && colour)
+            return "hexroll: " + option_word("dither") + " goes with a one-bit or gray4 " + option_word("pixels");
+        return {};
+    }
+
     // Options that only one kind of input reads, or one compiler's output: with
     // another, they would be silently ignored.
     std::string mismatch() const {
@@ -558,6 +635,7 @@ struct Parser {
                         ? ", or a " + option_word("type") + " of 2 bytes or more"
                         : "");
         if (std::string problem = layout_mismatch(); !problem.empty()) return problem;
+        if (std::string problem = image_mismatch(); !problem.empty()) return problem;
         if (was_given("fill") && format != Format::ihex && format != Format::srec && !was_given("pad-to"))
             return "hexroll: " + option_word("fill") + " goes with " + from + " ihex or " + from + " srec, or with " +
                    option_word("pad-to");

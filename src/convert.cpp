@@ -1,4 +1,4 @@
-// The conversion: read (listing, bytes, C, Intel HEX, S-records or plain hex -> byte
+// The conversion: read (listing, bytes, C, Intel HEX, S-records, plain hex or an image -> byte
 // list) -> range, padding, CRC -> the names and the size check; then the outputs.
 #include "convert.hpp"
 
@@ -22,13 +22,14 @@ struct FormatReader {
     Reader read;  // cppcheck-suppress unusedStructMember ; called through the table, below
 };
 
-const std::array<FormatReader, 6> readers = {{
+const std::array<FormatReader, 7> readers = {{
     {Format::listing, read_listing},
     {Format::binary, read_binary},
     {Format::c, read_c},
     {Format::ihex, read_ihex},
     {Format::srec, read_srec},
     {Format::plain, read_plain},
+    {Format::image, read_image},
 }};
 
 }  // namespace
@@ -57,6 +58,7 @@ Form form_of(const Settings& settings, const Blob& blob) {
     if (settings.read.memory != nullptr) form.memory = settings.read.memory->attribute;
     form.address = origin.address;
     form.crc = blob.crc;
+    form.picture = origin.picture;
     form.compiler = settings.compiler;
     form.layout = layout_of(settings, origin);
     return form;

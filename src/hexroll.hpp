@@ -15,6 +15,9 @@
 //   ihex_reader.cpp     an Intel HEX image -> byte list
 //   srec_reader.cpp     an S-record image -> byte list
 //   plain_reader.cpp    plain hex digits (xxd -p) -> byte list
+//   image_reader.cpp    a PNG, BMP or netpbm picture -> byte list, packed as --pixels says
+//   image_codec.cpp     the image decoder and the preview's encoder (stb_image), bounded
+//   pixels.cpp          the pixel formats: a picture packed, and drawn back (pixels.hpp)
 //   firmware_image.cpp  what those two share: lines, record checks, the image laid out
 //   image_options.cpp   what every input gets after reading: --range, --pad-to, --crc
 //   flash.cpp           the flash memories, their limits and the size check (flash.hpp)
@@ -48,6 +51,7 @@
 
 #include "hex_digits.hpp"
 #include "messages.hpp"
+#include "pixels.hpp"
 #include "value_type.hpp"
 
 // Written line ends are the host's: CR LF on Windows, as its tools expect.
@@ -126,7 +130,7 @@ struct ByteList {
 };
 
 // How INFILE is read (--from).
-enum class Format { listing, binary, c, ihex, srec, plain };
+enum class Format { listing, binary, c, ihex, srec, plain, image };
 
 // Which compiler the output is for (--compiler).
 enum class Compiler { iar, gcc };
@@ -156,6 +160,7 @@ struct ReadOptions {
     // The most values a reader holds: past them the array can only be refused
     // (--compiler gcc, --memory), so the input is refused there, though it may not end.
     std::uint64_t most_values = ~std::uint64_t{0};
+    PixelOptions pixels;                    // --pixels, --threshold, --invert, --background, --dither
 };
 
 // How the output lays its values out and where it places them (--type, --section,
@@ -185,8 +190,16 @@ struct Settings {
     ArrayLayout layout;
 };
 
+// A picture's size and the format its pixels are packed in.
+struct Picture {
+    std::size_t width;
+    std::size_t height;
+    const PixelFormat* format;
+};
+
 // What an input tells about itself besides its values.
 struct Origin {
+    std::optional<Picture> picture;           // an image's size and its pixels' format
     std::string array_name;                   // a C array's name, which the output takes without -n
     std::optional<std::uint32_t> address;     // a firmware image's lowest address
     const ValueType* element_type = nullptr;  // a C array's declared integer type, for --type auto
@@ -214,6 +227,7 @@ struct Form {
     std::string memory = "__hugeflash";    // the memory attribute (IAR's form only)
     std::optional<std::uint32_t> address;  // a firmware image's lowest address, for the header
     std::optional<Checksum> crc;           // --crc
+    std::optional<Picture> picture;        // an image's, for the header
     Compiler compiler = Compiler::iar;
     ArrayLayout layout;  // its type resolved: never auto
 };

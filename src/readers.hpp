@@ -24,6 +24,8 @@ void read_ihex(const InputFile& in, const ReadOptions& options, Blob& blob, Warn
 void read_srec(const InputFile& in, const ReadOptions& options, Blob& blob, Warnings& warnings);
 // plain_reader.cpp
 void read_plain(const InputFile& in, const ReadOptions& options, Blob& blob, Warnings& warnings);
+// image_reader.cpp: options.pixels packs the picture; blob.origin.picture says its size.
+void read_image(const InputFile& in, const ReadOptions& options, Blob& blob, Warnings& warnings);
 
 // The format tests, over one whitespace-separated token of `size` characters whose
 // first characters are `text`; those past `text` are taken as hex digits when

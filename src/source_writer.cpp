@@ -133,6 +133,13 @@ Output header_output(const std::string& name, std::size_t count, const Form& for
     const ValueType& type = *form.layout.type;
     if (&type != plain_char)  // the elements, where they are not the bytes
         header.push_back("#define " + names.count_macro() + " " + dialect.size_literal(count / type.size));
+    if (form.picture) {  // an image's size and how its pixels are packed
+        const Picture& picture = *form.picture;
+        header.insert(header.end(), {"/* " + names.macro + "_WIDTH x " + names.macro + "_HEIGHT pixels, " +
+                                         picture.format->name + ": " + picture.format->what + " */",
+                                     "#define " + names.macro + "_WIDTH " + dialect.size_literal(picture.width),
+                                     "#define " + names.macro + "_HEIGHT " + dialect.size_literal(picture.height)});
+    }
     if (form.address)  // a firmware image's place in the other chip: 0x1F800UL
         header.push_back("#define " + names.macro + "_ADDRESS " + hex_text(*form.address, 1, true) + "UL");
     if (form.crc) {

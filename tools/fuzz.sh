@@ -2,7 +2,7 @@
 # Fuzzes hexroll with libFuzzer (under AddressSanitizer and UndefinedBehaviorSanitizer)
 # for a chosen number of seconds, 300 when none is given, one target: "bounded" (the
 # listing reader, the default), "portable" (its byte-at-a-time path alone), "firmware"
-# (Intel HEX and S-records) or "c" (--from c):
+# (Intel HEX and S-records), "c" (--from c) or "image" (--from image):
 #   bash tools/fuzz.sh 3600
 #   bash tools/fuzz.sh 3600 portable
 # New inputs that reach new code go to build-sanitize/tests/fuzz-corpus-TARGET; a crash,
@@ -16,7 +16,8 @@ case "$target" in
   bounded | portable) seeds=tests/fuzz/corpus ;;
   firmware) seeds="examples tests/fuzz/firmware_corpus" ;;
   c) seeds=tests/fuzz/c_corpus ;;
-  *) echo "fuzz.sh: no fuzz target \"$target\" (bounded, portable, firmware or c)" >&2; exit 2 ;;
+  image) seeds=tests/fuzz/image_corpus ;;
+  *) echo "fuzz.sh: no fuzz target \"$target\" (bounded, portable, firmware, c or image)" >&2; exit 2 ;;
 esac
 root="$(cd "$(dirname "$0")/.." && pwd)"
 CXX=clang++ cmake -S "$root" -B "$root/build-sanitize" -DCMAKE_BUILD_TYPE=RelWithDebInfo \

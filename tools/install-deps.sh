@@ -22,6 +22,7 @@ rows=(
   "groff-base groff" "gzip gzip"                                        # the man page: checked, compressed, rendered as text
   "gcc-avr avr-gcc" "avr-libc /usr/lib/avr/include/avr/io.h" "binutils-avr avr-objcopy"  # --from c against AVR's types
   "simavr simavr"                                                       # blobs for avr-gcc and their CRCs checked on an AVR
+  "libstb-dev /usr/include/stb/stb_image.h" "python3-pil /usr/lib/python3/dist-packages/PIL"  # images: the decoder, the model
   "lintian lintian" "dpkg-dev dpkg-shlibdeps"                           # checking the .deb, its library dependencies
 )
 present() {  # present FILE-OR-COMMAND

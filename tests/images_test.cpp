@@ -1,0 +1,111 @@
+// --from image as a user meets it: the header's picture macros, and the refusals, each
+// one line naming the file and leaving the output alone. The pixel formats themselves
+// are held to a model in images/model.py.
+#include <gtest/gtest.h>
+
+#include "model.hpp"
+#include "tool.hpp"
+
+namespace {
+
+std::string from_hex(const std::string& hex) {
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// A 1 x 1 grey PNG, its pixel 0.
+const std::string tiny_png = from_hex(
+    "89504e470d0a1a0a0000000d49484452000000010000000108000000003a7e9b550000000a49444154789c636000000002000148afa471"
+    "0000000049454e44ae426082");
+
+bool reads_images(const fs::path& dir) {
+    write_text(dir / "probe.png", tiny_png);
+    return run_tool(dir, {"--from", "image", "--pixels", "mono", "probe.png", "probe.c"}).status == 0;
+}
+
+// A 3 x 2 grey picture, rows 0 200 90 and 255 127 128: mono gives 0x40 and 0xa0.
+TEST(Images, HeaderNamesTheSizeAndThePixelFormat) {
+    TempDir dir;
+    if (!reads_images(dir.path)) GTEST_SKIP() << "this hexroll reads no images";
+    write_text(dir / "logo.pgm", std::string("P5 3 2 255\n\x00\xc8\x5a\xff\x7f\x80", 17));
+    for (const std::string compiler : {"iar", "gcc"}) {
+        SCOPED_TRACE(compiler);
+        const Result r = run_tool(dir.path, {"--from", "image", "--pixels", "mono", "--compiler", compiler, "-n",
+                                             "logo", "--header", "logo.h", "logo.pgm", "logo.c"});
+        ASSERT_EQ(r.status, 0) << shown(r);
+        if (compiler == "iar") {
+            EXPECT_EQ(decode_values(read_text(dir / "logo.c")), (std::vector<long long>{0x40, 0xa0}));
+        }
+        const std::string u = compiler == "gcc" ? "UL" : "";
+        EXPECT_NE(read_text(dir / "logo.h")
+                      .find(lines("#define LOGO_SIZE 2" + u +
+                                  "\n/* LOGO_WIDTH x LOGO_HEIGHT pixels, mono: 1 bit per pixel, rows top to bottom, "
+                                  "each row padded to a byte, most significant bit leftmost */\n#define LOGO_WIDTH 3" +
+                                  u + "\n#define LOGO_HEIGHT 2" + u + "\n")),
+                  std::string::npos)
+            << read_text(dir / "logo.h");
+    }
+}
+
+TEST(Images, RefusalsNameTheFileAndLeaveTheOutput) {
+    TempDir dir;
+    if (!reads_images(dir.path)) GTEST_SKIP() << "this hexroll reads no images";
+    std::string damaged = tiny_png;
+    damaged[41] = '\x00';  // the compressed pixels' header
+    const struct {
+        std::string input;
+        std::vector<std::string> options;
+        std::string error;  // the start of standard error
+    } cases[] = {
+        {"0x01, 0x02\n", {"--pixels", "mono"}, "An exception occured: in: this is not a PNG, BMP or netpbm image\n"},
+        {tiny_png.substr(0, 30), {"--pixels", "mono"}, "An exception occured: in: damaged PNG image: "},
+        {damaged, {"--pixels", "mono"}, "An exception occured: in: damaged PNG image: "},
+        {"P5\n4096 2048\n255\n",
+         {"--pixels", "mono"},
+         "An exception occured: in: an image of 4,096 x 2,048 pixels is larger than the 4,194,304 pixels hexroll "
+         "reads\n"},
+        {tiny_png,
+         {},
+         "An exception occured: in: an image needs --pixels FORMAT: mono, mono-lsb, mono-pages, gray4, rgb565, "
+         "rgb565le, rgb332 or rgb888\n"},
+        {tiny_png,
+         {"--pixels", "rgb444"},
+         "hexroll: unknown pixel format \"rgb444\" for --pixels: choose mono, mono-lsb, mono-pages, gray4, rgb565, "
+         "rgb565le, rgb332 or rgb888\n" +
+             usage_end},
+        {tiny_png,
+         {"--pixels", "rgb565", "--threshold", "9"},
+         "hexroll: --threshold goes with a one-bit --pixels: mono, mono-lsb or mono-pages\n" + usage_end},
+        {tiny_png,
+         {"--pixels", "rgb332", "--dither"},
+         "hexroll: --dither goes with a one-bit or gray4 --pixels\n" + usage_end},
+        {tiny_png,
+         {"--pixels", "mono", "--background", "red"},
+         "hexroll: --background takes black, white or #RRGGBB (#FFFFFF), not \"red\"\n" + usage_end},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.error);
+        write_text(dir / "in", c.input);
+        fs::remove(dir / "out.c");
+        std::vector<std::string> args = {"--from", "image"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {"in", "out.c"});
+        const Result r = run_tool(dir.path, args);
+        EXPECT_EQ(r.status, failed);
+        EXPECT_EQ(r.err.substr(0, lines(c.error).size()), lines(c.error)) << r.err;
+        EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'),
+                  std::count(c.error.begin(), c.error.end(), '\n') + (c.error.back() == '\n' ? 0 : 1));
+        EXPECT_FALSE(fs::exists(dir / "out.c"));
+    }
+    // Options that only an image reads, with another reader.
+    write_text(dir / "in", "0x01\n");
+    for (const std::string option : {"--pixels=mono", "--threshold=9", "--invert", "--background=white", "--dither"}) {
+        const Result r = run_tool(dir.path, {"-b", option, "in", "out.c"});
+        const std::string word = option.substr(0, option.find('='));
+        EXPECT_EQ(r.err, lines("hexroll: " + word + " goes with --from image\n" + usage_end));
+    }
+}
+
+}  // namespace
