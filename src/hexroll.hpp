@@ -160,7 +160,7 @@ struct ReadOptions {
     // The most values a reader holds: past them the array can only be refused
     // (--compiler gcc, --memory), so the input is refused there, though it may not end.
     std::uint64_t most_values = ~std::uint64_t{0};
-    PixelOptions pixels;                    // --pixels, --threshold, --invert, --background, --dither
+    PixelOptions pixels;  // --pixels, --threshold, --invert, --background, --dither
 };
 
 // How the output lays its values out and where it places them (--type, --section,
