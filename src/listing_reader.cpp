@@ -240,6 +240,11 @@ struct ListingReader {
 
     // Notes what the current token says about the file.
     void observe() {
+        if (dos_end) {
+            // DOS tools end a file with Ctrl-Z, glued to the last token or alone: not part of the text.
+            --verdict.bytes;
+            --verdict.untext_bytes;
+        }
         if (usual_shape()) {
             verdict.usual();
             return;
@@ -247,9 +252,6 @@ struct ListingReader {
         const unsigned char* const text = head.data();
         std::size_t size = kept();
         if (dos_end) {
-            // DOS tools end a file with Ctrl-Z, glued to the last record or alone: not part of the text.
-            --verdict.bytes;
-            --verdict.untext_bytes;
             if (token_size == 1) return;
             const std::size_t before = token_size <= head.size() ? token_size - 1 : token_size;
             size = std::min(size, before);

@@ -339,6 +339,10 @@ TEST(Listings, OtherFormatsAreRefusedWhole) {
                        "0x40 is kept\n"
                        "in.txt:1: warning: token \"3f40\" " +
                        no_prefix + "0x40 (and 16 more)\n"},
+             // A Ctrl-Z glued to a last token of the usual shape ends the file, as DOS tools
+             // write it: not one of the bytes that are not text (found by fuzzing).
+             Shape{repeated("0x01\x01 ", 7) + repeated("0x02 ", 10) + "0x03\x1a", 0,
+                   repeated("0x01 ", 7) + repeated("0x02 ", 10) + "0x03", ""},
              // One stray byte that is not text, in a small listing, or fewer than one in 8.
              Shape{std::string("0x01 0x02 \0 0x03", 16), failed, "",
                    "An exception occured: in.txt:1: token \"\\x00\" is too short" + rule + "\n"},
