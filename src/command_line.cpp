@@ -283,7 +283,7 @@ std::string take_undefine(Settings& settings, const std::string& value) {
 }
 
 // clang-format off
-const std::array<Option, 30> options = {{
+const std::array<Option, 31> options = {{
     {'n', "name", "NAME", "name the pointer NAME and the array NAME_ (default: the C\n"
                           "array's name, else packed)",
      [](Settings& s, const std::string& v) { s.name = v; return std::string(); }},
@@ -327,6 +327,9 @@ const std::array<Option, 30> options = {{
     {0, "dither", nullptr, "with a one-bit or gray4 --pixels: spread each pixel's\n"
                            "rounding to its neighbours (Floyd-Steinberg)",
      [](Settings& s, const std::string&) { s.read.pixels.dither = true; return std::string(); }},
+    {0, "preview", "FILE", "with --from image: also write FILE, a PNG of what the\n"
+                           "array shows, drawn back and scaled up",
+     [](Settings& s, const std::string& v) { s.preview = v; return std::string(); }},
     {0, "fill", "BYTE", "with --from ihex or srec, or --pad-to: the value of\n"
                         "the gaps and the padding (default 0xff)",
      take_fill},
@@ -601,7 +604,8 @@ struct Parser {
     // The options that only an image reads, given with another input or a format they
     // do not change.
     std::string image_mismatch() const {
-        const std::array<const char*, 5> image_only = {"pixels", "threshold", "invert", "background", "dither"};
+        const std::array<const char*, 6> image_only = {"pixels",     "threshold", "invert",
+                                                       "background", "dither",    "preview"};
         const auto* const stray =
             std::find_if(image_only.begin(), image_only.end(), [&](const char* word) { return was_given(word); });
         if (stray != image_only.end() && result.settings.format != Format::image)

@@ -101,10 +101,42 @@ TEST(Images, RefusalsNameTheFileAndLeaveTheOutput) {
     }
     // Options that only an image reads, with another reader.
     write_text(dir / "in", "0x01\n");
-    for (const std::string option : {"--pixels=mono", "--threshold=9", "--invert", "--background=white", "--dither"}) {
+    for (const std::string option :
+         {"--pixels=mono", "--threshold=9", "--invert", "--background=white", "--dither", "--preview=in.png"}) {
         const Result r = run_tool(dir.path, {"-b", option, "in", "out.c"});
         const std::string word = option.substr(0, option.find('='));
         EXPECT_EQ(r.err, lines("hexroll: " + word + " goes with --from image\n" + usage_end));
+    }
+}
+
+// A preview that is another of the run's files, under any name, would destroy it; a PNG
+// on the stream the source goes to would be mixed into it.
+TEST(Images, PreviewThatIsAnotherFileIsRefused) {
+    TempDir dir;
+    if (!reads_images(dir.path)) GTEST_SKIP() << "this hexroll reads no images";
+    write_text(dir / "in.png", tiny_png);
+    write_text(dir / "out.c", "old source\n");
+    const struct {
+        std::vector<std::string> args;
+        std::string preview, role, other;
+    } cases[] = {
+        {{"--preview", "./out.c", "in.png", "out.c"}, "./out.c", "output", "out.c"},
+        {{"--preview", "in.png", "in.png", "out.c"}, "in.png", "input", "in.png"},
+        {{"--header", "out.h", "--preview", "out.h", "in.png", "out.c"}, "out.h", "header", "out.h"},
+        {{"--preview", "-", "in.png", "-"}, "-", "output", "-"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.preview);
+        std::vector<std::string> args = {"--from", "image", "--pixels", "mono"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const Result r = run_tool(dir.path, args);
+        EXPECT_EQ(r.status, failed);
+        EXPECT_EQ(r.out, "");
+        EXPECT_EQ(r.err, lines("An exception occured: the preview \"" + c.preview + "\" and the " + c.role + " \"" +
+                               c.other + "\" are the same file: give --preview a name of its own\n"));
+        EXPECT_EQ(read_text(dir / "out.c"), "old source\n");
+        EXPECT_EQ(read_text(dir / "in.png"), tiny_png);
+        EXPECT_EQ(dir.entries().size(), 4u);  // with the probe's two files
     }
 }
 
