@@ -16,6 +16,7 @@
 #include "flash.hpp"
 #include "image_codec.hpp"
 #include "pixels.hpp"
+#include "readers.hpp"
 #include "value_type.hpp"
 
 const char* const usage_line = "Syntax: hexroll [infile] [outfile]";
@@ -282,6 +283,9 @@ std::string take_undefine(Settings& settings, const std::string& value) {
     return {};
 }
 
+// The options that only an image reads.
+const std::array<const char*, 6> image_only = {"pixels", "threshold", "invert", "background", "dither", "preview"};
+
 // clang-format off
 const std::array<Option, 31> options = {{
     {'n', "name", "NAME", "name the pointer NAME and the array NAME_ (default: the C\n"
@@ -493,6 +497,9 @@ struct Parser {
     std::size_t at = 0;
 
     bool was_given(const char* name) const { return std::find(given.begin(), given.end(), name) != given.end(); }
+    bool image_option_given() const {
+        return std::any_of(image_only.begin(), image_only.end(), [&](const char* word) { return was_given(word); });
+    }
 
     // A usage error: what went wrong, any lines that say why, the usage line, and
     // where to read more.
@@ -604,8 +611,6 @@ struct Parser {
     // The options that only an image reads, given with another input or a format they
     // do not change.
     std::string image_mismatch() const {
-        const std::array<const char*, 6> image_only = {"pixels",     "threshold", "invert",
-                                                       "background", "dither",    "preview"};
         const auto* const stray =
             std::find_if(image_only.begin(), image_only.end(), [&](const char* word) { return was_given(word); });
         if (stray != image_only.end() && result.settings.format != Format::image)
@@ -688,6 +693,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                       taken);
         return result;
     }
+    // A picture given an image's options without --from is read as one (where a listing
+    // would have them refused below).
+    if (!result.settings.read.format_given && parser.image_option_given() && starts_as_image(names[0]))
+        result.settings.format = Format::image;
     if (const std::string problem = parser.mismatch(); !problem.empty()) {
         parser.refuse(problem);
         return result;
