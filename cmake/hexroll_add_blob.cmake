@@ -1,6 +1,6 @@
 # hexroll_add_blob(TARGET NAME name INPUT file [HEADER file] [FROM format] [ARRAY name]
 #                  [ELEMENT_SIZE n] [BIG_ENDIAN] [DEFINE macro...] [UNDEFINE name...]
-#                  [PIXELS format] [THRESHOLD n] [INVERT] [BACKGROUND color] [DITHER]
+#                  [PIXELS format] [THRESHOLD n] [INVERT] [BACKGROUND color] [DITHER] [PREVIEW file]
 #                  [FILL byte] [RANGE start:end] [PAD_TO n] [CRC algorithm] [CRC_APPEND le|be]
 #                  [MEMORY memory] [COMPILER iar|gcc] [TYPE type] [SECTION name]
 #                  [ADDRESS address] [KEEP] [ALIGN n] [EOL lf|crlf|native] [STRICT])
@@ -11,9 +11,10 @@
 # hexroll checks them when it runs, so a refused input or option fails the build with
 # hexroll's own message, worded with these keywords. The blob is generated again when
 # INPUT or hexroll changes. A relative INPUT is taken from the current source folder, a
-# relative HEADER in the current build folder. Two blobs of one target or one folder
-# whose names are the same or differ only in case are refused: their files would
-# replace each other (where file names ignore case), and their NAME_SIZE macros clash.
+# relative HEADER or PREVIEW (the picture's PNG, one more output of the command) in the
+# current build folder. Two blobs of one target or one folder whose names are the same
+# or differ only in case are refused: their files would replace each other (where file
+# names ignore case), and their NAME_SIZE macros clash.
 #
 # hexroll is the target hexroll::hexroll: the installed program after
 # find_package(hexroll), the one being built after add_subdirectory; in a project that
@@ -38,6 +39,7 @@ function(hexroll_blob_options result)
     "INVERT flag --invert"
     "BACKGROUND value --background"
     "DITHER flag --dither"
+    "PREVIEW value --preview"
     "FILL value --fill"
     "RANGE value --range"
     "PAD_TO value --pad-to"
@@ -143,6 +145,11 @@ function(hexroll_add_blob target)
   get_filename_component(blob_HEADER "${blob_HEADER}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
   get_filename_component(header_dir "${blob_HEADER}" DIRECTORY)
   file(MAKE_DIRECTORY "${header_dir}")
+  set(outputs "${source}" "${blob_HEADER}")
+  if(DEFINED blob_PREVIEW)
+    get_filename_component(blob_PREVIEW "${blob_PREVIEW}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_BINARY_DIR}")
+    list(APPEND outputs "${blob_PREVIEW}")
+  endif()
 
   set(options "")
   foreach(row IN LISTS table)
@@ -163,7 +170,7 @@ function(hexroll_add_blob target)
 
   # HEXROLL_HINTS=cmake: hexroll names its options in messages by these keywords.
   add_custom_command(
-    OUTPUT "${source}" "${blob_HEADER}"
+    OUTPUT ${outputs}
     COMMAND "${CMAKE_COMMAND}" -E env HEXROLL_HINTS=cmake $<TARGET_FILE:hexroll::hexroll> ${options} "${input}"
             "${source}"
     DEPENDS "${input}" hexroll::hexroll

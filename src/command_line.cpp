@@ -16,6 +16,7 @@
 #include "flash.hpp"
 #include "image_codec.hpp"
 #include "pixels.hpp"
+#include "readers.hpp"
 #include "value_type.hpp"
 
 const char* const usage_line = "Syntax: hexroll [infile] [outfile]";
@@ -282,8 +283,11 @@ std::string take_undefine(Settings& settings, const std::string& value) {
     return {};
 }
 
+// The options that only an image reads.
+const std::array<const char*, 6> image_only = {"pixels", "threshold", "invert", "background", "dither", "preview"};
+
 // clang-format off
-const std::array<Option, 30> options = {{
+const std::array<Option, 31> options = {{
     {'n', "name", "NAME", "name the pointer NAME and the array NAME_ (default: the C\n"
                           "array's name, else packed)",
      [](Settings& s, const std::string& v) { s.name = v; return std::string(); }},
@@ -327,6 +331,9 @@ const std::array<Option, 30> options = {{
     {0, "dither", nullptr, "with a one-bit or gray4 --pixels: spread each pixel's\n"
                            "rounding to its neighbours (Floyd-Steinberg)",
      [](Settings& s, const std::string&) { s.read.pixels.dither = true; return std::string(); }},
+    {0, "preview", "FILE", "with --from image: also write FILE, a PNG of what the\n"
+                           "array shows, drawn back and scaled up",
+     [](Settings& s, const std::string& v) { s.preview = v; return std::string(); }},
     {0, "fill", "BYTE", "with --from ihex or srec, or --pad-to: the value of\n"
                         "the gaps and the padding (default 0xff)",
      take_fill},
@@ -490,6 +497,9 @@ struct Parser {
     std::size_t at = 0;
 
     bool was_given(const char* name) const { return std::find(given.begin(), given.end(), name) != given.end(); }
+    bool image_option_given() const {
+        return std::any_of(image_only.begin(), image_only.end(), [&](const char* word) { return was_given(word); });
+    }
 
     // A usage error: what went wrong, any lines that say why, the usage line, and
     // where to read more.
@@ -601,7 +611,6 @@ struct Parser {
     // The options that only an image reads, given with another input or a format they
     // do not change.
     std::string image_mismatch() const {
-        const std::array<const char*, 5> image_only = {"pixels", "threshold", "invert", "background", "dither"};
         const auto* const stray =
             std::find_if(image_only.begin(), image_only.end(), [&](const char* word) { return was_given(word); });
         if (stray != image_only.end() && result.settings.format != Format::image)
@@ -684,6 +693,10 @@ CommandLine parse_command_line(const std::vector<std::string>& args) {
                       taken);
         return result;
     }
+    // A picture given an image's options without --from is read as one (where a listing
+    // would have them refused below).
+    if (!result.settings.read.format_given && parser.image_option_given() && starts_as_image(names[0]))
+        result.settings.format = Format::image;
     if (const std::string problem = parser.mismatch(); !problem.empty()) {
         parser.refuse(problem);
         return result;

@@ -84,5 +84,7 @@ std::vector<Output> outputs_of(const Settings& settings, const Blob& blob) {
     const Form form = form_of(settings, blob);
     std::vector<Output> outputs{source_output(settings.output, blob.list, form)};
     if (!settings.header.empty()) outputs.push_back(header_output(settings.header, blob.list.size(), form));
+    if (!settings.preview.empty() && form.picture)
+        outputs.push_back(preview_output(settings.preview, blob.list, *form.picture));
     return outputs;
 }

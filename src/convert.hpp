@@ -18,6 +18,6 @@ Blob convert(const Settings& settings, Warnings& warnings);
 // The names and the memory the output declares for `blob`.
 Form form_of(const Settings& settings, const Blob& blob);
 
-// What a converted blob is written as: the source, and the header when asked for,
-// which write_outputs puts in place as one result. `blob` must outlive them.
+// What a converted blob is written as: the source, and the header and the preview
+// when asked for, which write_outputs puts in place as one result. `blob` must outlive them.
 std::vector<Output> outputs_of(const Settings& settings, const Blob& blob);

@@ -18,6 +18,7 @@
 //   image_reader.cpp    a PNG, BMP or netpbm picture -> byte list, packed as --pixels says
 //   image_codec.cpp     the image decoder and the preview's encoder (stb_image), bounded
 //   pixels.cpp          the pixel formats: a picture packed, and drawn back (pixels.hpp)
+//   preview.cpp         --preview: the packed picture drawn back, scaled, as a PNG
 //   firmware_image.cpp  what those two share: lines, record checks, the image laid out
 //   image_options.cpp   what every input gets after reading: --range, --pad-to, --crc
 //   flash.cpp           the flash memories, their limits and the size check (flash.hpp)
@@ -179,8 +180,9 @@ struct ArrayLayout {
 struct Settings {
     std::string input;
     std::string output;
-    std::string header;  // empty: no header
-    std::string name;    // the pointer, the array is name + "_"; empty: from the input, else "packed"
+    std::string header;   // empty: no header
+    std::string preview;  // --preview: a PNG of the packed picture; empty: none
+    std::string name;     // the pointer, the array is name + "_"; empty: from the input, else "packed"
     Format format = Format::listing;
     ReadOptions read;
     std::uint32_t pad_to = 0;                                                 // --pad-to: a power of two; 0: no padding
@@ -269,8 +271,9 @@ struct Output {
 // file in a folder that takes no new file are written directly, after the others are
 // written aside.
 void write_outputs(const std::vector<Output>& outputs);
-// Refuses a header that is the same file as OUTFILE or INFILE, under any name: writing
-// it would destroy the other.
+// Refuses a header that is the same file as OUTFILE or INFILE, and a preview that is
+// the same file as any of them (or the same stream), under any name: writing it would
+// destroy the other.
 void check_header_apart(const Settings& settings);
 
 // source_writer.cpp: the C source, and the header that declares what it defines, in the form of
@@ -279,6 +282,10 @@ void check_header_apart(const Settings& settings);
 std::optional<std::size_t> source_size(const ByteList& bytes, const Form& form);
 Output source_output(const std::string& name, const ByteList& bytes, const Form& form);
 Output header_output(const std::string& name, std::size_t count, const Form& form);
+// preview.cpp: the picture that `bytes` pack, drawn back as a PNG (refused when it
+// cannot be made), each pixel a square of preview_scale pixels; `bytes` need not outlive it.
+Output preview_output(const std::string& name, const ByteList& bytes, const Picture& picture);
+std::size_t preview_scale(std::size_t width, std::size_t height);
 // The writer's options as the output takes them: --type auto is the C array's
 // declared type, and --big-endian orders a value's bytes. Refuses auto where the array
 // has no such type.

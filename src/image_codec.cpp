@@ -227,3 +227,8 @@ const char* image_kind(std::string_view start) {
                         std::strchr(" \t\r\n#", start[2]) != nullptr && start[2] != '\0';
     return netpbm ? "netpbm" : nullptr;
 }
+
+const char* image_kind_with_header(const unsigned char* data, std::size_t size) {
+    const char* const kind = image_kind({reinterpret_cast<const char*>(data), size});
+    return kind != nullptr && image_support() && image_size(data, size).failure.empty() ? kind : nullptr;
+}

@@ -19,6 +19,10 @@ bool image_support();
 // "BMP", "netpbm", or nullptr for none.
 const char* image_kind(std::string_view start);
 
+// The kind of image `data` begins as, where its signature is one and its header
+// parses (a listing that starts "P1 " or "BM" is no image); nullptr for none.
+const char* image_kind_with_header(const unsigned char* data, std::size_t size);
+
 // A picture's size, from its header alone; `failure` says why there is none.
 struct ImageSize {
     std::size_t width = 0;

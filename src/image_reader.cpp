@@ -1,5 +1,6 @@
 // A picture as input (--from image): PNG, BMP or netpbm decoded, its size bounded before
 // it is, then packed in the pixel format --pixels names.
+#include "file_io.hpp"
 #include "image_codec.hpp"
 #include "readers.hpp"
 
@@ -53,4 +54,16 @@ void read_image(const InputFile& in, const ReadOptions& options, Blob& blob, War
     list.bytes.resize(pixels.format->size(size.width, size.height));
     pack_pixels(rgba.data(), size.width, size.height, pixels, list.bytes.data());
     blob.origin.picture = Picture{size.width, size.height, pixels.format};
+}
+
+bool starts_as_image(const std::string& name) {
+    if (name == "-" || file_io::status_of(name).kind != file_io::Kind::regular) return false;
+    try {
+        const InputFile in(name);
+        std::vector<char> start(InputFile::block_size);
+        const std::size_t got = in.read(start.data(), start.size());
+        return image_kind_with_header(reinterpret_cast<const unsigned char*>(start.data()), got) != nullptr;
+    } catch (const std::exception&) {
+        return false;  // the reader says why, as it would have
+    }
 }

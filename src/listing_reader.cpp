@@ -12,9 +12,11 @@
 
 #include "flash.hpp"
 #include "hexroll.hpp"
+#include "image_codec.hpp"
 #include "input_file.hpp"
 #include "listing_bytes.hpp"
 #include "listing_fast.hpp"
+#include "pixels.hpp"
 #include "readers.hpp"
 
 namespace {
@@ -441,6 +443,13 @@ struct ListingReader {
     refuse(name, 0, "this is " + other + " (or " + option_word("from") + " listing to read it as a listing anyway)");
 }
 
+// A picture refused as a listing: the options that read it instead.
+[[noreturn]] void refuse_as_image(const std::string& name, const char* kind) {
+    refuse(name, 0,
+           std::string("this is a ") + kind + " image, not a hex listing: read it with " + option_word("from") +
+               " image " + option_word("pixels") + " FORMAT: " + pixel_format_names());
+}
+
 }  // namespace
 
 void read_listing(const InputFile& in, const ReadOptions& options, Blob& blob, Warnings& warnings) {
@@ -451,8 +460,11 @@ void read_listing(const InputFile& in, const ReadOptions& options, Blob& blob, W
     if (in.size > 0)
         list.reserve(static_cast<std::size_t>(std::min<std::uint64_t>(in.size / 4, options.most_values)) +
                      InputFile::block_size / 4 + 2);
+    // A file that starts as an image is named one where it is refused as a listing.
+    const char* image = nullptr;
     in.for_each_block([&](const unsigned char* p, const unsigned char* end, bool first) {
         const auto got = static_cast<std::size_t>(end - p);
+        if (first && !options.format_given) image = image_kind_with_header(p, got);
         if (first && got >= 2 && ((p[0] == 0xff && p[1] == 0xfe) || (p[0] == 0xfe && p[1] == 0xff)))
             refuse(in.name, 1, "the listing is UTF-16 text: save it as plain text (ASCII or UTF-8)");
         if (first) p += utf8_mark_size(p, got);
@@ -462,8 +474,10 @@ void read_listing(const InputFile& in, const ReadOptions& options, Blob& blob, W
         if (list.size() > options.most_values) refuse_past_most(in.name, options);
         // An input of unknown size may not end (/dev/zero): binary data is refused once a megabyte shows it.
         if (in.size == 0 && !options.format_given && reader.verdict.bytes >= std::uint64_t{1} << 20 &&
-            reader.verdict.binary())
+            reader.verdict.binary()) {
+            if (image != nullptr) refuse_as_image(in.name, image);
             refuse_as_other(in.name, Verdict::binary_data());
+        }
     });
     if (reader.token_size != 0) {
         reader.dos_end = reader.last == 0x1a;
@@ -476,8 +490,9 @@ void read_listing(const InputFile& in, const ReadOptions& options, Blob& blob, W
         }
     }
     if (reader.verdict.utf8_pending != 0) reader.verdict.cut();
-    if (const std::string other = options.format_given ? std::string() : reader.verdict.other_format(); !other.empty())
-        refuse_as_other(in.name, other);
+    const std::string other = options.format_given ? std::string() : reader.verdict.other_format();
+    if (image != nullptr && (!other.empty() || !reader.failure.empty())) refuse_as_image(in.name, image);
+    if (!other.empty()) refuse_as_other(in.name, other);
     if (!reader.failure.empty()) {
         throw std::invalid_argument(reader.failure + reader.hint());
     }

@@ -56,7 +56,7 @@ int run(const std::vector<std::string>& args) {
     }
     const Settings& settings = command.settings;
     try {
-        if (!settings.header.empty()) check_header_apart(settings);
+        if (!settings.header.empty() || !settings.preview.empty()) check_header_apart(settings);
         Warnings warnings;
         const Blob blob = convert(settings, warnings);
         for (const std::string& line : warning_lines(shown_name(settings.input), warnings))

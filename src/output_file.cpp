@@ -265,22 +265,45 @@ void write_outputs(const std::vector<Output>& outputs) {
     }
 }
 
-void check_header_apart(const Settings& settings) {
-    const std::optional<file_io::FileId> header = file_named(settings.header, file_io::standard_output);
-    if (!header) return;
-    const struct {
-        const char* role;
-        const std::string& name;
-        int fd;
-    } others[] = {{"output", settings.output, file_io::standard_output},
-                  {"input", settings.input, file_io::standard_input}};
-    for (const auto& other : others) {
-        if (other.fd == file_io::standard_output && stream_named(other.name) >= 0 && stream_named(settings.header) >= 0)
-            continue;  // streams, the header after the source: nothing is overwritten
-        if (file_named(other.name, other.fd) == header)
+namespace {
+
+// One of a run's files by its name, as the refusal below names it.
+struct Named {
+    const char* role;
+    const std::string& name;
+    int fd;  // the standard stream that "-" stands for
+};
+
+// Refuses `written` (by the option of that name) being the same file as any of
+// `others`. A header on the stream the source goes to comes after it there, and so
+// destroys nothing; a preview's PNG does not go there with text, and is refused.
+void check_apart(const Named& written, const std::vector<Named>& others) {
+    const std::optional<file_io::FileId> id = file_named(written.name, written.fd);
+    const int stream = stream_named(written.name);
+    const bool header = std::string(written.role) == "header";
+    for (const Named& other : others) {
+        const bool both_streams = other.fd == file_io::standard_output && stream >= 0 && stream_named(other.name) >= 0;
+        if (header && both_streams) continue;
+        const bool same =
+            (id && file_named(other.name, other.fd) == id) || (both_streams && stream == stream_named(other.name));
+        if (same)
             throw std::invalid_argument(
-                "the header \"" + printable(settings.header) + "\" and the " + other.role + " \"" +
-                (other.fd == file_io::standard_input ? shown_name(other.name) : printable(other.name)) +
-                "\" are the same file: give " + option_word("header") + " a name of its own");
+                "the " + std::string(written.role) + " \"" + printable(written.name) + "\" and the " + other.role +
+                " \"" + (other.fd == file_io::standard_input ? shown_name(other.name) : printable(other.name)) +
+                "\" are the same file: give " + option_word(written.role) + " a name of its own");
+    }
+}
+
+}  // namespace
+
+void check_header_apart(const Settings& settings) {
+    const Named output{"output", settings.output, file_io::standard_output};
+    const Named input{"input", settings.input, file_io::standard_input};
+    const Named header{"header", settings.header, file_io::standard_output};
+    if (!settings.header.empty()) check_apart(header, {output, input});
+    if (!settings.preview.empty()) {
+        std::vector<Named> others{output, input};
+        if (!settings.header.empty()) others.push_back(header);
+        check_apart({"preview", settings.preview, file_io::standard_output}, others);
     }
 }

@@ -26,6 +26,10 @@ void read_srec(const InputFile& in, const ReadOptions& options, Blob& blob, Warn
 void read_plain(const InputFile& in, const ReadOptions& options, Blob& blob, Warnings& warnings);
 // image_reader.cpp: options.pixels packs the picture; blob.origin.picture says its size.
 void read_image(const InputFile& in, const ReadOptions& options, Blob& blob, Warnings& warnings);
+// Whether the regular file `name` starts as an image whose header parses, by its first
+// block: a picture given an image's options without --from. False for anything else
+// (standard input, a FIFO, a file that cannot be read), which is not read at all.
+bool starts_as_image(const std::string& name);
 
 // The format tests, over one whitespace-separated token of `size` characters whose
 // first characters are `text`; those past `text` are taken as hex digits when

@@ -184,6 +184,53 @@ TEST(FailingIo, SourceAndHeaderTogether) {
     EXPECT_EQ(dir.entries().size(), 3u);
 }
 
+// A preview is one more output of the same result: a write that fails in any of the
+// three leaves all three as they were, and a failed rename of the preview, the last,
+// leaves the old preview in place.
+TEST(FailingIo, PreviewWithSourceAndHeader) {
+    if (injector().empty()) GTEST_SKIP() << "no injection library in this build";
+    TempDir dir;
+    write_text(dir / "in.pgm", std::string("P5 3 2 255\n\x00\xc8\x5a\xff\x7f\x80", 17));
+    const std::vector<std::string> args = {"--from", "image",     "--pixels", "mono",   "--header",
+                                           "out.h",  "--preview", "out.png",  "in.pgm", "out.c"};
+    const auto run_with = [&](const std::string& setting) {
+        return run_tool(dir.path, args, {.env = {"LD_PRELOAD=" + injector(), setting}});
+    };
+    const auto reset = [&] {
+        write_text(dir / "out.c", "previous output\n");
+        write_text(dir / "out.h", "previous header\n");
+        write_text(dir / "out.png", "previous preview\n");
+    };
+    reset();
+    const Result whole = run_with("HEXROLL_FAIL_WRITE_AFTER=-1");
+    if (whole.status != 0) GTEST_SKIP() << "this hexroll reads no images: " << shown(whole);
+    const std::string source = read_text(dir / "out.c");
+    const std::string header = read_text(dir / "out.h");
+    const std::size_t preview = fs::file_size(dir / "out.png");
+    const std::size_t total = source.size() + header.size() + preview;
+    for (const std::size_t after : {std::size_t{0}, source.size(), source.size() + header.size(),
+                                    source.size() + header.size() + preview / 2, total - 1}) {
+        reset();
+        const Result r = run_with("HEXROLL_FAIL_WRITE_AFTER=" + std::to_string(after));
+        const std::string failing = after < source.size()                   ? "out.c"
+                                    : after < source.size() + header.size() ? "out.h"
+                                                                            : "out.png";
+        ASSERT_EQ(r.status, 255) << after << "\n" << shown(r);
+        ASSERT_EQ(r.err, "An exception occured: cannot write output \"" + failing + "\": No space left on device\n");
+        ASSERT_EQ(read_text(dir / "out.c"), "previous output\n") << after;
+        ASSERT_EQ(read_text(dir / "out.h"), "previous header\n") << after;
+        ASSERT_EQ(read_text(dir / "out.png"), "previous preview\n") << after;
+        ASSERT_EQ(dir.entries().size(), 4u) << "a temporary file was left, after " << after;
+    }
+    reset();
+    const Result r = run_with("HEXROLL_FAIL_RENAME=3");
+    EXPECT_EQ(r.status, 255) << shown(r);
+    EXPECT_EQ(r.err, "An exception occured: cannot replace output \"out.png\": Input/output error\n");
+    EXPECT_EQ(read_text(dir / "out.c"), source);
+    EXPECT_EQ(read_text(dir / "out.png"), "previous preview\n");
+    EXPECT_EQ(dir.entries().size(), 4u) << "a temporary file was left";
+}
+
 // A temporary file that cannot be made for a reason of the moment (a full disk, no free
 // inodes, a quota, too many open files, a name too long) is an error that leaves both
 // outputs as they were; only a folder that takes no new file (permission, read-only)

@@ -1,7 +1,8 @@
 """hexroll's --from image against a model of every pixel format: pictures of every PNG
 colour type and bit depth, BMP variant and netpbm kind are written here byte by byte,
 decoded by Pillow, packed as doc/inputs.md defines each format, and compared with the
-bytes hexroll writes for them.
+bytes hexroll writes for them; and each format's --preview, decoded by Pillow again,
+compared with the model's drawing of those bytes.
   python3 model.py HEXROLL    (exit status 77: Pillow is missing, or hexroll reads no images)
 """
 import os
@@ -179,6 +180,40 @@ def pack(image, fmt, threshold=128, invert=False, background=(0, 0, 0), dither=F
     return bytes(out)
 
 
+LIT = (0x80, 0xD0, 0xFF)  # a one-bit format's lit pixels in the preview
+
+
+def draw(data, width, height, fmt):
+    """What packed bytes show, pixel by pixel, as doc/inputs.md's preview section says."""
+    pixels = []
+    for y in range(height):
+        for x in range(width):
+            i = y * width + x
+            if fmt in ("mono", "mono-lsb", "mono-pages"):
+                row = (width + 7) // 8
+                if fmt == "mono-pages":
+                    bit = data[y // 8 * width + x] >> (y % 8)
+                else:
+                    bit = data[y * row + x // 8] >> (7 - x % 8 if fmt == "mono" else x % 8)
+                pixels.append(LIT if bit & 1 else (0, 0, 0))
+            elif fmt == "gray4":
+                byte = data[y * ((width + 1) // 2) + x // 2]
+                grey = ((byte >> 4 if x % 2 == 0 else byte) & 15) * 17
+                pixels.append((grey, grey, grey))
+            elif fmt == "rgb888":
+                pixels.append(tuple(data[3 * i:3 * i + 3]))
+            elif fmt == "rgb332":
+                v = data[i]
+                pixels.append(((v >> 5) * 255 // 7, (v >> 2 & 7) * 255 // 7, (v & 3) * 85))
+            else:
+                v = struct.unpack(">H" if fmt == "rgb565" else "<H", data[2 * i:2 * i + 2])[0]
+                pixels.append(((v >> 11) * 255 // 31, (v >> 5 & 63) * 255 // 63, (v & 31) * 255 // 31))
+    picture = Image.new("RGB", (width, height))
+    picture.putdata(pixels)
+    scale = max(1, 1024 // max(width, height))
+    return picture.resize((width * scale, height * scale), Image.NEAREST)
+
+
 FORMATS = ["mono", "mono-lsb", "mono-pages", "gray4", "rgb565", "rgb565le", "rgb332", "rgb888"]
 # Each picture in every format as it stands, and in a few with each option.
 VARIANTS = [(f, []) for f in FORMATS] + [
@@ -207,6 +242,28 @@ def written_bytes(source):
     return bytes(int(v, 16) for v in re.findall(r"0x([0-9a-fA-F]{2})", body))
 
 
+def round_trips(folder):
+    """Each format's preview of two odd-sized pictures, against the model's drawing."""
+    failures = 0
+    for width, height in ((9, 7), (129, 5)):
+        path = os.path.join(folder, "round.png")
+        with open(path, "wb") as f:
+            f.write(png(width, height, 6, 8))
+        image = rgba_of(path)
+        for fmt in FORMATS:
+            preview = os.path.join(folder, "preview.png")
+            run = subprocess.run([TOOL, "--from", "image", "--pixels", fmt, "--preview", preview, path, "out.c"],
+                                 cwd=folder, capture_output=True, text=True)
+            want = draw(pack(image, fmt), width, height, fmt)
+            got = Image.open(preview).convert("RGB") if run.returncode == 0 else None
+            if got is None or got.size != want.size or list(got.getdata()) != list(want.getdata()):
+                failures += 1
+                print("preview %dx%d %s: %s" % (width, height, fmt, run.stdout + run.stderr if got is None else
+                                                "differs from the model's drawing"))
+            os.remove(preview) if os.path.exists(preview) else None
+    return failures
+
+
 def main():
     failures = 0
     with tempfile.TemporaryDirectory() as folder:
@@ -230,6 +287,7 @@ def main():
                                             "differs at byte %d of %d" % (
                                                 next(i for i in range(len(want)) if i >= len(got) or got[i] != want[i]),
                                                 len(want))))
+        failures += round_trips(folder)
     print("%d differ" % failures)
     return 1 if failures else 0
 
