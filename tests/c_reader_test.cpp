@@ -1246,6 +1246,14 @@ TEST(CReader, EvaluatesIfAsACompilerDoes) {
         {"const uint8_t t[] = {\n#if " + long_sum + "0 == 300\n1,\n#endif\n2};", "01 02"},
         {"const uint8_t t[] = {\n#if " + std::string(255, '(') + "1" + std::string(255, ')') + "\n1,\n#endif\n2};",
          "01 02"},
+        // what short-circuit skips is not evaluated: a zero divisor, a shift past the width
+        {"const uint8_t t[] = {\n#if (0 && 1 << 64) || (1 || 1 >> -1) && (1 ? 1 : 1 / 0)\n1,\n#endif\n2};", "01 02"},
+        // #else and #elif nested in a skipped group belong to it: none is taken, none evaluated
+        {"const uint8_t t[] = {\n#if 0\n#if 1\n3,\n#elif 1 / 0\n4,\n#else\n5,\n#endif\n#ifdef N\n#else\n6,\n#endif\n"
+         "#else\n1,\n#endif\n2};",
+         "01 02"},
+        {"const uint8_t t[] = {\n#ifdef N\n#if 0\n#elif 1\n3,\n#else\n4,\n#endif\n#elif 1\n1,\n#endif\n2};", "01 02",
+         {"-UN"}},
         // "defined" that a macro makes is the operator, its name not expanded
         {"#define HAS_BIG defined(BIG)\n#define HAS(x) defined x\nconst uint8_t t[] = {\n#if HAS_BIG\n1,\n#endif\n"
          "#if HAS(SMALL) || !HAS(N)\n2,\n#endif\n3};",
@@ -1574,6 +1582,23 @@ TEST(CReader, RefusesErrorsAndUnbalancedConditionals) {
         {"#if 1 << 0xffffffffffffffff\n#endif", ":1: shift by 18446744073709551615 is outside 0 to 63 in #if"},
         {"#if 1 << 64u\n#endif", ":1: shift by 64 is outside 0 to 63 in #if"},
         {"#if 0\n#elif 1 % 0\n#endif", ":2: division by zero in #elif"},
+        // a zero divisor wherever the value is taken, and shifts past the width or by a negative count
+        {"#if 0 / 0\n#endif", ":1: division by zero in #if"},
+        {"#if (1 - 1) % (2 - 2)\n#endif", ":1: division by zero in #if"},
+        {"#if 1 / 0 + 1\n#endif", ":1: division by zero in #if"},
+        {"#if 2 * (3 / 0)\n#endif", ":1: division by zero in #if"},
+        {"#if -(1 % 0)\n#endif", ":1: division by zero in #if"},
+        {"#if (1 ? 4 / 0 : 0)\n#endif", ":1: division by zero in #if"},
+        {"#if (0 ? 0 : 4 % 0)\n#endif", ":1: division by zero in #if"},
+        {"#if (0 || 1 % 0)\n#endif", ":1: division by zero in #if"},
+        {"#if (1 && 1 / 0)\n#endif", ":1: division by zero in #if"},
+        {"#if 1 >> 64\n#endif", ":1: shift by 64 is outside 0 to 63 in #if"},
+        {"#if -1 >> 64\n#endif", ":1: shift by 64 is outside 0 to 63 in #if"},
+        {"#if 1u << 100\n#endif", ":1: shift by 100 is outside 0 to 63 in #if"},
+        {"#if 1 << -1\n#endif", ":1: shift by -1 is outside 0 to 63 in #if"},
+        {"#if 1u >> -64\n#endif", ":1: shift by -64 is outside 0 to 63 in #if"},
+        // a skipped group's conditionals still nest: #elif after #else is refused there too
+        {"#if 0\n#if 1\n#else\n#elif 1\n#endif\n#endif", ":4: #elif after #else (of the #if at line 2)"},
     });
 }
 
@@ -1627,6 +1652,21 @@ TEST(CReader, RefusesMacrosThatCRefusesAndRunawayOnes) {
         {"#define S(a) #a #\n", ":1: #define \"S\": \"#\" without a parameter"},
         {"#define P(a) a ##\n", ":1: #define \"P\": \"##\" cannot stand at either end of its replacement"},
         {"#define F(...) __VA_OPT__ x\n", ":1: #define \"F\": __VA_OPT__ without \"(\""},
+        // "##" at either end of __VA_OPT__ has nothing to paste on that side, as at the body's ends
+        {"#define F(a, ...) __VA_OPT__(## a)\nconst uint8_t t[] = {F(1, 2)};",
+         ":1: #define \"F\": \"##\" cannot stand at either end of __VA_OPT__"},
+        {"#define F(a, ...) __VA_OPT__(a ##)\nconst uint8_t t[] = {F(1, 2)};",
+         ":1: #define \"F\": \"##\" cannot stand at either end of __VA_OPT__"},
+        {"#define F(...) x __VA_OPT__(##)\n", ":1: #define \"F\": \"##\" cannot stand at either end of __VA_OPT__"},
+        // parameters without their commas
+        {"#define F(a b) a\n", ":1: #define \"F\": its parameters are not a list of names"},
+        {"#define F(a, b c) a\n", ":1: #define \"F\": its parameters are not a list of names"},
+        {"#define F(a,) a\n", ":1: #define \"F\": its parameters are not a list of names"},
+        {"#define F(, a) a\n", ":1: #define \"F\": its parameters are not a list of names"},
+        // an #undef between the name and its "(": the name is no macro by then
+        {"#define F(x) x + 1\nconst uint8_t t[] = {F\n#undef F\n(1)};",
+         ":2: function-like macro \"F\" is defined nowhere in the file: give -D 'F(x)=...', or " +
+             std::string(preprocess_first_text)},
         {"#define F(...) x __VA_OPT__\n", ":1: #define \"F\": __VA_OPT__ without \"(\""},
         {"#define F(..., a) a\n", ":1: #define \"F\": \"...\" must end the parameters"},
         {"#define F(a b) a\n", ":1: #define \"F\": its parameters are not a list of names"},
