@@ -240,6 +240,31 @@ TEST(CReader, ReadsDeclarations) {
     });
 }
 
+// Every word a compiler for AVR takes for where or how an object is kept, not what it
+// holds: beside an unknown type, the type is what the refusal names. Every attribute and
+// pragma word's group is left out of the declaration, before it or after its name.
+TEST(CReader, KnowsEveryQualifierAndAttributeWord) {
+    std::vector<std::string> qualifiers = {
+        "const",        "volatile",    "static",   "extern",       "register",      "inline",      "__inline",
+        "__inline__",   "constexpr",   "mutable",  "thread_local", "_Thread_local", "restrict",    "__restrict",
+        "__restrict__", "auto",        "PROGMEM",  "__flash",      "__memx",        "__hugeflash", "__farflash",
+        "__nearflash",  "__tinyflash", "__eeprom", "__no_init",    "__root",        "__far",       "__near",
+        "__huge",       "__tiny",      "__const",  "__volatile__", "__extension__"};
+    for (int n = 1; n <= 5; ++n) qualifiers.push_back("__flash" + std::to_string(n));
+    std::vector<RefusedCase> refused;
+    for (const std::string& word : qualifiers)
+        refused.push_back({"my_type " + word + " t[] = {1, 2};",
+                           ":1: unknown element type \"my_type\": give its size with --element-size N"});
+    expect_refusals(refused);
+    std::vector<ReadCase> reads;
+    for (const char* word : {"__attribute__", "__attribute", "__declspec", "alignas", "_Alignas", "asm", "__asm",
+                             "__asm__", "_Pragma", "__pragma"}) {
+        reads.push_back({std::string(word) + "((x)) const uint8_t t[] = {1, 2};", "01 02"});
+        reads.push_back({"const uint8_t t[] " + std::string(word) + "((x)) = {1, 2};", "01 02"});
+    }
+    expect_reads(reads);
+}
+
 TEST(CReader, ReadsAvrTypes) {
     expect_reads({
         // AVR's sizes: int 16 bits, long 32, long long 64
@@ -1252,7 +1277,8 @@ TEST(CReader, EvaluatesIfAsACompilerDoes) {
         {"const uint8_t t[] = {\n#if 0\n#if 1\n3,\n#elif 1 / 0\n4,\n#else\n5,\n#endif\n#ifdef N\n#else\n6,\n#endif\n"
          "#else\n1,\n#endif\n2};",
          "01 02"},
-        {"const uint8_t t[] = {\n#ifdef N\n#if 0\n#elif 1\n3,\n#else\n4,\n#endif\n#elif 1\n1,\n#endif\n2};", "01 02",
+        {"const uint8_t t[] = {\n#ifdef N\n#if 0\n#elif 1\n3,\n#else\n4,\n#endif\n#elif 1\n1,\n#endif\n2};",
+         "01 02",
          {"-UN"}},
         // "defined" that a macro makes is the operator, its name not expanded
         {"#define HAS_BIG defined(BIG)\n#define HAS(x) defined x\nconst uint8_t t[] = {\n#if HAS_BIG\n1,\n#endif\n"
