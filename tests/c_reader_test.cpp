@@ -1003,7 +1003,22 @@ TEST(CReader, RefusesLexicalErrors) {
 }
 
 TEST(CReader, RefusesUnbalancedBraces) {
+    // a run of plain constants, read by the fast lane until the shape changes
+    const std::string run = "const uint8_t t[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, ";
+    const std::string after = ":1: expected \",\" or \"}\" after a value of \"t\", found ";
     expect_refusals({
+        // every bracket unclosed or mismatched after the run, and operators where a value is expected
+        {run + "(17, 18};", ":1: expected \")\", found \",\""},
+        {run + "((17)};", ":1: expected \")\", found \"}\""},
+        {run + "(17]};", ":1: expected \")\", found \"]\""},
+        {run + "17)};", after + "\")\""},
+        {run + "17]};", after + "\"]\""},
+        {run + "{17};", after + "\";\""},
+        {run + "17}};", ":1: expected \";\" after the initializer of \"t\", found \"}\""},
+        {run + "++17};", ":1: expected a value, found \"++\""},
+        {run + "--17};", ":1: expected a value, found \"--\""},
+        {run + "17 ->x};", after + "\"->\""},
+        {run + "17 ++};", after + "\"++\""},
         // braces
         {"const uint8_t t[] = {1, 2;", ":1: expected \",\" or \"}\" after a value of \"t\", found \";\""},
         {"const uint8_t t[] = {1, 2,\n", ":2: unbalanced braces: \"{\" at line 1 is never closed"},
