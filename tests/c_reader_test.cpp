@@ -240,6 +240,31 @@ TEST(CReader, ReadsDeclarations) {
     });
 }
 
+// Every word a compiler for AVR takes for where or how an object is kept, not what it
+// holds: beside an unknown type, the type is what the refusal names. Every attribute and
+// pragma word's group is left out of the declaration, before it or after its name.
+TEST(CReader, KnowsEveryQualifierAndAttributeWord) {
+    std::vector<std::string> qualifiers = {
+        "const",        "volatile",    "static",   "extern",       "register",      "inline",      "__inline",
+        "__inline__",   "constexpr",   "mutable",  "thread_local", "_Thread_local", "restrict",    "__restrict",
+        "__restrict__", "auto",        "PROGMEM",  "__flash",      "__memx",        "__hugeflash", "__farflash",
+        "__nearflash",  "__tinyflash", "__eeprom", "__no_init",    "__root",        "__far",       "__near",
+        "__huge",       "__tiny",      "__const",  "__volatile__", "__extension__"};
+    for (int n = 1; n <= 5; ++n) qualifiers.push_back("__flash" + std::to_string(n));
+    std::vector<RefusedCase> refused;
+    for (const std::string& word : qualifiers)
+        refused.push_back({"my_type " + word + " t[] = {1, 2};",
+                           ":1: unknown element type \"my_type\": give its size with --element-size N"});
+    expect_refusals(refused);
+    std::vector<ReadCase> reads;
+    for (const char* word : {"__attribute__", "__attribute", "__declspec", "alignas", "_Alignas", "asm", "__asm",
+                             "__asm__", "_Pragma", "__pragma"}) {
+        reads.push_back({std::string(word) + "((x)) const uint8_t t[] = {1, 2};", "01 02"});
+        reads.push_back({"const uint8_t t[] " + std::string(word) + "((x)) = {1, 2};", "01 02"});
+    }
+    expect_reads(reads);
+}
+
 TEST(CReader, ReadsAvrTypes) {
     expect_reads({
         // AVR's sizes: int 16 bits, long 32, long long 64
@@ -978,7 +1003,22 @@ TEST(CReader, RefusesLexicalErrors) {
 }
 
 TEST(CReader, RefusesUnbalancedBraces) {
+    // a run of plain constants, read by the fast lane until the shape changes
+    const std::string run = "const uint8_t t[] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, ";
+    const std::string after = ":1: expected \",\" or \"}\" after a value of \"t\", found ";
     expect_refusals({
+        // every bracket unclosed or mismatched after the run, and operators where a value is expected
+        {run + "(17, 18};", ":1: expected \")\", found \",\""},
+        {run + "((17)};", ":1: expected \")\", found \"}\""},
+        {run + "(17]};", ":1: expected \")\", found \"]\""},
+        {run + "17)};", after + "\")\""},
+        {run + "17]};", after + "\"]\""},
+        {run + "{17};", after + "\";\""},
+        {run + "17}};", ":1: expected \";\" after the initializer of \"t\", found \"}\""},
+        {run + "++17};", ":1: expected a value, found \"++\""},
+        {run + "--17};", ":1: expected a value, found \"--\""},
+        {run + "17 ->x};", after + "\"->\""},
+        {run + "17 ++};", after + "\"++\""},
         // braces
         {"const uint8_t t[] = {1, 2;", ":1: expected \",\" or \"}\" after a value of \"t\", found \";\""},
         {"const uint8_t t[] = {1, 2,\n", ":2: unbalanced braces: \"{\" at line 1 is never closed"},
@@ -1246,6 +1286,15 @@ TEST(CReader, EvaluatesIfAsACompilerDoes) {
         {"const uint8_t t[] = {\n#if " + long_sum + "0 == 300\n1,\n#endif\n2};", "01 02"},
         {"const uint8_t t[] = {\n#if " + std::string(255, '(') + "1" + std::string(255, ')') + "\n1,\n#endif\n2};",
          "01 02"},
+        // what short-circuit skips is not evaluated: a zero divisor, a shift past the width
+        {"const uint8_t t[] = {\n#if (0 && 1 << 64) || (1 || 1 >> -1) && (1 ? 1 : 1 / 0)\n1,\n#endif\n2};", "01 02"},
+        // #else and #elif nested in a skipped group belong to it: none is taken, none evaluated
+        {"const uint8_t t[] = {\n#if 0\n#if 1\n3,\n#elif 1 / 0\n4,\n#else\n5,\n#endif\n#ifdef N\n#else\n6,\n#endif\n"
+         "#else\n1,\n#endif\n2};",
+         "01 02"},
+        {"const uint8_t t[] = {\n#ifdef N\n#if 0\n#elif 1\n3,\n#else\n4,\n#endif\n#elif 1\n1,\n#endif\n2};",
+         "01 02",
+         {"-UN"}},
         // "defined" that a macro makes is the operator, its name not expanded
         {"#define HAS_BIG defined(BIG)\n#define HAS(x) defined x\nconst uint8_t t[] = {\n#if HAS_BIG\n1,\n#endif\n"
          "#if HAS(SMALL) || !HAS(N)\n2,\n#endif\n3};",
@@ -1574,6 +1623,23 @@ TEST(CReader, RefusesErrorsAndUnbalancedConditionals) {
         {"#if 1 << 0xffffffffffffffff\n#endif", ":1: shift by 18446744073709551615 is outside 0 to 63 in #if"},
         {"#if 1 << 64u\n#endif", ":1: shift by 64 is outside 0 to 63 in #if"},
         {"#if 0\n#elif 1 % 0\n#endif", ":2: division by zero in #elif"},
+        // a zero divisor wherever the value is taken, and shifts past the width or by a negative count
+        {"#if 0 / 0\n#endif", ":1: division by zero in #if"},
+        {"#if (1 - 1) % (2 - 2)\n#endif", ":1: division by zero in #if"},
+        {"#if 1 / 0 + 1\n#endif", ":1: division by zero in #if"},
+        {"#if 2 * (3 / 0)\n#endif", ":1: division by zero in #if"},
+        {"#if -(1 % 0)\n#endif", ":1: division by zero in #if"},
+        {"#if (1 ? 4 / 0 : 0)\n#endif", ":1: division by zero in #if"},
+        {"#if (0 ? 0 : 4 % 0)\n#endif", ":1: division by zero in #if"},
+        {"#if (0 || 1 % 0)\n#endif", ":1: division by zero in #if"},
+        {"#if (1 && 1 / 0)\n#endif", ":1: division by zero in #if"},
+        {"#if 1 >> 64\n#endif", ":1: shift by 64 is outside 0 to 63 in #if"},
+        {"#if -1 >> 64\n#endif", ":1: shift by 64 is outside 0 to 63 in #if"},
+        {"#if 1u << 100\n#endif", ":1: shift by 100 is outside 0 to 63 in #if"},
+        {"#if 1 << -1\n#endif", ":1: shift by -1 is outside 0 to 63 in #if"},
+        {"#if 1u >> -64\n#endif", ":1: shift by -64 is outside 0 to 63 in #if"},
+        // a skipped group's conditionals still nest: #elif after #else is refused there too
+        {"#if 0\n#if 1\n#else\n#elif 1\n#endif\n#endif", ":4: #elif after #else (of the #if at line 2)"},
     });
 }
 
@@ -1627,6 +1693,21 @@ TEST(CReader, RefusesMacrosThatCRefusesAndRunawayOnes) {
         {"#define S(a) #a #\n", ":1: #define \"S\": \"#\" without a parameter"},
         {"#define P(a) a ##\n", ":1: #define \"P\": \"##\" cannot stand at either end of its replacement"},
         {"#define F(...) __VA_OPT__ x\n", ":1: #define \"F\": __VA_OPT__ without \"(\""},
+        // "##" at either end of __VA_OPT__ has nothing to paste on that side, as at the body's ends
+        {"#define F(a, ...) __VA_OPT__(## a)\nconst uint8_t t[] = {F(1, 2)};",
+         ":1: #define \"F\": \"##\" cannot stand at either end of __VA_OPT__"},
+        {"#define F(a, ...) __VA_OPT__(a ##)\nconst uint8_t t[] = {F(1, 2)};",
+         ":1: #define \"F\": \"##\" cannot stand at either end of __VA_OPT__"},
+        {"#define F(...) x __VA_OPT__(##)\n", ":1: #define \"F\": \"##\" cannot stand at either end of __VA_OPT__"},
+        // parameters without their commas
+        {"#define F(a b) a\n", ":1: #define \"F\": its parameters are not a list of names"},
+        {"#define F(a, b c) a\n", ":1: #define \"F\": its parameters are not a list of names"},
+        {"#define F(a,) a\n", ":1: #define \"F\": its parameters are not a list of names"},
+        {"#define F(, a) a\n", ":1: #define \"F\": its parameters are not a list of names"},
+        // an #undef between the name and its "(": the name is no macro by then
+        {"#define F(x) x + 1\nconst uint8_t t[] = {F\n#undef F\n(1)};",
+         ":2: function-like macro \"F\" is defined nowhere in the file: give -D 'F(x)=...', or " +
+             std::string(preprocess_first_text)},
         {"#define F(...) x __VA_OPT__\n", ":1: #define \"F\": __VA_OPT__ without \"(\""},
         {"#define F(..., a) a\n", ":1: #define \"F\": \"...\" must end the parameters"},
         {"#define F(a b) a\n", ":1: #define \"F\": its parameters are not a list of names"},

@@ -241,9 +241,10 @@ TEST(Options, ArrayNamesAreCIdentifiersThatAreNotKeywords) {
     const std::string keyword = "\": it is a keyword of C";
     const std::string cpp = "\": it is a keyword of C++, and headers are included from C++ too";
     const std::string reserved = "\": names starting with __ or _ and a capital letter are reserved to the compiler";
-    const struct {
+    struct Refused {
         std::string name, why;
-    } refused[] = {
+    };
+    std::vector<Refused> refused = {
         {"9lives", identifier},
         {"my-font", identifier},
         {"", identifier},
@@ -277,6 +278,25 @@ TEST(Options, ArrayNamesAreCIdentifiersThatAreNotKeywords) {
         {"_Z", reserved},
         {"__", reserved},
     };
+    // every keyword of C through C23 (and asm) and every one C++ adds: a header is included from both
+    for (const char* word :
+         {"alignas",       "alignof",  "auto",     "bool",         "break",  "case",    "char",   "const",
+          "constexpr",     "continue", "default",  "do",           "double", "else",    "enum",   "extern",
+          "false",         "float",    "for",      "goto",         "if",     "inline",  "int",    "long",
+          "nullptr",       "register", "restrict", "return",       "short",  "signed",  "sizeof", "static",
+          "static_assert", "struct",   "switch",   "thread_local", "true",   "typedef", "typeof", "typeof_unqual",
+          "union",         "unsigned", "void",     "volatile",     "while",  "asm"})
+        refused.push_back({word, keyword});
+    for (const char* word : {"and",       "and_eq",       "bitand",   "bitor",     "catch",    "char8_t",
+                             "char16_t",  "char32_t",     "class",    "compl",     "concept",  "consteval",
+                             "constinit", "const_cast",   "co_await", "co_return", "co_yield", "decltype",
+                             "delete",    "dynamic_cast", "explicit", "export",    "friend",   "mutable",
+                             "namespace", "new",          "noexcept", "not",       "not_eq",   "operator",
+                             "or",        "or_eq",        "private",  "protected", "public",   "reinterpret_cast",
+                             "requires",  "static_cast",  "template", "this",      "throw",    "try",
+                             "typeid",    "typename",     "using",    "virtual",   "wchar_t",  "xor",
+                             "xor_eq"})
+        refused.push_back({word, cpp});
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
         TempDir dir;

@@ -12,7 +12,7 @@ survives when all pass, and does not count when it does not compile or compiles 
 the very same tool (code for another CPU, or a change the compiler sees through).
 
     cmake -S . -B build -DCMAKE_BUILD_TYPE=Release && cmake --build build -j 6
-    python3 tools/mutate.py --sample 200 --seed 1 --jobs 4
+    python3 tools/mutate.py --sample 200 --fresh-seed --jobs 4 --credit-sanitized
     python3 tools/mutate.py --files src/c/lexer.cpp --sample 40 --sanitize
     sudo python3 tools/mutate.py --private --sample 200 --seed 7 --jobs 8
 
@@ -74,21 +74,34 @@ FIRMWARE_TESTS = "Firmware.*:FixedSeeds/AgainstSrecCat.*"
 MEMORY_TESTS = "Memory.*:Options.*:GccOutput.*:CReader.*:Hostile.*"
 OTHER_TESTS = "*:-FailingIo.*"
 FILE_TESTS = "*"
+# Every file under src/ by its name without the suffix (src/c/ by its folder): a file
+# missing here stops the campaign, so that a new file is placed on purpose.
+TESTS_OF = {
+    "c/": C_TESTS,
+    "c/words": C_TESTS + ":Options.*",  # the keyword tables also check --name
+    "firmware_image": FIRMWARE_TESTS, "ihex_reader": FIRMWARE_TESTS, "srec_reader": FIRMWARE_TESTS,
+    # the reads and writes, whose failure paths only the fault-injection tests reach
+    "file_io": FILE_TESTS, "file_io_posix": FILE_TESTS, "file_io_win32": FILE_TESTS,
+    "file_io_shared": FILE_TESTS, "output_file": FILE_TESTS, "input_file": FILE_TESTS,
+    "flash": MEMORY_TESTS,
+    # every reader and step, the command line, the writers, the messages: the whole suite
+    **{stem: OTHER_TESTS for stem in (
+        "binary_reader", "command_line", "convert", "crc", "dialect", "dialect_gcc", "dialect_iar",
+        "hex_digits", "hexroll", "image_codec", "image_options", "image_reader", "listing_bytes",
+        "listing_fast", "listing_reader", "main", "messages", "pixels", "plain_reader", "readers", "simd",
+        "source_writer", "value_type")},
+}
 
 
 def tests_for(path, chosen=None):
     if chosen:
         return chosen
-    if path.startswith("src/c/"):
-        return C_TESTS
-    if Path(path).stem in ("firmware_image", "ihex_reader", "srec_reader"):
-        return FIRMWARE_TESTS
-    if Path(path).stem in ("file_io", "file_io_posix", "file_io_win32", "output_file"):
-        return FILE_TESTS
-    if Path(path).stem == "flash":
-        return MEMORY_TESTS
-    # convert.cpp (every reader and step), readers.hpp and input_file.*: the whole suite.
-    return OTHER_TESTS
+    name = Path(path).relative_to("src").with_suffix("").as_posix()
+    if name in TESTS_OF:
+        return TESTS_OF[name]
+    if name.startswith("c/"):
+        return TESTS_OF["c/"]
+    raise SystemExit("tools/mutate.py: %s has no tests in TESTS_OF; add it there" % path)
 
 
 # Tokens of a line of C++, with their columns.
@@ -312,56 +325,37 @@ def run_tests(test_binary, tool, test_filter, timeout):
     return ("passed" if tests.returncode == 0 else "failed"), time.monotonic() - start, " ".join(sorted(set(failed)))
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
-    parser.add_argument("--build", default="build", help="the build whose tests/hexroll_tests runs (default build)")
-    parser.add_argument("--files", nargs="*", help="sources to mutate (default: every .cpp and .hpp under src/)")
-    parser.add_argument("--sample", type=int, default=100, help="mutants to test (0: all)")
-    parser.add_argument("--seed", type=int, default=1)
-    parser.add_argument("--jobs", type=int, default=4, help="copies of the tree tested in parallel")
-    parser.add_argument("--sanitize", action="store_true", help="build the copies with the sanitizers")
-    parser.add_argument("--scratch", help="the folder of the copies and results (default: a new one under /tmp)")
-    parser.add_argument("--rerun", help="test again the survivors of an earlier campaign's mutants.jsonl "
-                        "(with --sanitize: which of them read or write out of bounds)")
-    parser.add_argument("--filter", help="the tests to run for every file, as a GoogleTest filter")
-    parser.add_argument("--list", action="store_true", help="list the sample and stop")
-    parser.add_argument("--private", action="store_true", help="run in a mount namespace with a /dev of its own "
-                        "(root only)")
-    args = parser.parse_args()
-    if args.private and not args.list:
-        enter_private_namespace()
+SEEDS = ROOT / "tools" / "mutate-seeds.txt"
 
-    files = args.files or sorted(str(p.relative_to(ROOT)) for p in (ROOT / "src").rglob("*") if p.suffix in
-                                 (".cpp", ".hpp"))
-    everything = [m for f in files for m in candidates(f)]
-    rng = random.Random(args.seed)
-    sample = everything if args.sample == 0 or args.sample >= len(everything) else rng.sample(everything,
-                                                                                               args.sample)
-    if args.rerun:
-        keys = ("file", "line", "column", "old", "new", "operator")
-        sample = [{k: r[k] for k in keys} for r in map(json.loads, open(args.rerun)) if r["outcome"] == "survived"]
-    sample.sort(key=lambda m: (m["file"], m["line"], m["column"]))
-    print("%d candidates in %d files, %d sampled (seed %d)" % (len(everything), len(files), len(sample), args.seed))
-    if args.list:
-        for mutant in sample:
-            print(shown(mutant))
-        return 0
 
-    test_binary = (ROOT / args.build / "tests" / "hexroll_tests").resolve()
+def used_seeds():
+    """The seeds of earlier measuring campaigns, from tools/mutate-seeds.txt."""
+    if not SEEDS.exists():
+        return set()
+    return {int(line.split()[0]) for line in SEEDS.read_text().splitlines() if line.strip()[:1].isdigit()}
+
+
+def record_seed(seed, note):
+    with open(SEEDS, "a") as out:
+        out.write("%d %s %s\n" % (seed, time.strftime("%Y-%m-%d"), note))
+
+
+def campaign(sample, build, sanitize, jobs, scratch, chosen_filter):
+    """Test each mutant of the sample in private copies built as `build` is; the results."""
+    test_binary = (ROOT / build / "tests" / "hexroll_tests").resolve()
     if not test_binary.exists():
         raise SystemExit("no test binary at %s: build the tree first" % test_binary)
-    scratch = Path(args.scratch or tempfile.mkdtemp(prefix="hexroll-mutate-"))
     scratch.mkdir(parents=True, exist_ok=True)
     print("copies and results in", scratch)
-    with ThreadPoolExecutor(max_workers=args.jobs) as pool:  # each built at -j 1, all at once
-        copies = list(pool.map(lambda i: Copy(scratch, i, args.sanitize, 1), range(args.jobs)))
+    with ThreadPoolExecutor(max_workers=jobs) as pool:  # each built at -j 1, all at once
+        copies = list(pool.map(lambda i: Copy(scratch, i, sanitize, 1), range(jobs)))
     # A copy of the test binary, so that a rebuild meanwhile changes nothing here.
     shutil.copy2(test_binary, scratch / "hexroll_tests")
     test_binary = scratch / "hexroll_tests"
 
     # Each filter's time on the unchanged tool bounds a mutant's (a hang is a kill).
     limits = {}
-    for test_filter in sorted({tests_for(m["file"], args.filter) for m in sample}):
+    for test_filter in sorted({tests_for(m["file"], chosen_filter) for m in sample}):
         outcome, seconds, failed = run_tests(test_binary, copies[0].tool, test_filter, None)
         if outcome != "passed":
             raise SystemExit("the unchanged tool fails %s: %s" % (test_filter, failed))
@@ -389,9 +383,9 @@ def main():
                 elif copy.tool.read_bytes() == copy.unchanged:
                     outcome, seconds, failed = "same-tool", 0.0, ""
                 else:
-                    test_filter = tests_for(mutant["file"], args.filter)
+                    test_filter = tests_for(mutant["file"], chosen_filter)
                     outcome, seconds, failed = run_tests(test_binary, copy.tool, test_filter, limits[test_filter])
-                    if not stat.S_ISCHR(os.stat("/dev/null").st_mode) and args.private:
+                    if not stat.S_ISCHR(os.stat("/dev/null").st_mode) and os.environ.get("HEXROLL_MUTATE_PRIVATE"):
                         # Only this namespace's copy: make it again, and the mutant counts as killed.
                         os.remove("/dev/null")
                         os.mknod("/dev/null", 0o666 | stat.S_IFCHR, os.makedev(1, 3))
@@ -414,30 +408,116 @@ def main():
             with lock:
                 free.append(copy)
 
-    with ThreadPoolExecutor(max_workers=args.jobs) as pool:
+    with ThreadPoolExecutor(max_workers=jobs) as pool:
         list(pool.map(test, sample))
+    return results
 
-    print("\n%-28s %7s %9s %10s %9s %6s" % ("file", "killed", "survived", "no-compile", "same-tool", "rate"))
+
+def report(results, sanitized):
+    """The kill rate by file; with `sanitized` (the survivors' results in the sanitizer build),
+    also the rate when a kill there counts, as CI's sanitized pass would catch it."""
+    killed_there = {key(r) for r in sanitized or [] if r["outcome"] == "killed"}
+    print("\n%-28s %7s %9s %10s %9s %6s%s" % ("file", "killed", "survived", "no-compile", "same-tool", "rate",
+                                          "  +sanitized" if sanitized is not None else ""))
     by_file = {}
     for r in results:
         by_file.setdefault(r["file"], []).append(r)
-    total_killed = total_counted = 0
-    for name in sorted(by_file):
-        killed = sum(r["outcome"] == "killed" for r in by_file[name])
-        survived = sum(r["outcome"] == "survived" for r in by_file[name])
-        broken = sum(r["outcome"] == "no-compile" for r in by_file[name])
-        same = sum(r["outcome"] == "same-tool" for r in by_file[name])
-        total_killed += killed
-        total_counted += killed + survived
-        rate = "%5.1f%%" % (100.0 * killed / (killed + survived)) if killed + survived else "   -"
-        print("%-28s %7d %9d %10d %9d %6s" % (name, killed, survived, broken, same, rate))
-    if total_counted:
-        print("%-28s %7d %9d %10s %9s %5.1f%%" % ("all", total_killed, total_counted - total_killed, "", "",
-                                               100.0 * total_killed / total_counted))
+    totals = [0, 0, 0]  # killed, counted, killed with the sanitized pass
+
+    def rate(part, whole):
+        return "%5.1f%%" % (100.0 * part / whole) if whole else "   -"
+
+    for name in sorted(by_file) + ["all"]:
+        if name == "all":
+            killed, counted, credited, broken, same = totals + ["", ""]
+        else:
+            rows = by_file[name]
+            killed = sum(r["outcome"] == "killed" for r in rows)
+            counted = killed + sum(r["outcome"] == "survived" for r in rows)
+            credited = killed + sum(r["outcome"] == "survived" and key(r) in killed_there for r in rows)
+            broken = sum(r["outcome"] == "no-compile" for r in rows)
+            same = sum(r["outcome"] == "same-tool" for r in rows)
+            totals = [totals[0] + killed, totals[1] + counted, totals[2] + credited]
+            if not counted and not broken and not same:
+                continue
+        print("%-28s %7s %9s %10s %9s %6s%s" % (name, killed, counted - killed, broken, same, rate(killed, counted),
+                                            "  " + rate(credited, counted) if sanitized is not None else ""))
     print("\nsurvivors (each one a test that is missing, or a change that alters nothing):")
     for r in sorted(results, key=lambda r: (r["file"], r["line"])):
         if r["outcome"] == "survived":
-            print("  " + shown(r))
+            print("  " + shown(r) + ("  (killed by the sanitizer build)" if key(r) in killed_there else ""))
+
+
+def key(mutant):
+    return tuple(mutant[k] for k in ("file", "line", "column", "old", "new"))
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
+    parser.add_argument("--build", default="build", help="the build whose tests/hexroll_tests runs (default build)")
+    parser.add_argument("--files", nargs="*", help="sources to mutate (default: every .cpp and .hpp under src/)")
+    parser.add_argument("--sample", type=int, default=100, help="mutants to test (0: all)")
+    parser.add_argument("--seed", type=int, default=1)
+    parser.add_argument("--fresh-seed", action="store_true", help="draw the sample with a seed taken from the clock "
+                        "that no earlier campaign used, print it and add it to tools/mutate-seeds.txt")
+    parser.add_argument("--jobs", type=int, default=4, help="copies of the tree tested in parallel")
+    parser.add_argument("--sanitize", action="store_true", help="build the copies with the sanitizers")
+    parser.add_argument("--credit-sanitized", action="store_true", help="test the survivors again in copies built "
+                        "with the sanitizers, against --sanitized-build's tests, and report the rate with them too")
+    parser.add_argument("--sanitized-build", default="build-sanitize", help="the sanitizer build whose tests "
+                        "--credit-sanitized runs (default build-sanitize)")
+    parser.add_argument("--scratch", help="the folder of the copies and results (default: a new one under /tmp)")
+    parser.add_argument("--rerun", help="test again the survivors of an earlier campaign's mutants.jsonl "
+                        "(with --sanitize: which of them read or write out of bounds)")
+    parser.add_argument("--filter", help="the tests to run for every file, as a GoogleTest filter")
+    parser.add_argument("--list", action="store_true", help="list the sample and stop")
+    parser.add_argument("--private", action="store_true", help="run in a mount namespace with a /dev of its own "
+                        "(root only)")
+    args = parser.parse_args()
+    if args.fresh_seed and "HEXROLL_MUTATE_SEED" not in os.environ:
+        seed = int(time.time())
+        while seed in used_seeds():
+            seed += 1
+        os.environ["HEXROLL_MUTATE_SEED"] = str(seed)  # the same seed after entering the namespace
+    if args.fresh_seed:
+        args.seed = int(os.environ["HEXROLL_MUTATE_SEED"])
+    if args.private and not args.list:
+        enter_private_namespace()
+
+    files = args.files or sorted(str(p.relative_to(ROOT)) for p in (ROOT / "src").rglob("*") if p.suffix in
+                                 (".cpp", ".hpp"))
+    for name in files:
+        tests_for(name, args.filter)  # every file has its tests before anything is built
+    everything = [m for f in files for m in candidates(f)]
+    rng = random.Random(args.seed)
+    sample = everything if args.sample == 0 or args.sample >= len(everything) else rng.sample(everything,
+                                                                                               args.sample)
+    if args.rerun:
+        keys = ("file", "line", "column", "old", "new", "operator")
+        sample = [{k: r[k] for k in keys} for r in map(json.loads, open(args.rerun)) if r["outcome"] == "survived"]
+    sample.sort(key=lambda m: (m["file"], m["line"], m["column"]))
+    print("%d candidates in %d files, %d sampled (seed %d)" % (len(everything), len(files), len(sample), args.seed))
+    if args.list:
+        for mutant in sample:
+            print(shown(mutant))
+        return 0
+    if not args.rerun and 0 < args.sample < len(everything):
+        if args.seed in used_seeds() and not args.fresh_seed:
+            print("seed %d was used before (tools/mutate-seeds.txt): rows written for its survivors make this "
+                  "sample no measure of the suite; --fresh-seed draws a new one" % args.seed, flush=True)
+        elif args.seed not in used_seeds():
+            record_seed(args.seed, "--sample %d%s" % (args.sample, " --files " + " ".join(args.files)
+                                                      if args.files else ""))
+
+    scratch = Path(args.scratch or tempfile.mkdtemp(prefix="hexroll-mutate-"))
+    results = campaign(sample, args.build, args.sanitize, args.jobs, scratch, args.filter)
+    sanitized = None
+    if args.credit_sanitized:
+        survivors = [r for r in results if r["outcome"] == "survived"]
+        print("\n%d survivors, again in the sanitizer build:" % len(survivors), flush=True)
+        sanitized = campaign(survivors, args.sanitized_build, True, args.jobs, scratch / "sanitized",
+                             args.filter) if survivors else []
+    report(results, sanitized)
     return 0
 
 

@@ -384,11 +384,15 @@ void Preprocessor::define(Lexer& rest, const Token& name, bool function_like, st
         } else if (token.is_word("__VA_OPT__") && defined.variadic) {
             if (i + 1 == body.size() || !body[i + 1].is("(")) fail("__VA_OPT__ without \"(\"");
             int open = 1;
-            for (std::size_t j = i + 2; j < body.size() && open > 0; ++j) {
+            std::size_t j = i + 2;
+            for (; j < body.size() && open > 0; ++j) {
                 open += body[j].is("(") ? 1 : body[j].is(")") ? -1 : 0;
                 if (body[j].is_word("__VA_OPT__")) fail("__VA_OPT__ inside __VA_OPT__");
             }
             if (open > 0) fail("__VA_OPT__( without \")\"");
+            // j is past its ")": as at the replacement's ends, a "##" there has no side to paste
+            if (j - 1 > i + 2 && (body[i + 2].is("##") || body[j - 2].is("##")))
+                fail("\"##\" cannot stand at either end of __VA_OPT__");
             defined.role[i] = va_opt;
         } else if (token.kind == TokenKind::identifier) {
             defined.role[i] = parameter(token.text());
