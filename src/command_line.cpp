@@ -51,6 +51,14 @@ std::string take_format(Settings& settings, const std::string& value) {
            ": choose listing, binary, c, ihex, srec or plain";
 }
 
+std::string take_int_size(Settings& settings, const std::string& value) {
+    if (value == "2" || value == "4") {
+        settings.read.int_size = static_cast<unsigned>(value[0] - '0');
+        return {};
+    }
+    return "hexroll: " + option_word("int-size") + " takes 2 or 4, not \"" + printable(value) + "\"";
+}
+
 std::string take_element_size(Settings& settings, const std::string& value) {
     if (value == "1" || value == "2" || value == "4" || value == "8") {
         settings.read.element_size = static_cast<unsigned>(value[0] - '0');
@@ -237,7 +245,7 @@ std::string take_undefine(Settings& settings, const std::string& value) {
 }
 
 // clang-format off
-const std::array<Option, 25> options = {{
+const std::array<Option, 26> options = {{
     {'n', "name", "NAME", "name the pointer NAME and the array NAME_ (default: the C\n"
                           "array's name, else packed)",
      [](Settings& s, const std::string& v) { s.name = v; return std::string(); }},
@@ -255,6 +263,9 @@ const std::array<Option, 25> options = {{
     {0, "element-size", "N", "with --from c: bytes per element (1, 2, 4 or 8), in place\n"
                              "of the declared type's",
      take_element_size},
+    {0, "int-size", "N", "with --from c: bytes of int and unsigned, 2 (default, as\n"
+                         "on AVR) or 4 (a file written for a 32-bit host)",
+     take_int_size},
     {0, "big-endian", nullptr, "with --from c, or a --type of 2 bytes or more: wide\n"
                                "elements high byte first (default: low byte first, as\n"
                                "on AVR)",
@@ -540,7 +551,8 @@ struct Parser {
     // another, they would be silently ignored.
     std::string mismatch() const {
         const Format format = result.settings.format;
-        const std::array<const char*, 5> c_only = {"array", "element-size", "big-endian", "define", "undefine"};
+        const std::array<const char*, 6> c_only = {"array",      "element-size", "int-size",
+                                                   "big-endian", "define",       "undefine"};
         // --big-endian also orders the bytes of a --type's values, whatever the input.
         const ValueType* type = result.settings.layout.type;
         const bool wide_type = was_given("type") && type != nullptr && type->size > 1;

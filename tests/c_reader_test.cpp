@@ -285,6 +285,35 @@ TEST(CReader, ReadsAvrTypes) {
     });
 }
 
+// --int-size 4: int and unsigned (and so enum constants, size_t and the arithmetic) of a
+// 32-bit host, for files written there; short stays 2 bytes, long 4.
+TEST(CReader, ReadsHostInt) {
+    const std::vector<std::string> host = {"--int-size", "4"};
+    expect_reads({
+        {"const int t[] = {-2, 65536};", "fe ff ff ff 00 00 01 00", host},
+        {"const uint32_t t[] = {sizeof(int), sizeof(unsigned), sizeof(short), sizeof(long), 240 * 320 * 2 + 1};",
+         "04 00 00 00 04 00 00 00 02 00 00 00 04 00 00 00 01 58 02 00", host},
+        {"enum { BIG = 100000, NEXT };\nconst long t[NEXT - BIG] = {BIG};", "a0 86 01 00", host},
+        {"const uint8_t t[] = {(uint16_t)0xffff + 1 > 0xffff, -1 < 0u, sizeof(sizeof 0)};", "01 00 04", host},
+        {"const short t[] = {-1};", "ff ff", host},
+    });
+    // An image editor's export, whose size overflows AVR's int.
+    const Converted image = convert("unsigned char pixel_data[240 * 320 * 2 + 1] = {1, 2};\n", host);
+    ASSERT_EQ(image.run.status, 0) << shown(image.run);
+    EXPECT_EQ(image.bytes.size(), 153'601 * 3 - 1);
+    EXPECT_EQ(image.bytes.substr(0, 8), "01 02 00");
+    expect_refusals({
+        {"unsigned char pixel_data[240 * 320 * 2 + 1] = {1, 2};",
+         ":1: the value of 240 (0xf0) * 320 (0x140) overflows int; if the file was written for a 32-bit int, give "
+         "--int-size 4"},
+        {"const int t[] = {2147483647 + 1};", ":1: the value of 2147483647 (0x7fffffff) + 1 overflows int", host},
+        {"enum { E = 0x80000000 };\nconst uint8_t t[] = {E};",
+         ":2: enum constant \"E\" is 2147483648 (0x80000000), outside the range of int (-2147483648 to "
+         "2147483647), which C gives an enum constant",
+         host},
+    });
+}
+
 TEST(CReader, ReadsConstants) {
     expect_reads({
         // constants: every base, suffixes, separators, characters and their escapes
@@ -1070,6 +1099,7 @@ TEST(CReader, RefusesSizesAndValuesThatCRefuses) {
 
 TEST(CReader, RefusesConstantsAndExpressions) {
     const std::string preprocess = preprocess_first_text;
+    const std::string wider = "; if the file was written for a 32-bit int, give --int-size 4";
     expect_refusals({
         // constants and expressions
         {"const uint8_t t[] = {1.5};", ":1: floating constant \"1.5\": the elements are integers"},
@@ -1099,21 +1129,21 @@ TEST(CReader, RefusesConstantsAndExpressions) {
          ":1: integer constant \"18446744073709551616u\" is too large for any integer type"},
         {"const uint64_t t[] = {0b11111111111111111111111111111111111111111111111111111111111111111};",
          ":1: integer constant \"0b11111111111111111111111111111111111111...\" is too large for any integer type"},
-        {"const uint8_t t[] = {32767 + 1};", ":1: the value of 32767 (0x7fff) + 1 overflows int"},
-        {"const uint8_t t[] = {-32767 - 2};", ":1: the value of -32767 - 2 overflows int"},
+        {"const uint8_t t[] = {32767 + 1};", ":1: the value of 32767 (0x7fff) + 1 overflows int" + wider},
+        {"const uint8_t t[] = {-32767 - 2};", ":1: the value of -32767 - 2 overflows int" + wider},
         {"const long t[] = {-(-2147483647L - 1)};", ":1: the value of -(-2147483648) overflows long"},
-        {"const uint8_t t[] = {200 * 200};", ":1: the value of 200 (0xc8) * 200 (0xc8) overflows int"},
-        {"const long t[] = {-3 * 10923};", ":1: the value of -3 * 10923 (0x2aab) overflows int"},
+        {"const uint8_t t[] = {200 * 200};", ":1: the value of 200 (0xc8) * 200 (0xc8) overflows int" + wider},
+        {"const long t[] = {-3 * 10923};", ":1: the value of -3 * 10923 (0x2aab) overflows int" + wider},
         {"const long long t[] = {4294967296 * 4294967297};",
          ":1: the value of 4294967296 (0x100000000) * 4294967297 (0x100000001) overflows long long"},
-        {"const int t[] = {(-32767 - 1) % -1};", ":1: the value of -32768 % -1 overflows int"},
-        {"const int t[] = {(-32767 - 1) / -1};", ":1: the value of -32768 / -1 overflows int"},
+        {"const int t[] = {(-32767 - 1) % -1};", ":1: the value of -32768 % -1 overflows int" + wider},
+        {"const int t[] = {(-32767 - 1) / -1};", ":1: the value of -32768 / -1 overflows int" + wider},
         {"const uint8_t t[] = {1 / 0};", ":1: division by zero"},
         {"const uint8_t t[] = {1 % (2 - 2)};", ":1: division by zero"},
         {"const uint8_t t[] = {1 << 16};", ":1: shift by 16 (0x10) is outside 0 to 15 for int"},
         {"const uint8_t t[] = {1 >> -1};", ":1: shift by -1 is outside 0 to 15 for int"},
-        {"const long t[] = {3 << 15};", ":1: the value of 3 << 15 overflows int"},
-        {"const uint8_t t[] = {(-20000 << 1) & 0};", ":1: the value of -20000 << 1 overflows int"},
+        {"const long t[] = {3 << 15};", ":1: the value of 3 << 15 overflows int" + wider},
+        {"const uint8_t t[] = {(-20000 << 1) & 0};", ":1: the value of -20000 << 1 overflows int" + wider},
         {"const uint8_t t[] = {(float)1};", ":1: cast to float: a value of the table must be an integer"},
         {"const uint8_t t[] = {(char *)1};", ":1: cast to a pointer: a value of the table must be an integer"},
         {"const uint8_t t[] = {(uint8_t[2])1};", ":1: cast to an array type: a value of the table must be an integer"},

@@ -69,7 +69,13 @@ std::uint64_t most_bytes(const ReadOptions& options);
 class CReader {
   public:
     CReader(const ReadOptions& options, ByteList& list, Origin& origin, Preprocessor& in)
-        : options(options), list(list), origin(origin), in(in), shown(in.shown()), most(most_bytes(options)) {}
+        : options(options),
+          list(list),
+          origin(origin),
+          in(in),
+          shown(in.shown()),
+          most(most_bytes(options)),
+          types(options.int_size) {}
     void read();
 
   private:

@@ -25,7 +25,7 @@ const std::map<std::string, Scalar, std::less<>>& library_types() {
 }
 
 // The type that words such as "unsigned", "long", "char" make together.
-ElementType from_words(const std::map<std::string_view, int>& count, std::string name) {
+ElementType from_words(const std::map<std::string_view, int>& count, std::string name, unsigned int_bytes) {
     const auto has = [&](const char* word) {
         const auto found = count.find(word);
         return found == count.end() ? 0 : found->second;
@@ -47,8 +47,10 @@ ElementType from_words(const std::map<std::string_view, int>& count, std::string
             type.scalar = {8, !is_unsigned};
         } else if (has("long")) {
             type.scalar = {4, !is_unsigned};
+        } else if (has("short")) {
+            type.scalar = {2, !is_unsigned};
         } else {
-            type.scalar = {2, !is_unsigned};  // short, int, signed, unsigned
+            type.scalar = {int_bytes, !is_unsigned};  // int, signed, unsigned
         }
     }
     return type;
@@ -122,7 +124,7 @@ ElementType TypeNames::element_type(const std::vector<Token>& specifiers) const 
     if (by_name) {
         type = *by_name;
     } else if (!count.empty()) {
-        type = from_words(count, words);
+        type = from_words(count, words, int_size);
     } else if (!unknown.empty()) {
         type = {ElementKind::unknown, {}, std::string(unknown), {}};
     }
