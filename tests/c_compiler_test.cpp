@@ -641,11 +641,23 @@ void preprocesses_like(const Compiler& compiler, unsigned seed, int cases) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(i) + ":\n" + made.text + shown(r));
         ASSERT_EQ(compiled.status, 0) << compiled.err;
         if (r.status != 0) {
-            // Only an undefined name that the file decides the array by may stop it.
+            // Only undefined names that the file decides the array by may stop it: one,
+            // or several in one line, each an omitted one.
+            const auto omitted = [&](const std::string& name) {
+                return std::find(made.omitted.begin(), made.omitted.end(), name) != made.omitted.end();
+            };
             bool named = false;
             for (const std::string& name : made.omitted)
                 named = named ||
                         r.err.find(": \"" + name + "\" decides which values \"table0\" holds") != std::string::npos;
+            if (r.err.find(" names that the file does not define decide which values \"table0\" holds: ") !=
+                std::string::npos) {
+                const std::regex listed("\"([A-Za-z_0-9]+)\" \\(line ");
+                named = true;
+                for (auto it = std::sregex_iterator(r.err.begin(), r.err.end(), listed); it != std::sregex_iterator();
+                     ++it)
+                    named = named && omitted((*it)[1].str());
+            }
             EXPECT_TRUE(named) << r.err;
             ++refused;
             continue;

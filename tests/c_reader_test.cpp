@@ -1569,6 +1569,65 @@ TEST(CReader, RefusesWhatAnUndefinedNameDecides) {
     });
 }
 
+// Refusals that give every fix at once: all the undefined names that decide the
+// chosen array, the choice of array before them, and what hides an array or its type.
+TEST(CReader, RefusesWithEveryFixAtOnce) {
+    const std::string three = "3 names that the file does not define decide which values \"a\" holds: ";
+    const std::string fixes =
+        "; give -D A[=VALUE] or -U A, -D B[=VALUE] or -U B, -D C[=VALUE] or -U C (-U reads a "
+        "name as undefined), or preprocess it first, e.g. gcc -E -P";
+    // three names decide "a", and the file holds another array
+    const std::string two_arrays =
+        "const uint8_t a[] = {\n#ifdef A\n1,\n#endif\n#if B > 1\n2,\n#endif\n#ifdef C\n3,\n#endif\n#ifdef A\n4,\n"
+        "#endif\n};\nconst uint8_t b[] = {5};\n";
+    std::string six = "const uint8_t t[] = {\n";
+    for (const char* name : {"A", "B", "C", "D", "E", "F"}) six += "#ifdef " + std::string(name) + "\n1,\n#endif\n";
+    expect_refusals({
+        {two_arrays, ": 2 arrays: a, b; choose one with --array NAME"},
+        {two_arrays, ":2: " + three + "\"A\" (line 2), \"B\" (line 5), \"C\" (line 8)" + fixes, {"--array", "a"}},
+        // a name in the declaration, one in the values, and one an error after it may come from
+        {"#ifdef A\n#define N 3\n#endif\nconst uint8_t a[] = {\n#ifdef B\n1,\n#endif\n#ifdef C\n256,\n#endif\nN};",
+         ":5: " + three + "\"B\" (line 5), \"C\" (line 8), \"A\" (line 1)" +
+             "; give -D B[=VALUE] or -U B, -D C[=VALUE] or -U C, -D A[=VALUE] or -U A (-U reads a name as undefined), "
+             "or preprocess it first, e.g. gcc -E -P"},
+        {six + "};",
+         ":2: 6 names that the file does not define decide which values \"t\" holds: \"A\" (line 2), \"B\" (line 5), "
+         "\"C\" (line 8), \"D\" (line 11) and 2 more; give -D A[=VALUE] or -U A, -D B[=VALUE] or -U B, -D C[=VALUE] "
+         "or -U C, -D D[=VALUE] or -U D and as much for the others (-U reads a name as undefined), or preprocess it "
+         "first, e.g. gcc -E -P"},
+        {"#include \"config.h\"\n#ifndef A\n#define A 1\n#endif\nconst uint8_t t[A] = {\n#ifdef B\n1,\n#endif\n};",
+         ":2: 2 names that the file does not define decide which values \"t\" holds: \"A\" (line 2, which "
+         "\"config.h\" may define), \"B\" (line 6); give -D A[=VALUE] or -U A, -D B[=VALUE] or -U B (-U reads a "
+         "name as undefined), or preprocess it first, e.g. gcc -E -P"},
+        // a name that leaves the chosen array out, or the only one
+        {"#ifdef X\nconst uint8_t t[] = {1};\n#endif\nconst uint8_t u[] = {2};",
+         ":1: \"X\" decides whether \"t\" exists, but the file does not define it: give -D X[=VALUE] (or preprocess "
+         "it first, e.g. gcc -E -P)",
+         {"--array", "t"}},
+        {"#if LEVEL > 2\n#else\n#endif\n#if !defined(X)\nconst int n = 1;\n#else\nconst uint8_t font[2][3] = {{1}};\n"
+         "#endif\n",
+         ":4: \"X\" decides whether \"font\" exists, but the file does not define it: give -D X[=VALUE] (or "
+         "preprocess it first, e.g. gcc -E -P)"},
+        // a macro around the declarator hides its type; an attribute beside an unknown type
+        {"GLCDFONTDECL(font) = {1, 2};",
+         ":1: \"GLCDFONTDECL\" around the declaration hides the array's element type, and the file does not define "
+         "it: give -D 'GLCDFONTDECL(x)=const uint8_t x[]' with the declaration it stands for, or " +
+             std::string(preprocess_first_text)},
+        {"FONT(small, 8) = {1, 2};",
+         ":1: \"FONT\" around the declaration hides the array's element type, and the file does not define it: give "
+         "-D 'FONT(a,b)=...' with the declaration it stands for, or " +
+             std::string(preprocess_first_text),
+         {"--array", "small"}},
+        {"const i32 FL_PROGMEM t[] = {1, 2};", ":1: unknown element type \"i32\": give its size with --element-size N"},
+        {"const FL_PROGMEM i32 t[] = {1, 2};", ":1: unknown element type \"i32\": give its size with --element-size N"},
+        // binary data
+        {std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0\x01\0\0\0'x",
+                     25),
+         ": binary data, not C source: read it with -b"},
+    });
+}
+
 TEST(CReader, RefusesErrorsAndUnbalancedConditionals) {
     expect_refusals({
         // #error in a taken branch, unbalanced conditionals

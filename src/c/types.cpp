@@ -56,6 +56,12 @@ ElementType from_words(const std::map<std::string_view, int>& count, std::string
     return type;
 }
 
+// Whether an unknown word reads as a type's name (i32, glyph_t) rather than an
+// attribute macro beside it (FL_PROGMEM), which is written in capitals.
+bool names_a_type(std::string_view word) {
+    return std::any_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+}
+
 }  // namespace
 
 std::string kind_words(const ElementType& type) {
@@ -116,7 +122,7 @@ ElementType TypeNames::element_type(const std::vector<Token>& specifiers) const 
         } else if (const auto it = library_types().find(word);
                    it != library_types().end() && !by_name && count.empty()) {
             by_name = ElementType{ElementKind::integer, it->second, std::string(word), {}};
-        } else {
+        } else if (unknown.empty() || !names_a_type(unknown) || names_a_type(word)) {
             unknown = word;  // an attribute macro, or an element type the reader does not know
         }
     }
