@@ -33,20 +33,31 @@ struct Option {
     Apply apply;
 };
 
-std::string take_format(Settings& settings, const std::string& value) {
-    static const std::array<std::pair<const char*, Format>, 6> formats = {{{"listing", Format::listing},
-                                                                           {"binary", Format::binary},
-                                                                           {"c", Format::c},
-                                                                           {"ihex", Format::ihex},
-                                                                           {"srec", Format::srec},
-                                                                           {"plain", Format::plain}}};
-    for (const auto& [word, format] : formats) {
-        if (value == word) {
-            settings.format = format;
-            settings.read.format_given = true;
-            return {};
-        }
+constexpr std::array<std::pair<const char*, Format>, 6> formats = {{{"listing", Format::listing},
+                                                                    {"binary", Format::binary},
+                                                                    {"c", Format::c},
+                                                                    {"ihex", Format::ihex},
+                                                                    {"srec", Format::srec},
+                                                                    {"plain", Format::plain}}};
+
+// --from and -b: a second format that differs from the first would silently win.
+std::string set_format(Settings& settings, Format format) {
+    if (settings.read.format_given && settings.format != format) {
+        const auto name = [](Format f) {
+            return std::find_if(formats.begin(), formats.end(), [&](const auto& entry) { return entry.second == f; })
+                ->first;
+        };
+        return "hexroll: two input formats given, " + std::string(name(settings.format)) + " and " + name(format) +
+               ": give one";
     }
+    settings.format = format;
+    settings.read.format_given = true;
+    return {};
+}
+
+std::string take_format(Settings& settings, const std::string& value) {
+    for (const auto& [word, format] : formats)
+        if (value == word) return set_format(settings, format);
     return "hexroll: unknown format \"" + printable(value) + "\" for " + option_word("from") +
            ": choose listing, binary, c, ihex, srec or plain";
 }
@@ -256,7 +267,7 @@ const std::array<Option, 26> options = {{
                             "srec, plain (hex digits without 0x, as xxd -p writes)",
      take_format},
     {'b', "binary", nullptr, "the same as --from binary: each byte is one value",
-     [](Settings& s, const std::string&) { s.format = Format::binary; s.read.format_given = true; return std::string(); }},
+     [](Settings& s, const std::string&) { return set_format(s, Format::binary); }},
     {0, "array", "NAME", "with --from c: the array to take when the file has several\n"
                          "(NAME.MEMBER: an array in a structure)",
      [](Settings& s, const std::string& v) { s.read.array = v; return std::string(); }},
