@@ -1569,6 +1569,20 @@ TEST(CReader, RefusesWhatAnUndefinedNameDecides) {
     });
 }
 
+// The README's C section: what is read without a -D, and what its -D makes readable.
+TEST(CReader, ReadsWhatTheReadmeSays) {
+    expect_reads({
+        {"const byte t[] U8X8_PROGMEM = {1, B101};", "01 05"},
+        {"static const unsigned char __attribute__((progmem)) t[] = {1};", "01"},
+        {"typedef unsigned char u8;\nenum { N = 2 };\nconst u8 w[] = {1, 2, 3};\nconst u8 t[N] PROGMEM = {sizeof w, "
+         "1};",
+         "03 01",
+         {"--array", "t"}},
+        {"FLASH_STORAGE(uint8_t table[]) = {1, 2};", "01 02", {"-D", "FLASH_STORAGE(x)=x"}},
+        {"GLCDFONTDECL(font) = {1, 2};", "01 02", {"-D", "GLCDFONTDECL(x)=const uint8_t x[]"}},
+    });
+}
+
 // Refusals that give every fix at once: all the undefined names that decide the
 // chosen array, the choice of array before them, and what hides an array or its type.
 TEST(CReader, RefusesWithEveryFixAtOnce) {
