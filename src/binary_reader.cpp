@@ -23,8 +23,12 @@ std::string other_format(const unsigned char* bytes, std::size_t size) {
     const std::size_t sample = std::min<std::size_t>(size, std::size_t{1} << 16);
     for (std::size_t i = 0; i < sample; ++i)
         if ((bytes[i] < 0x20 && !is_space(bytes[i])) || bytes[i] == 0x7f) return {};
-    bool ihex = true, srec = true, plain = true, plain_pairs = true;
-    std::size_t tokens = 0, hex_digits = 0;
+    bool ihex = true;
+    bool srec = true;
+    bool plain = true;
+    bool plain_pairs = true;  // every token an even number of digits
+    std::size_t tokens = 0;
+    std::size_t hex_digits = 0;
     CSigns c_source;
     for (std::size_t at = 0; at < sample;) {
         if (is_space(bytes[at])) {

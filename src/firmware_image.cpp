@@ -93,9 +93,9 @@ void Image::lay_out(const ReadOptions& options, Warnings& warnings, Blob& blob) 
 
 // The parts on either side of the image's widest gap, each as --range keeps it.
 std::string Image::two_parts() const {
-    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs;  // start and end, by address
-    runs.reserve(pieces.size());
-    for (const Piece& piece : pieces) runs.emplace_back(piece.address, piece.end());
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs(pieces.size());  // start and end, by address
+    std::transform(pieces.begin(), pieces.end(), runs.begin(),
+                   [](const Piece& piece) { return std::make_pair(std::uint64_t{piece.address}, piece.end()); });
     std::sort(runs.begin(), runs.end());
     std::uint64_t reach = runs.front().second;
     std::uint64_t gap_start = reach;

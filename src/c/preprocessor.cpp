@@ -131,8 +131,8 @@ constexpr std::size_t names_shown = 4;
 std::string declared_array(const char* begin, const char* end, std::string_view name, const std::string& shown) {
     Lexer text(begin, end, shown, 0);
     text.lenient = true;
-    std::string candidate;
     try {
+        std::string candidate;
         Token before;
         for (Token token = text.next(); token.kind != TokenKind::end; before = token, token = text.next()) {
             if (token.kind == TokenKind::directive) continue;
@@ -189,15 +189,16 @@ void Preprocessor::refuse_noted() const {
         const std::string separator = k == 0 ? "" : ", ";
         names += separator + quoted(one.name) + " (line " + std::to_string(one.line) +
                  (one.header.empty() ? "" : ", which " + quoted(one.header) + " may define") + ")";
-        fixes += separator + define_word() + " " + bare(one) + "[=VALUE] or " + undefine_word + bare(one);
+        fixes += separator;
+        fixes += define_word() + (" " + bare(one)) + "[=VALUE] or " + undefine_word + bare(one);
     }
     const std::size_t more = (noted.size() > names_shown ? noted.size() - names_shown : 0) + unnamed;
     const std::string count = unnamed == 0 ? std::to_string(noted.size()) : "more than " + std::to_string(noted.size());
     c_error(lexer.shown, by.line,
             count + " names that the file does not define decide which values \"" + array + "\" holds: " + names +
                 (more == 0 ? "" : " and " + std::to_string(more) + " more") + "; give " + fixes +
-                (more == 0 ? "" : " and as much for the others") +
-                " (-U reads a name as undefined), or preprocess it first, e.g. gcc -E -P");
+                (more == 0 ? "" : " and as much for the others") + " (" + undefine_word +
+                "reads a name as undefined), or preprocess it first, e.g. gcc -E -P");
 }
 
 void Preprocessor::source(Token& token) {
