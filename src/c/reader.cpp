@@ -288,12 +288,9 @@ std::vector<Token> CReader::declarator(const std::vector<Token>& head, bool init
         // type the file does not show; refused if no array is found.
         if (const Token* call = undefined_call(head, in)) {
             const std::size_t open = static_cast<std::size_t>(call - head.data()) + 1;
-            const std::size_t arguments = count_arguments(head, open);
             hiding.name = std::string(call->text());
             hiding.line = call->line;
-            for (std::size_t i = 0; i < arguments && i < 26; ++i)
-                hiding.params +=
-                    (i == 0 ? "" : ",") + std::string(1, static_cast<char>(arguments == 1 ? 'x' : 'a' + i));
+            hiding.params = macro_parameters(count_arguments(head, open));
             const std::string_view chosen = std::string_view(options.array).substr(0, options.array.find('.'));
             hiding.names_chosen = std::any_of(head.begin() + static_cast<std::ptrdiff_t>(open), head.end(),
                                               [&](const Token& t) { return t.text() == chosen; });
