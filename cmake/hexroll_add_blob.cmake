@@ -1,5 +1,5 @@
 # hexroll_add_blob(TARGET NAME name INPUT file [HEADER file] [FROM format] [ARRAY name]
-#                  [ELEMENT_SIZE n] [BIG_ENDIAN] [DEFINE macro...] [UNDEFINE name...]
+#                  [ELEMENT_SIZE n] [INT_SIZE n] [BIG_ENDIAN] [DEFINE macro...] [UNDEFINE name...]
 #                  [PIXELS format] [THRESHOLD n] [INVERT] [BACKGROUND color] [DITHER] [PREVIEW file]
 #                  [FILL byte] [RANGE start:end] [PAD_TO n] [CRC algorithm] [CRC_APPEND le|be]
 #                  [MEMORY memory] [COMPILER iar|gcc] [TYPE type] [SECTION name]
@@ -31,6 +31,7 @@ function(hexroll_blob_options result)
     "FROM value --from"
     "ARRAY value --array"
     "ELEMENT_SIZE value --element-size"
+    "INT_SIZE value --int-size"
     "BIG_ENDIAN flag --big-endian"
     "DEFINE list --define"
     "UNDEFINE list --undefine"

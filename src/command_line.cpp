@@ -36,24 +36,35 @@ struct Option {
     Apply apply;
 };
 
+constexpr std::array<std::pair<const char*, Format>, 7> formats = {{{"listing", Format::listing},
+                                                                    {"binary", Format::binary},
+                                                                    {"c", Format::c},
+                                                                    {"ihex", Format::ihex},
+                                                                    {"srec", Format::srec},
+                                                                    {"plain", Format::plain},
+                                                                    {"image", Format::image}}};
+
+// --from and -b: a second format that differs from the first would silently win.
+std::string set_format(Settings& settings, Format format) {
+    if (settings.read.format_given && settings.format != format) {
+        const auto name = [](Format f) {
+            return std::find_if(formats.begin(), formats.end(), [&](const auto& entry) { return entry.second == f; })
+                ->first;
+        };
+        return "hexroll: two input formats given, " + std::string(name(settings.format)) + " and " + name(format) +
+               ": give one";
+    }
+    settings.format = format;
+    settings.read.format_given = true;
+    return {};
+}
+
 std::string take_format(Settings& settings, const std::string& value) {
-    static const std::array<std::pair<const char*, Format>, 7> formats = {{{"listing", Format::listing},
-                                                                           {"binary", Format::binary},
-                                                                           {"c", Format::c},
-                                                                           {"ihex", Format::ihex},
-                                                                           {"srec", Format::srec},
-                                                                           {"plain", Format::plain},
-                                                                           {"image", Format::image}}};
     if (value == "image" && !image_support())
         return "hexroll: " + option_word("from") +
                " image: this hexroll was built without its image decoder (stb_image, Debian's libstb-dev)";
-    for (const auto& [word, format] : formats) {
-        if (value == word) {
-            settings.format = format;
-            settings.read.format_given = true;
-            return {};
-        }
-    }
+    for (const auto& [word, format] : formats)
+        if (value == word) return set_format(settings, format);
     return "hexroll: unknown format \"" + printable(value) + "\" for " + option_word("from") +
            ": choose listing, binary, c, ihex, srec or plain";
 }
@@ -92,6 +103,14 @@ std::string take_background(Settings& settings, const std::string& value) {
     for (std::size_t c = 0; c < 3; ++c)
         colour[c] = static_cast<unsigned char>(digit_value(hex[2 * c]) * 16 + digit_value(hex[2 * c + 1]));
     return {};
+}
+
+std::string take_int_size(Settings& settings, const std::string& value) {
+    if (value == "2" || value == "4") {
+        settings.read.int_size = static_cast<unsigned>(value[0] - '0');
+        return {};
+    }
+    return "hexroll: " + option_word("int-size") + " takes 2 or 4, not \"" + printable(value) + "\"";
 }
 
 std::string take_element_size(Settings& settings, const std::string& value) {
@@ -287,7 +306,7 @@ std::string take_undefine(Settings& settings, const std::string& value) {
 const std::array<const char*, 6> image_only = {"pixels", "threshold", "invert", "background", "dither", "preview"};
 
 // clang-format off
-const std::array<Option, 31> options = {{
+const std::array<Option, 32> options = {{
     {'n', "name", "NAME", "name the pointer NAME and the array NAME_ (default: the C\n"
                           "array's name, else packed)",
      [](Settings& s, const std::string& v) { s.name = v; return std::string(); }},
@@ -299,13 +318,16 @@ const std::array<Option, 31> options = {{
                             "image (PNG, BMP, PBM, PGM, PPM)",
      take_format},
     {'b', "binary", nullptr, "the same as --from binary: each byte is one value",
-     [](Settings& s, const std::string&) { s.format = Format::binary; s.read.format_given = true; return std::string(); }},
+     [](Settings& s, const std::string&) { return set_format(s, Format::binary); }},
     {0, "array", "NAME", "with --from c: the array to take when the file has several\n"
                          "(NAME.MEMBER: an array in a structure)",
      [](Settings& s, const std::string& v) { s.read.array = v; return std::string(); }},
     {0, "element-size", "N", "with --from c: bytes per element (1, 2, 4 or 8), in place\n"
                              "of the declared type's",
      take_element_size},
+    {0, "int-size", "N", "with --from c: bytes of int and unsigned, 2 (default, as\n"
+                         "on AVR) or 4 (a file written for a 32-bit host)",
+     take_int_size},
     {0, "big-endian", nullptr, "with --from c, or a --type of 2 bytes or more: wide\n"
                                "elements high byte first (default: low byte first, as\n"
                                "on AVR)",
@@ -630,7 +652,8 @@ struct Parser {
     // another, they would be silently ignored.
     std::string mismatch() const {
         const Format format = result.settings.format;
-        const std::array<const char*, 5> c_only = {"array", "element-size", "big-endian", "define", "undefine"};
+        const std::array<const char*, 6> c_only = {"array",      "element-size", "int-size",
+                                                   "big-endian", "define",       "undefine"};
         // --big-endian also orders the bytes of a --type's values, whatever the input.
         const ValueType* type = result.settings.layout.type;
         const bool wide_type = was_given("type") && type != nullptr && type->size > 1;

@@ -85,10 +85,31 @@ void Image::lay_out(const ReadOptions& options, Warnings& warnings, Blob& blob) 
                "the image would span more than 16 MiB once its gaps are filled: its lowest address is " +
                    address_text(lowest->address) + " (line " + std::to_string(lowest->line) + "), its highest " +
                    address_text(highest->end() - 1) + " (line " + std::to_string(highest->line_of(highest->end() - 1)) +
-                   ")");
+                   "); " + two_parts());
     blob.origin.address = static_cast<std::uint32_t>(base);
     const Gaps gaps = rising ? lay_out_rising(options.fill, base, span) : lay_out_any_order(options.fill, base, span);
     note_fill(options, warnings, gaps, lowest->address, highest->end(), span);
+}
+
+// The parts on either side of the image's widest gap, each as --range keeps it.
+std::string Image::two_parts() const {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> runs(pieces.size());  // start and end, by address
+    std::transform(pieces.begin(), pieces.end(), runs.begin(),
+                   [](const Piece& piece) { return std::make_pair(std::uint64_t{piece.address}, piece.end()); });
+    std::sort(runs.begin(), runs.end());
+    std::uint64_t reach = runs.front().second;
+    std::uint64_t gap_start = reach;
+    std::uint64_t gap_end = reach;
+    for (const auto& [start, end] : runs) {
+        if (start > reach && start - reach > gap_end - gap_start) {
+            gap_start = reach;
+            gap_end = start;
+        }
+        reach = std::max(reach, end);
+    }
+    const std::string range = option_word("range") + " ";
+    return "keep one of its two parts with " + range + address_text(runs.front().first) + ":" +
+           address_text(gap_start) + " or " + range + address_text(gap_end) + ":" + address_text(reach);
 }
 
 void Image::keep(const Range& range) {

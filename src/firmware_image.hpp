@@ -287,6 +287,7 @@ struct Image {
     void grow(std::size_t count);
     // Drops what lies outside the range of every piece, or refuses a range that keeps nothing.
     void keep(const Range& range);
+    std::string two_parts() const;  // for the refusal of an image of more than 16 MiB
     Gaps lay_out_rising(unsigned char fill, std::uint64_t base, std::uint64_t span);
     Gaps lay_out_any_order(unsigned char fill, std::uint64_t base, std::uint64_t span);
     void note_fill(const ReadOptions& options, Warnings& warnings, const Gaps& gaps, std::uint64_t lowest,

@@ -152,6 +152,7 @@ struct ReadOptions {
     bool name_given = false;    // -n: the output does not take a C array's name
     std::string array;          // --array: which array of a C file; empty: its only one
     unsigned element_size = 0;  // --element-size: 1, 2, 4 or 8; 0: as declared (1 for a bare list)
+    unsigned int_size = 2;      // --int-size: the bytes of a C file's int, 2 (AVR) or 4 (a host's)
     bool big_endian = false;    // --big-endian: wide elements high byte first
     unsigned char fill = 0xff;  // --fill: gaps in a firmware image, and --pad-to's padding
     Range range;

@@ -64,9 +64,10 @@ enum class Oddity {
     mostly_fill,
     memory_size,
     redefined,
-    cut_define
+    cut_define,
+    other_format
 };
-constexpr std::size_t oddity_count = 10;
+constexpr std::size_t oddity_count = 11;
 
 struct Warnings {
     struct Seen {

@@ -8,7 +8,8 @@
 // avr-gcc (Debian's gcc-avr) has AVR's types and takes every case. The host's
 // compiler has wider int and long, so it gets only what reads the same on both:
 // fixed-width and char elements, constants without arithmetic, and comparisons, &&, ||,
-// ?: and sizeof of fixed-width types, whose values are the same there.
+// ?: and sizeof of fixed-width types, whose values are the same there. With -m32 it
+// has a 32-bit int, long and size_t, and takes every case against --int-size 4.
 // HEXROLL_SEED and HEXROLL_CASES override the seed and the count.
 #include <gtest/gtest.h>
 
@@ -24,6 +25,13 @@ struct Compiler {
     std::string cc;
     std::string objcopy;
     bool avr;  // AVR's types: every case; else only the cases that read alike everywhere
+    // With -m32, read with --int-size 4: every case, with int and unsigned of 4 bytes.
+    bool host32 = false;
+    std::vector<std::string> target() const {
+        if (avr) return {"-mmcu=atmega128"};
+        if (host32) return {"-m32", "-ffreestanding"};  // the compiler's own <stdint.h>, without a 32-bit libc
+        return {};
+    }
 };
 
 struct ElementKind {
@@ -34,7 +42,8 @@ struct ElementKind {
 
 class TableWriter {
   public:
-    TableWriter(std::mt19937& rng, bool avr) : rng(rng), avr(avr) {}
+    // `int_bytes`: the size of int that the compiler has, with every case (`avr`).
+    TableWriter(std::mt19937& rng, bool avr, int int_bytes = 2) : rng(rng), avr(avr), int_bytes(int_bytes) {}
 
     // A file of one to three arrays; `chosen` gets the one to read, `lines` the
     // first and last line of its definition.
@@ -77,9 +86,11 @@ class TableWriter {
   private:
     std::mt19937& rng;
     bool avr;
+    int int_bytes;
     ElementKind element{};
 
     std::vector<std::pair<std::string, int>> enumerators;  // of the file's enum: name, value
+    ElementKind chosen_type{};                             // one of AVR's, with int_bytes
 
     int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(rng); }
     bool chance(int percent) { return pick(0, 99) < percent; }
@@ -127,7 +138,13 @@ class TableWriter {
             {"int", 2, true},       {"unsigned", 2, false}, {"short", 2, true},
             {"word", 2, false},     {"long", 4, true},      {"unsigned long", 4, false},
             {"long long", 8, true}, {"byte", 1, false},     {"unsigned int", 2, false}};
-        if (avr && chance(40)) return on_avr[static_cast<std::size_t>(pick(0, int(on_avr.size()) - 1))];
+        if (avr && chance(40)) {
+            chosen_type = on_avr[static_cast<std::size_t>(pick(0, int(on_avr.size()) - 1))];
+            const std::string name = chosen_type.name;
+            if (name == "int" || name == "unsigned" || name == "word" || name == "unsigned int")
+                chosen_type.bytes = int_bytes;
+            return chosen_type;
+        }
         return everywhere[static_cast<std::size_t>(pick(0, int(everywhere.size()) - 1))];
     }
 
@@ -358,7 +375,7 @@ std::vector<Compiler> compilers() {
 void agree_with(const Compiler& compiler, unsigned seed, int cases) {
     std::mt19937 rng(seed);
     TempDir dir;
-    TableWriter writer(rng, compiler.avr);
+    TableWriter writer(rng, compiler.avr || compiler.host32, compiler.host32 ? 4 : 2);
     const std::vector<std::string> flags = {
         "-c",  "-std=gnu99",     "-funsigned-char",      "-fdata-sections",
         "-O0", "-D__hugeflash=", "-Wno-unknown-pragmas", "-fno-zero-initialized-in-bss"};
@@ -366,7 +383,8 @@ void agree_with(const Compiler& compiler, unsigned seed, int cases) {
     std::vector<std::pair<int, int>> lines(cases);
     std::vector<std::string> compile = {compiler.cc};
     compile.insert(compile.end(), flags.begin(), flags.end());
-    if (compiler.avr) compile.insert(compile.begin() + 1, "-mmcu=atmega128");
+    const std::vector<std::string> target = compiler.target();
+    compile.insert(compile.begin() + 1, target.begin(), target.end());
     for (int i = 0; i < cases; ++i) {
         files[i] = writer.file(chosen[i], lines[i]);
         write_text(dir / ("case" + std::to_string(i) + ".c"), files[i]);
@@ -375,7 +393,7 @@ void agree_with(const Compiler& compiler, unsigned seed, int cases) {
     const Result compiled = run_process(dir.path, compile);
     int compared = 0;
     std::vector<std::string> outputs = {
-        compile.begin(), compile.begin() + static_cast<std::ptrdiff_t>(flags.size() + (compiler.avr ? 2 : 1))};
+        compile.begin(), compile.begin() + static_cast<std::ptrdiff_t>(flags.size() + target.size() + 1)};
     std::vector<int> converted;
     for (int i = 0; i < cases; ++i) {
         const std::string source = "case" + std::to_string(i) + ".c";
@@ -398,6 +416,7 @@ void agree_with(const Compiler& compiler, unsigned seed, int cases) {
             if (here) said += message + "\n";
         }
         std::vector<std::string> args = {"--from", "c", "--array", chosen[i], source, "out" + std::to_string(i) + ".c"};
+        if (compiler.host32) args.insert(args.begin(), {"--int-size", "4"});
         const Result r = run_tool(dir.path, args);
         SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(i) + ":\n" + files[i] + shown(r));
         if (error) {
@@ -622,11 +641,23 @@ void preprocesses_like(const Compiler& compiler, unsigned seed, int cases) {
         SCOPED_TRACE("seed " + std::to_string(seed) + ", case " + std::to_string(i) + ":\n" + made.text + shown(r));
         ASSERT_EQ(compiled.status, 0) << compiled.err;
         if (r.status != 0) {
-            // Only an undefined name that the file decides the array by may stop it.
+            // Only undefined names that the file decides the array by may stop it: one,
+            // or several in one line, each an omitted one.
+            const auto omitted = [&](const std::string& name) {
+                return std::find(made.omitted.begin(), made.omitted.end(), name) != made.omitted.end();
+            };
             bool named = false;
             for (const std::string& name : made.omitted)
                 named = named ||
                         r.err.find(": \"" + name + "\" decides which values \"table0\" holds") != std::string::npos;
+            if (r.err.find(" names that the file does not define decide which values \"table0\" holds: ") !=
+                std::string::npos) {
+                const std::regex listed("\"([A-Za-z_0-9]+)\" \\(line ");
+                named = true;
+                for (auto it = std::sregex_iterator(r.err.begin(), r.err.end(), listed); it != std::sregex_iterator();
+                     ++it)
+                    named = named && omitted((*it)[1].str());
+            }
             EXPECT_TRUE(named) << r.err;
             ++refused;
             continue;
@@ -715,6 +746,30 @@ TEST(CCompiler, PastesRowsAlike) {
 TEST(CCompiler, PreprocessesAlike) {
     if (compilers().empty()) GTEST_SKIP() << "no C compiler with objcopy found";
     with_each_compiler(preprocesses_like, 23, 120, 20);
+}
+
+// The host's compiler with -m32, where it can build 32-bit objects: every case, read
+// with --int-size 4.
+TEST(CCompiler, AgreesWithInt32) {
+#if defined(HEXROLL_CC) && defined(HEXROLL_OBJCOPY)
+    Compiler host{HEXROLL_CC, HEXROLL_OBJCOPY, false, true};
+    TempDir dir;
+    write_text(dir / "probe.c",
+               "#include <stdint.h>\nconst int probe[sizeof(int) == 4 && sizeof(long) == 4 ? 1 : -1] = {1};\n");
+    std::vector<std::string> probe = {host.cc, "-c", "probe.c"};
+    const std::vector<std::string> target = host.target();
+    probe.insert(probe.begin() + 1, target.begin(), target.end());
+    if (run_process(dir.path, probe).status != 0)
+        GTEST_SKIP() << host.cc << " -m32 builds no 32-bit object here: --int-size 4 was not checked";
+    const char* seed_text = std::getenv("HEXROLL_SEED");
+    const char* cases_text = std::getenv("HEXROLL_CASES");
+    agree_with(host, seed_text != nullptr ? static_cast<unsigned>(std::stoul(seed_text)) : 13,
+               cases_text != nullptr ? std::stoi(cases_text)
+               : windows_tool()      ? 40
+                                     : 250);
+#else
+    GTEST_SKIP() << "no C compiler with objcopy found";
+#endif
 }
 
 TEST(CCompiler, AgreesByteForByte) {

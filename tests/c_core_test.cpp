@@ -47,14 +47,15 @@ TEST(Lexer, Tokens) {
 }
 
 // The value and type of `text` as a constant expression, or the refusal.
-std::string evaluated(const std::string& text) {
+// `int_bytes`: --int-size's.
+std::string evaluated(const std::string& text, unsigned int_bytes = 2) {
     Lexer lexer(text.data(), text.data() + text.size(), shown);
     try {
         Preprocessor in(lexer, {});
-        const TypeNames types;
+        const TypeNames types(int_bytes);
         const Value value = Evaluator(in, types).expression();
         if (in.peek().kind != TokenKind::end) return "stopped at " + std::string(in.peek().text());
-        return shown_value(value) + " " + type_name(value);
+        return shown_value(value) + " " + type_name(value, int_bytes);
     } catch (const std::invalid_argument& error) {
         return error.what();
     }
@@ -71,6 +72,9 @@ std::string in_if(const std::string& condition) {
         return error.what();
     }
 }
+
+// What an overflow of AVR's int adds, for a file written for a host's.
+const std::string wider = "; if the file was written for a 32-bit int, give --int-size 4";
 
 TEST(Evaluator, AvrTypes) {
     const struct {
@@ -92,11 +96,13 @@ TEST(Evaluator, AvrTypes) {
         {"0 && 1 / 0", "0 int"},
         {"2 + 3 * 4 == 14 && (7 & 3 ^ 1) == 2", "1 int"},
         {"1 2", "stopped at 2"},
-        {"32767 + 1", "t.c:1: the value of 32767 (0x7fff) + 1 overflows int"},
-        {"-32767 - 2", "t.c:1: the value of -32767 - 2 overflows int"},
+        {"32767 + 1", "t.c:1: the value of 32767 (0x7fff) + 1 overflows int" + wider},
+        {"-32767 - 2", "t.c:1: the value of -32767 - 2 overflows int" + wider},
+        {"-(-32767 - 1)", "t.c:1: the value of -(-32768) overflows int" + wider},
         {"1 / 0", "t.c:1: division by zero"},
         {"1 << 16", "t.c:1: shift by 16 (0x10) is outside 0 to 15 for int"},
-        {"16384 << 2", "t.c:1: the value of 16384 (0x4000) << 2 overflows int"},
+        {"16384 << 2", "t.c:1: the value of 16384 (0x4000) << 2 overflows int" + wider},
+        {"32767L + 1 + 2147483647", "t.c:1: the value of 32768 (0x8000) + 2147483647 (0x7fffffff) overflows long"},
         {"1 ? 2", "t.c:1: expected \":\" after \"?\", found \"\""},
         {"(1", "t.c:1: expected \")\", found \"\""},
         {"1 +", "t.c:1: the file ends where a value is expected"},
@@ -109,6 +115,30 @@ TEST(Evaluator, AvrTypes) {
         {std::string(257, '(') + "1" + std::string(257, ')'), "t.c:1: expression nested more than 256 deep"},
     };
     for (const auto& c : cases) EXPECT_EQ(evaluated(c.text), c.result) << c.text;
+}
+
+// With --int-size 4, int and unsigned (and size_t) take 4 bytes, as on a 32-bit host;
+// short stays 2 and long 4, so that a constant's type list is int, long long.
+TEST(Evaluator, HostInt) {
+    const struct {
+        std::string text;
+        std::string result;
+    } cases[] = {
+        {"240 * 320 * 2 + 1", "153601 (0x25801) int"},
+        {"0x8000", "32768 (0x8000) int"},
+        {"0x80000000", "2147483648 (0x80000000) unsigned int"},
+        {"2147483648", "2147483648 (0x80000000) long long"},
+        {"-1 < 0u", "0 int"},
+        {"(unsigned short)-1 + 1", "65536 (0x10000) int"},  // a short promotes to int
+        {"(uint16_t)70000 * 2", "8928 (0x22e0) int"},
+        {"sizeof(int) + sizeof(short) + sizeof(long) + sizeof 'a'", "14 (0xe) unsigned int"},
+        {"sizeof(sizeof 1) + sizeof((uint16_t)1)", "6 unsigned int"},
+        {"0xFFFFFFFFu + 1", "0 unsigned int"},
+        {"1 << 31", "-2147483648 int"},
+        {"2147483647 + 1", "t.c:1: the value of 2147483647 (0x7fffffff) + 1 overflows int"},
+        {"1 << 32", "t.c:1: shift by 32 (0x20) is outside 0 to 31 for int"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(evaluated(c.text, 4), c.result) << c.text;
 }
 
 // #if takes the same operators in intmax_t and uintmax_t, a name left after expansion

@@ -310,6 +310,35 @@ TEST(CReader, ReadsAvrTypes) {
     });
 }
 
+// --int-size 4: int and unsigned (and so enum constants, size_t and the arithmetic) of a
+// 32-bit host, for files written there; short stays 2 bytes, long 4.
+TEST(CReader, ReadsHostInt) {
+    const std::vector<std::string> host = {"--int-size", "4"};
+    expect_reads({
+        {"const int t[] = {-2, 65536};", "fe ff ff ff 00 00 01 00", host},
+        {"const uint32_t t[] = {sizeof(int), sizeof(unsigned), sizeof(short), sizeof(long), 240 * 320 * 2 + 1};",
+         "04 00 00 00 04 00 00 00 02 00 00 00 04 00 00 00 01 58 02 00", host},
+        {"enum { BIG = 100000, NEXT };\nconst long t[NEXT - BIG] = {BIG};", "a0 86 01 00", host},
+        {"const uint8_t t[] = {(uint16_t)0xffff + 1 > 0xffff, -1 < 0u, sizeof(sizeof 0)};", "01 00 04", host},
+        {"const short t[] = {-1};", "ff ff", host},
+    });
+    // An image editor's export, whose size overflows AVR's int.
+    const Converted image = convert("unsigned char pixel_data[240 * 320 * 2 + 1] = {1, 2};\n", host);
+    ASSERT_EQ(image.run.status, 0) << shown(image.run);
+    EXPECT_EQ(image.bytes.size(), 153'601 * 3 - 1);
+    EXPECT_EQ(image.bytes.substr(0, 8), "01 02 00");
+    expect_refusals({
+        {"unsigned char pixel_data[240 * 320 * 2 + 1] = {1, 2};",
+         ":1: the value of 240 (0xf0) * 320 (0x140) overflows int; if the file was written for a 32-bit int, give "
+         "--int-size 4"},
+        {"const int t[] = {2147483647 + 1};", ":1: the value of 2147483647 (0x7fffffff) + 1 overflows int", host},
+        {"enum { E = 0x80000000 };\nconst uint8_t t[] = {E};",
+         ":2: enum constant \"E\" is 2147483648 (0x80000000), outside the range of int (-2147483648 to "
+         "2147483647), which C gives an enum constant",
+         host},
+    });
+}
+
 TEST(CReader, ReadsConstants) {
     expect_reads({
         // constants: every base, suffixes, separators, characters and their escapes
@@ -1110,6 +1139,7 @@ TEST(CReader, RefusesSizesAndValuesThatCRefuses) {
 
 TEST(CReader, RefusesConstantsAndExpressions) {
     const std::string preprocess = preprocess_first_text;
+    const std::string wider = "; if the file was written for a 32-bit int, give --int-size 4";
     expect_refusals({
         // constants and expressions
         {"const uint8_t t[] = {1.5};", ":1: floating constant \"1.5\": the elements are integers"},
@@ -1139,21 +1169,21 @@ TEST(CReader, RefusesConstantsAndExpressions) {
          ":1: integer constant \"18446744073709551616u\" is too large for any integer type"},
         {"const uint64_t t[] = {0b11111111111111111111111111111111111111111111111111111111111111111};",
          ":1: integer constant \"0b11111111111111111111111111111111111111...\" is too large for any integer type"},
-        {"const uint8_t t[] = {32767 + 1};", ":1: the value of 32767 (0x7fff) + 1 overflows int"},
-        {"const uint8_t t[] = {-32767 - 2};", ":1: the value of -32767 - 2 overflows int"},
+        {"const uint8_t t[] = {32767 + 1};", ":1: the value of 32767 (0x7fff) + 1 overflows int" + wider},
+        {"const uint8_t t[] = {-32767 - 2};", ":1: the value of -32767 - 2 overflows int" + wider},
         {"const long t[] = {-(-2147483647L - 1)};", ":1: the value of -(-2147483648) overflows long"},
-        {"const uint8_t t[] = {200 * 200};", ":1: the value of 200 (0xc8) * 200 (0xc8) overflows int"},
-        {"const long t[] = {-3 * 10923};", ":1: the value of -3 * 10923 (0x2aab) overflows int"},
+        {"const uint8_t t[] = {200 * 200};", ":1: the value of 200 (0xc8) * 200 (0xc8) overflows int" + wider},
+        {"const long t[] = {-3 * 10923};", ":1: the value of -3 * 10923 (0x2aab) overflows int" + wider},
         {"const long long t[] = {4294967296 * 4294967297};",
          ":1: the value of 4294967296 (0x100000000) * 4294967297 (0x100000001) overflows long long"},
-        {"const int t[] = {(-32767 - 1) % -1};", ":1: the value of -32768 % -1 overflows int"},
-        {"const int t[] = {(-32767 - 1) / -1};", ":1: the value of -32768 / -1 overflows int"},
+        {"const int t[] = {(-32767 - 1) % -1};", ":1: the value of -32768 % -1 overflows int" + wider},
+        {"const int t[] = {(-32767 - 1) / -1};", ":1: the value of -32768 / -1 overflows int" + wider},
         {"const uint8_t t[] = {1 / 0};", ":1: division by zero"},
         {"const uint8_t t[] = {1 % (2 - 2)};", ":1: division by zero"},
         {"const uint8_t t[] = {1 << 16};", ":1: shift by 16 (0x10) is outside 0 to 15 for int"},
         {"const uint8_t t[] = {1 >> -1};", ":1: shift by -1 is outside 0 to 15 for int"},
-        {"const long t[] = {3 << 15};", ":1: the value of 3 << 15 overflows int"},
-        {"const uint8_t t[] = {(-20000 << 1) & 0};", ":1: the value of -20000 << 1 overflows int"},
+        {"const long t[] = {3 << 15};", ":1: the value of 3 << 15 overflows int" + wider},
+        {"const uint8_t t[] = {(-20000 << 1) & 0};", ":1: the value of -20000 << 1 overflows int" + wider},
         {"const uint8_t t[] = {(float)1};", ":1: cast to float: a value of the table must be an integer"},
         {"const uint8_t t[] = {(char *)1};", ":1: cast to a pointer: a value of the table must be an integer"},
         {"const uint8_t t[] = {(uint8_t[2])1};", ":1: cast to an array type: a value of the table must be an integer"},
@@ -1585,6 +1615,79 @@ TEST(CReader, RefusesWhatAnUndefinedNameDecides) {
         {"#define HAS(x) defined(x)\nconst uint8_t t[] = {\n#if HAS(BIG)\n1,\n#endif\n2};",
          ":3: " + decides("BIG", "t")},
         {"#define HAS(x) defined(x)\n#if HAS(BIG)\n#endif", ":2: \"defined\" without a name in #if", {"-DBIG"}},
+    });
+}
+
+// The README's C section: what is read without a -D, and what its -D makes readable.
+TEST(CReader, ReadsWhatTheReadmeSays) {
+    expect_reads({
+        {"const byte t[] U8X8_PROGMEM = {1, B101};", "01 05"},
+        {"static const unsigned char __attribute__((progmem)) t[] = {1};", "01"},
+        {"typedef unsigned char u8;\nenum { N = 2 };\nconst u8 w[] = {1, 2, 3};\nconst u8 t[N] PROGMEM = {sizeof w, "
+         "1};",
+         "03 01",
+         {"--array", "t"}},
+        {"FLASH_STORAGE(uint8_t table[]) = {1, 2};", "01 02", {"-D", "FLASH_STORAGE(x)=x"}},
+        {"GLCDFONTDECL(font) = {1, 2};", "01 02", {"-D", "GLCDFONTDECL(x)=const uint8_t x[]"}},
+    });
+}
+
+// Refusals that give every fix at once: all the undefined names that decide the
+// chosen array, the choice of array before them, and what hides an array or its type.
+TEST(CReader, RefusesWithEveryFixAtOnce) {
+    const std::string three = "3 names that the file does not define decide which values \"a\" holds: ";
+    const std::string fixes =
+        "; give -D A[=VALUE] or -U A, -D B[=VALUE] or -U B, -D C[=VALUE] or -U C (-U reads a "
+        "name as undefined), or preprocess it first, e.g. gcc -E -P";
+    // three names decide "a", and the file holds another array
+    const std::string two_arrays =
+        "const uint8_t a[] = {\n#ifdef A\n1,\n#endif\n#if B > 1\n2,\n#endif\n#ifdef C\n3,\n#endif\n#ifdef A\n4,\n"
+        "#endif\n};\nconst uint8_t b[] = {5};\n";
+    std::string six = "const uint8_t t[] = {\n";
+    for (const char* name : {"A", "B", "C", "D", "E", "F"}) six += "#ifdef " + std::string(name) + "\n1,\n#endif\n";
+    expect_refusals({
+        {two_arrays, ": 2 arrays: a, b; choose one with --array NAME"},
+        {two_arrays, ":2: " + three + "\"A\" (line 2), \"B\" (line 5), \"C\" (line 8)" + fixes, {"--array", "a"}},
+        // a name in the declaration, one in the values, and one an error after it may come from
+        {"#ifdef A\n#define N 3\n#endif\nconst uint8_t a[] = {\n#ifdef B\n1,\n#endif\n#ifdef C\n256,\n#endif\nN};",
+         ":5: " + three + "\"B\" (line 5), \"C\" (line 8), \"A\" (line 1)" +
+             "; give -D B[=VALUE] or -U B, -D C[=VALUE] or -U C, -D A[=VALUE] or -U A (-U reads a name as undefined), "
+             "or preprocess it first, e.g. gcc -E -P"},
+        {six + "};",
+         ":2: 6 names that the file does not define decide which values \"t\" holds: \"A\" (line 2), \"B\" (line 5), "
+         "\"C\" (line 8), \"D\" (line 11) and 2 more; give -D A[=VALUE] or -U A, -D B[=VALUE] or -U B, -D C[=VALUE] "
+         "or -U C, -D D[=VALUE] or -U D and as much for the others (-U reads a name as undefined), or preprocess it "
+         "first, e.g. gcc -E -P"},
+        {"#include \"config.h\"\n#ifndef A\n#define A 1\n#endif\nconst uint8_t t[A] = {\n#ifdef B\n1,\n#endif\n};",
+         ":2: 2 names that the file does not define decide which values \"t\" holds: \"A\" (line 2, which "
+         "\"config.h\" may define), \"B\" (line 6); give -D A[=VALUE] or -U A, -D B[=VALUE] or -U B (-U reads a "
+         "name as undefined), or preprocess it first, e.g. gcc -E -P"},
+        // a name that leaves the chosen array out, or the only one
+        {"#ifdef X\nconst uint8_t t[] = {1};\n#endif\nconst uint8_t u[] = {2};",
+         ":1: \"X\" decides whether \"t\" exists, but the file does not define it: give -D X[=VALUE] (or preprocess "
+         "it first, e.g. gcc -E -P)",
+         {"--array", "t"}},
+        {"#if LEVEL > 2\n#else\n#endif\n#if !defined(X)\nconst int n = 1;\n#else\nconst uint8_t font[2][3] = {{1}};\n"
+         "#endif\n",
+         ":4: \"X\" decides whether \"font\" exists, but the file does not define it: give -D X[=VALUE] (or "
+         "preprocess it first, e.g. gcc -E -P)"},
+        // a macro around the declarator hides its type; an attribute beside an unknown type
+        {"GLCDFONTDECL(font) = {1, 2};",
+         ":1: \"GLCDFONTDECL\" around the declaration hides the array's element type, and the file does not define "
+         "it: give -D 'GLCDFONTDECL(x)=const uint8_t x[]' with the declaration it stands for, or " +
+             std::string(preprocess_first_text)},
+        {"FONT(small, 8) = {1, 2};",
+         ":1: \"FONT\" around the declaration hides the array's element type, and the file does not define it: give "
+         "-D 'FONT(a,b)=...' with the declaration it stands for, or " +
+             std::string(preprocess_first_text),
+         {"--array", "small"}},
+        {"const i32 FL_PROGMEM t[] = {1, 2};", ":1: unknown element type \"i32\": give its size with --element-size N"},
+        {"const FL_PROGMEM i32 t[] = {1, 2};", ":1: unknown element type \"i32\": give its size with --element-size N"},
+        // binary data
+        {std::string("\x7f"
+                     "ELF\x02\x01\x01\0\0\0\0\0\0\0\0\0\x03\0\x3e\0\x01\0\0\0'x",
+                     25),
+         ": binary data, not C source: read it with -b"},
     });
 }
 

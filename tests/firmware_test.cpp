@@ -514,12 +514,19 @@ TEST(Firmware, RefusesImagesBeyondTheAddressesRangeOrFill) {
          "2: the record runs past the last address, 0xffffffff, to 0x100000001"},
         {"ihex", joined({data, ihex(4, 0, {0x08, 0x00}), ihex(0, 0, {0xff}), ihex_end}),
          "3: the image would span more than 16 MiB once its gaps are filled: its lowest address is 0x00000100 "
-         "(line 1), its highest 0x08000000 (line 3)"},
+         "(line 1), its highest 0x08000000 (line 3); keep one of its two parts with --range 0x00000100:0x00000103 or "
+         "--range 0x08000000:0x08000001"},
         {"ihex", joined({ihex(4, 0, {0xff, 0xff}), ihex(0, 0xfffe, {1, 2, 3}), ihex_end}),
          "2: the record runs past the last address, 0xffffffff, to 0x100000000"},
         {"ihex", joined({data, data, ihex(4, 0, {0x01, 0x00}), ihex(0, 0x100, {9}), ihex(0, 0x100, {9}), ihex_end}),
          "4: the image would span more than 16 MiB once its gaps are filled: its lowest address is 0x00000100 "
-         "(line 1), its highest 0x01000100 (line 4)"},
+         "(line 1), its highest 0x01000100 (line 4); keep one of its two parts with --range 0x00000100:0x00000103 or "
+         "--range 0x01000100:0x01000101"},
+        // the widest gap parts it, records in any order
+        {"srec", joined({srec(3, 0x2000000, 4, {7}), srec(3, 0x10, 4, {1, 2}), srec(3, 0x1000, 4, {3})}),
+         "1: the image would span more than 16 MiB once its gaps are filled: its lowest address is 0x00000010 "
+         "(line 2), its highest 0x02000000 (line 1); keep one of its two parts with --range 0x00000010:0x00001001 or "
+         "--range 0x02000000:0x02000001"},
         {"ihex",
          joined({data, ihex_end}),
          "--range 0x200: keeps no byte of the image, which spans 0x00000100 to 0x00000102",

@@ -159,6 +159,35 @@ TEST(OtherFormats, RefusedReadWithTheirOptionAndAsAListingOnRequest) {
             EXPECT_EQ(r.err, "An exception occured: " + lines(listing.error + "\n"));
             EXPECT_EQ(read_text(dir / "out.c"), "previous output\n");
         }
+
+        // Read as bytes, text of another format warns with its option; --strict refuses.
+        if (c.option.front() == "-b") continue;
+        const std::string format = c.option.back();
+        const std::string as_bytes =
+            c.file + ": " +
+            (format == "ihex"    ? "an Intel HEX image, here read as the bytes of its characters: read it"
+             : format == "srec"  ? "S-records, here read as the bytes of their characters: read them"
+             : format == "plain" ? "plain hex digits, here read as the bytes of their characters: read them"
+                                 : "C source, here read as the bytes of its characters: read it") +
+            " with --from " + format;
+        r = run_tool(dir.path, {"-b", c.file, "out.c"});
+        EXPECT_EQ(r.status, 0) << shown(r);
+        EXPECT_EQ(r.err, lines(c.file + ": warning: " + as_bytes.substr(c.file.size() + 2) + "\n"));
+        write_text(dir / "out.c", "previous output\n");
+        r = run_tool(dir.path, {"-b", "--strict", c.file, "out.c"});
+        EXPECT_EQ(r.status, failed);
+        EXPECT_EQ(r.err, lines("An exception occured: " + as_bytes + "\n"));
+        EXPECT_EQ(read_text(dir / "out.c"), "previous output\n");
+    }
+    // Text that is no format of hexroll's stays bytes, without a word.
+    TempDir dir;
+    for (const std::string& text :
+         {std::string("<html><body>0102</body></html>\n"), std::string("#!/bin/sh\necho hi\n"), std::string("cafe\n"),
+          std::string(":0102\n")}) {
+        write_text(dir / "page.txt", text);
+        const Result r = run_tool(dir.path, {"-b", "page.txt", "out.c"});
+        EXPECT_EQ(r.status, 0) << text;
+        EXPECT_EQ(r.err, "") << text;
     }
 }
 

@@ -616,12 +616,8 @@ TEST(Hostile, CSourcesBoundedBeforeTheWork) {
          ""},
         // exactly 16 MiB is taken (beyond __hugeflash: a warning)
         {"long long a[2097152] = {1};", {}, "", "Size: 16777216 bytes.\n"},
-        // a declaration that never ends, of NUL bytes
-        {std::string(4 << 20, '\0'),
-         {},
-         ":1: a declaration of more than 65,536 tokens without \";\": not C that "
-         "the reader can follow",
-         ""},
+        // a declaration that never ends, of NUL bytes: bounded, then named as binary data
+        {std::string(4 << 20, '\0'), {}, ": binary data, not C source: read it with -b", ""},
         // one inside a function, whose tokens past the bound would be lost
         {[] {
              std::string text = "void f(void) {\nstatic const uint8_t t[1";

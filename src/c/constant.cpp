@@ -23,8 +23,8 @@ Value make(std::uint64_t bits, unsigned bytes, bool is_unsigned) {
     return {bits, bytes, is_unsigned};
 }
 
-Value int_value(std::uint64_t bits) {
-    return make(bits, 2, false);
+Value int_value(std::uint64_t bits, unsigned int_bytes) {
+    return make(bits, int_bytes, false);
 }
 
 // The type both operands are converted to: the wider one, unsigned if that one is (or
@@ -36,18 +36,19 @@ Value common_type(const Value& a, const Value& b) {
 }
 
 // The type of an integer constant: the first of C's list for its base and suffix
-// that holds the value; `intmax`: with int and long as wide as long long.
-bool pick_type(std::uint64_t value, bool decimal, bool u_suffix, int l_count, bool intmax, Value& out) {
+// that holds the value: int, long (at least 4 bytes) and long long (8), each signed,
+// then unsigned. An `int_bytes` of 8 is #if's, with int and long as wide as long long.
+bool pick_type(std::uint64_t value, bool decimal, bool u_suffix, int l_count, unsigned int_bytes, Value& out) {
     struct Candidate {
-        unsigned bytes;
+        int longs;  // 0: int, 1: long, 2: long long
         bool is_unsigned;
     };
-    static constexpr Candidate all[] = {{2, false}, {2, true}, {4, false}, {4, true}, {8, false}, {8, true}};
+    static constexpr Candidate all[] = {{0, false}, {0, true}, {1, false}, {1, true}, {2, false}, {2, true}};
     for (const Candidate& c : all) {
-        if ((c.bytes == 4 && l_count > 1) || (c.bytes == 2 && l_count > 0)) continue;
+        if (c.longs < l_count) continue;
         if (u_suffix && !c.is_unsigned) continue;
         if (decimal && !u_suffix && c.is_unsigned) continue;  // decimal constants stay signed
-        const unsigned bytes = intmax ? 8 : c.bytes;
+        const unsigned bytes = c.longs == 0 ? int_bytes : c.longs == 1 ? std::max(4U, int_bytes) : 8;
         const std::uint64_t max = c.is_unsigned ? mask(bytes) : mask(bytes) >> 1;
         if (value <= max) {
             out = {value, bytes, c.is_unsigned};
@@ -108,7 +109,8 @@ std::uint32_t next_char(const char*& p, const char* end, const Token& token, con
     return value;
 }
 
-Value character_value(const Token& token, const std::string& shown) {
+// As an unsigned char, which promotes to int.
+std::uint32_t character_value(const Token& token, const std::string& shown) {
     const std::string_view text = token.text();
     if (text.front() != '\'')
         c_error(shown, token.line, "wide character constant " + quoted(text) + ": the reader takes plain ones");
@@ -118,14 +120,19 @@ Value character_value(const Token& token, const std::string& shown) {
     const std::uint32_t value = next_char(p, end, token, shown);
     if (p != end)
         c_error(shown, token.line, "multi-character constant " + quoted(text) + ": its value is the compiler's choice");
-    return int_value(value);  // as an unsigned char, then promoted to int
+    return value;
 }
 
 }  // namespace
 
-std::string type_name(const Value& value) {
-    const char* base = value.bytes == 2 ? "int" : value.bytes == 4 ? "long" : "long long";
+std::string type_name(const Value& value, unsigned int_bytes) {
+    const char* base = value.bytes == int_bytes ? "int" : value.bytes == 4 ? "long" : "long long";
     return (value.is_unsigned ? "unsigned " : "") + std::string(base);
+}
+
+std::string int_range(unsigned int_bytes) {
+    const std::uint64_t most = mask(int_bytes) >> 1;
+    return "-" + std::to_string(most + 1) + " to " + std::to_string(most);
 }
 
 std::string shown_value(const Value& value) {
@@ -133,23 +140,23 @@ std::string shown_value(const Value& value) {
     return std::to_string(value.bits) + (value.bits > 9 ? " (" + hex_text(value.bits, 1, false) + ")" : "");
 }
 
-Value cast(const Value& value, const Scalar& scalar) {
+Value cast(const Value& value, const Scalar& scalar, unsigned int_bytes) {
     Value converted = make(value.bits, scalar.bytes, !scalar.is_signed);
     if (scalar.is_bool) converted.bits = value.bits != 0 ? 1 : 0;
-    if (scalar.bytes >= 2) return converted;
-    Value promoted = int_value(converted.bits);  // a char promotes to int where it is used
+    if (scalar.bytes >= int_bytes) return converted;
+    Value promoted = int_value(converted.bits, int_bytes);  // a narrower type promotes to int where it is used
     promoted.narrow = scalar.bytes;
     return promoted;
 }
 
-Value number_value(const Token& token, const std::string& shown, bool intmax) {
+Value number_value(const Token& token, const std::string& shown, unsigned int_bytes) {
     std::string_view text = token.text();
     if ((text.size() == 3 || text.size() == 4) && text[0] == '0' && (text[1] == 'x' || text[1] == 'X')) {
         // The usual table value, 0x3f: an int whatever its digits.
         const int high = digit_value(text[2]);
         const int low = text.size() == 4 ? digit_value(text[3]) : 0;
         if (high < 16 && low < 16)
-            return make(static_cast<std::uint64_t>(text.size() == 4 ? high * 16 + low : high), intmax ? 8 : 2, false);
+            return make(static_cast<std::uint64_t>(text.size() == 4 ? high * 16 + low : high), int_bytes, false);
     }
     std::string joined;  // without C23's digit separators
     if (text.find('\'') != std::string_view::npos) {
@@ -201,7 +208,7 @@ Value number_value(const Token& token, const std::string& shown, bool intmax) {
     if (l_count < 0 || at == first_digit)  // no digits (the 0 of an octal one is its digit)
         c_error(shown, token.line, "invalid integer constant " + quoted(token.text()));
     Value result;
-    if (too_large || !pick_type(value, base == 10, u_suffix, l_count, intmax, result))
+    if (too_large || !pick_type(value, base == 10, u_suffix, l_count, int_bytes, result))
         c_error(
             shown, token.line,
             "integer constant " + quoted(token.text()) + " is too large for " +
@@ -271,8 +278,18 @@ Evaluator::Nesting Evaluator::enter(const Token& at) {
     return Nesting{depth};
 }
 
+std::uint64_t Evaluator::size_max() const {
+    return mask(types.int_bytes());
+}
+
 Value Evaluator::integer(std::uint64_t bits) const {
-    return make(bits, in_if() ? 8 : 2, false);
+    return make(bits, in_if() ? 8 : types.int_bytes(), false);
+}
+
+// Where an int of AVR overflows, a file written for a host's 32-bit int may have meant it.
+std::string Evaluator::wider_int(const Value& type) const {
+    if (in_if() || types.int_bytes() != 2 || type.bytes != 2) return "";
+    return "; if the file was written for a 32-bit int, give " + option_word("int-size") + " 4";
 }
 
 // #if's messages give plain decimal values and name its one type.
@@ -282,7 +299,7 @@ std::string Evaluator::shown(const Value& value) const {
 }
 
 std::string Evaluator::type_named(const Value& type) const {
-    return in_if() ? "intmax_t" : type_name(type);
+    return in_if() ? "intmax_t" : type_name(type, types.int_bytes());
 }
 
 // What an operand depends on is gathered apart, so that || and && can tell it from
@@ -357,7 +374,8 @@ Value Evaluator::unary() {
         if (op.is("!")) return integer(operand.bits == 0 ? 1 : 0);
         if (op.is("~")) return make(~operand.bits, operand.bytes, operand.is_unsigned);
         if (!operand.is_unsigned && operand.bits == ~(mask(operand.bytes) >> 1) && unevaluated == 0)
-            fail(op, "the value of -(" + shown(operand) + ") overflows " + type_named(operand) + where());
+            fail(op, "the value of -(" + shown(operand) + ") overflows " + type_named(operand) + where() +
+                         wider_int(operand));
         return make(0 - operand.bits, operand.bytes, operand.is_unsigned);
     }
     if (next.is("(")) {
@@ -375,7 +393,7 @@ Value Evaluator::unary() {
                                                                   : unquoted(type.name)) +
                                ": a value of the table must be an integer");
             if (!take().is(")")) fail(open, "\"(\" of a cast without \")\"");
-            return cast(unary(), type.scalar);
+            return cast(unary(), type.scalar, types.int_bytes());
         }
         inner = binary(1);
         inner = conditional(inner);
@@ -399,7 +417,7 @@ std::vector<Token> Evaluator::type_words() {
 }
 
 // sizeof of a type, of an array declared earlier (or a part of it: t[0]), or of an
-// expression's type; an unsigned int, AVR's size_t.
+// expression's type; an unsigned int, as size_t is on AVR (and on a host with --int-size 4).
 Value Evaluator::size_of(const Token& word) {
     const Nesting nesting = enter(word);
     std::uint64_t bytes = 0;
@@ -423,8 +441,9 @@ Value Evaluator::size_of(const Token& word) {
                 Evaluator inner(source, types);
                 inner.depth = depth + 8;
                 const Value size = inner.expression();
-                if (!source.take().is("]") || size.negative() || size.bits == 0 || size.bits > 0xffff)
-                    fail(open_bracket, "sizeof of an array type: a dimension of 1 to 65535 in \"[]\"");
+                if (!source.take().is("]") || size.negative() || size.bits == 0 || size.bits > size_max())
+                    fail(open_bracket,
+                         "sizeof of an array type: a dimension of 1 to " + std::to_string(size_max()) + " in \"[]\"");
                 bytes = times(bytes, size.bits);
             }
             if (source.peek().kind != TokenKind::end)
@@ -437,11 +456,11 @@ Value Evaluator::size_of(const Token& word) {
     } else {
         bytes = object_size(false);
     }
-    if (bytes > 0xffff)
+    if (bytes > size_max())
         fail(word, "sizeof gives " +
                        (bytes >= beyond ? "more than " + with_thousands(beyond - 1) : with_thousands(bytes)) +
-                       " bytes, more than AVR's size_t (unsigned int) holds");
-    return make(bytes, 2, true);
+                       " bytes, more than " + (types.int_bytes() == 2 ? "AVR's " : "") + "size_t (unsigned int) holds");
+    return make(bytes, types.int_bytes(), true);
 }
 
 // The size of sizeof's operand: an array declared earlier, subscripted or not, or any
@@ -476,7 +495,7 @@ std::uint64_t Evaluator::object_size(bool parenthesized) {
         Evaluator inner(source, types);
         inner.depth = depth + 8;  // an array whose size names itself ends here, not at the stack's end
         const Value size = inner.expression();
-        if (size.negative() || size.bits == 0 || size.bits > 0xffff)
+        if (size.negative() || size.bits == 0 || size.bits > size_max())
             fail(array_name, "sizeof " + quoted(array_name.text()) + ": a dimension is " + shown_value(size));
         array->sizes[k] = size.bits;
         dims.push_back(size.bits);
@@ -504,9 +523,9 @@ Value Evaluator::primary() {
     const Token token = take();
     switch (token.kind) {
         case TokenKind::number:
-            return number_value(token, in.shown(), in_if());
+            return number_value(token, in.shown(), in_if() ? 8 : types.int_bytes());
         case TokenKind::character:
-            return integer(character_value(token, in.shown()).bits);
+            return integer(character_value(token, in.shown()));
         case TokenKind::identifier:
             return in_if() ? leftover_name() : name(token);
         case TokenKind::string:
@@ -532,23 +551,23 @@ Value Evaluator::leftover_name() {
 // A name among the values: true, false, Arduino's B0 to B11111111, or why it is none.
 Value Evaluator::name(const Token& token) {
     const std::string_view word = token.text();
-    if (word == "true" || word == "false") return int_value(word == "true" ? 1 : 0);
+    if (word == "true" || word == "false") return integer(word == "true" ? 1 : 0);
     if (word.size() >= 2 && word.size() <= 9 && word[0] == 'B' &&
         word.find_first_not_of("01", 1) == std::string_view::npos) {
         const std::string_view digits = word.substr(1);
-        return int_value(std::accumulate(
-            digits.begin(), digits.end(), std::uint64_t{0},
-            [](std::uint64_t value, char c) { return value * 2 + static_cast<std::uint64_t>(c - '0'); }));
+        return integer(std::accumulate(digits.begin(), digits.end(), std::uint64_t{0}, [](std::uint64_t value, char c) {
+            return value * 2 + static_cast<std::uint64_t>(c - '0');
+        }));
     }
     if (const Enumerator* constant = types.enumerator(word)) {
         if (!constant->outside.empty())
-            fail(token, "enum constant " + quoted(word) + " is " + constant->outside +
-                            ", outside the range of int (-32768 to 32767), which C gives an enum constant");
+            fail(token, "enum constant " + quoted(word) + " is " + constant->outside + ", outside the range of int (" +
+                            int_range(types.int_bytes()) + "), which C gives an enum constant");
         if (unevaluated == 0 && constant->taint != 0) {
             note(constant->taint);
             in.depends_on(constant->taint);
         }
-        return int_value(constant->bits);
+        return integer(constant->bits);
     }
     const std::string named = quoted(word);
     if (const Macro* macro = in.macro(word)) {
@@ -591,7 +610,7 @@ Value Evaluator::apply(const Token& op, const Value& left, const Value& right) c
     }
     const auto overflow = [&] {
         fail(op, "the value of " + shown(a) + " " + std::string(op.text()) + " " + shown(b) + " overflows " +
-                     type_named(type) + where());
+                     type_named(type) + where() + wider_int(type));
     };
     const char c = op.text()[0];
     if (c == '&' || c == '|' || c == '^') {
@@ -634,7 +653,7 @@ Value Evaluator::shift(const Token& op, const Value& left, const Value& right) c
     if (unevaluated > 0) return make(0, left.bytes, left.is_unsigned);
     if (right.negative() || right.bits >= width)
         fail(op, "shift by " + shown(right) + " is outside 0 to " + std::to_string(width - 1) +
-                     (in_if() ? where() : " for " + type_name(left)));
+                     (in_if() ? where() : " for " + type_name(left, types.int_bytes())));
     const auto count = static_cast<unsigned>(right.bits);
     if (op.is(">>")) {
         const std::uint64_t bits = left.negative() ? ~(~left.bits >> count) : left.bits >> count;
@@ -648,7 +667,7 @@ Value Evaluator::shift(const Token& op, const Value& left, const Value& right) c
                                           : (left.bits >> (width - count - (in_if() ? 1 : 0))) != 0;
         if (lost)
             fail(op, "the value of " + shown(left) + " << " + std::to_string(count) + " overflows " + type_named(left) +
-                         where());
+                         where() + wider_int(left));
     }
     return make(left.bits << count, left.bytes, left.is_unsigned);
 }

@@ -1,10 +1,9 @@
 // Integer constant expressions as a C compiler for AVR evaluates them: the types of
-// constants and the usual arithmetic conversions with int 16 bits, long 32 and long
-// long 64; a character constant has the value of an unsigned char. What C leaves
-// undefined (overflow of a signed type, division by zero, a shift out of range) is
-// refused rather than given a value, where C evaluates it: "0 && 1 / 0" is 0.
-// #if's expressions go through the same evaluator, with every integer an intmax_t or a
-// uintmax_t (64 bits), as C has them there.
+// constants and the usual arithmetic conversions with int 16 bits (32 with
+// --int-size 4, for a file written for a host), long 32 and long long 64; a character constant has the value of an
+// unsigned char. What C leaves undefined (overflow of a signed type, division by zero, a shift out of range) is refused
+// rather than given a value, where C evaluates it: "0 && 1 / 0" is 0. #if's expressions go through the same evaluator,
+// with every integer an intmax_t or a uintmax_t (64 bits), as C has them there.
 #pragma once
 
 #include <cstdint>
@@ -14,8 +13,8 @@
 #include "tokens.hpp"
 #include "types.hpp"
 
-// A value of one of the promoted types: int (2 bytes), long (4), long long (8), each
-// signed or unsigned.
+// A value of one of the promoted types: int (2 bytes, or 4), long (4), long long (8),
+// each signed or unsigned.
 struct Value {
     std::uint64_t bits = 0;  // signed types sign-extended to 64 bits
     unsigned bytes = 2;
@@ -24,8 +23,9 @@ struct Value {
     bool negative() const { return !is_unsigned && static_cast<std::int64_t>(bits) < 0; }
 };
 
-std::string type_name(const Value& value);    // "unsigned int", "long"
-std::string shown_value(const Value& value);  // "-1", "291 (0x123)"
+std::string type_name(const Value& value, unsigned int_bytes);  // "unsigned int", "long"
+std::string int_range(unsigned int_bytes);                      // "-32768 to 32767"
+std::string shown_value(const Value& value);                    // "-1", "291 (0x123)"
 
 // Whether an element of type `scalar` holds the value in its signed or its unsigned
 // range (0 or 1 for a bool).
@@ -37,10 +37,10 @@ inline bool fits(const Value& value, const Scalar& scalar) {
     return value.bits <= unsigned_max;
 }
 // The value converted to `scalar`, then promoted, as a cast does.
-Value cast(const Value& value, const Scalar& scalar);
+Value cast(const Value& value, const Scalar& scalar, unsigned int_bytes);
 
-// `intmax`: as #if takes it, int and long as wide as long long.
-Value number_value(const Token& token, const std::string& shown, bool intmax = false);
+// An `int_bytes` of 8: as #if takes it, int and long as wide as long long.
+Value number_value(const Token& token, const std::string& shown, unsigned int_bytes);
 // A string literal's bytes, escapes decoded, without a terminating NUL.
 std::string string_bytes(const Token& token, const std::string& shown);
 
@@ -82,8 +82,10 @@ class Evaluator {
         if (unevaluated == 0 && seen == 0) seen = taint & ~weak_taint;
     }
     bool in_if() const { return !directive.empty(); }
-    // An int: 2 bytes, or intmax_t's 8 in #if.
+    // An int: 2 bytes (or --int-size's), or intmax_t's 8 in #if.
     Value integer(std::uint64_t bits) const;
+    std::uint64_t size_max() const;                   // of size_t, an unsigned int
+    std::string wider_int(const Value& type) const;   // what an overflow of int may need
     std::string shown(const Value& value) const;      // as messages show a value
     std::string type_named(const Value& type) const;  // and its type
     std::string where() const { return in_if() ? " in " + std::string(directive) : ""; }

@@ -18,6 +18,7 @@ class Initializer {
     Initializer(Preprocessor& in, const TypeNames& types, const Layout& layout, ByteList& list)
         : in(in),
           evaluator(in, types),
+          int_bytes(types.int_bytes()),
           layout(layout),
           list(list),
           depth(layout.dims.size()),
@@ -34,6 +35,7 @@ class Initializer {
   private:
     Preprocessor& in;
     Evaluator evaluator;
+    unsigned int_bytes;  // of the file's int, which its constants take
     const Layout& layout;
     ByteList& list;
     std::size_t depth;                // the number of dimensions
@@ -166,7 +168,7 @@ std::uint64_t Initializer::list_items(std::size_t level, std::uint64_t start, co
         if (next.kind == TokenKind::number) {  // the usual value, a constant alone
             check_room(at, next);
             const Token number = in.take();
-            const Value value = number_value(number, in.shown());
+            const Value value = number_value(number, in.shown(), int_bytes);
             put(at++, in.peek().is(",") || in.peek().is("}") ? value : evaluator.expression_after(value), number);
             if (fast_lane) at = usual_values(at, limit);
         } else if (next.is("}") || next.kind == TokenKind::end) {

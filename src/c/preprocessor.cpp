@@ -103,22 +103,102 @@ void Preprocessor::start_reading(const std::string& name, std::uint64_t events_b
 }
 
 void Preprocessor::refuse(std::uint16_t taint) const {
-    const Undecided& by = undecided[taint & ~weak_taint];
-    if (by.name.empty())
+    const auto index = static_cast<std::uint16_t>(taint & ~weak_taint);
+    if (!noted.empty() && noted.back() == index) return;
+    if (is_noted.empty()) {
+        is_noted.resize(weak_taint);
+        noted_array = *reading;
+    }
+    if (is_noted[index]) return;
+    is_noted[index] = true;
+    // A name is noted once, though each conditional on it makes an entry of its own;
+    // those past the last one with a name are counted.
+    const std::string& name = undecided[index].name;
+    if (name.empty()) {
+        if (unnamed_line == 0) unnamed_line = undecided[index].line;
+        ++unnamed;
+    } else if (noted_names.insert(name).second) {
+        noted.push_back(index);
+    }
+}
+
+namespace {
+// How many undefined names a refusal names one by one; it counts the rest.
+constexpr std::size_t names_shown = 4;
+
+// The array with an initializer that `text` declares first: named `name` (any if
+// empty), followed by "[" and, before the next ";", an "=". Empty if none.
+std::string declared_array(const char* begin, const char* end, std::string_view name, const std::string& shown) {
+    Lexer text(begin, end, shown, 0);
+    text.lenient = true;
+    try {
+        std::string candidate;
+        Token before;
+        for (Token token = text.next(); token.kind != TokenKind::end; before = token, token = text.next()) {
+            if (token.kind == TokenKind::directive) continue;
+            if (token.is("[") && before.kind == TokenKind::identifier && candidate.empty() &&
+                (name.empty() || before.text() == name))
+                candidate = std::string(before.text());
+            if (token.is(";")) candidate.clear();
+            if (token.is("=") && !candidate.empty()) return candidate;
+        }
+    } catch (const std::invalid_argument&) {  // an unclosed comment, say: that text tells nothing
+    }
+    return {};
+}
+}  // namespace
+
+void Preprocessor::refuse_hidden(std::string_view name) const {
+    for (const Hidden& branch : hidden) {
+        const std::string found =
+            declared_array(branch.begin, branch.end != nullptr ? branch.end : lexer.text_end(), name, lexer.shown);
+        const Undecided& by = undecided[branch.taint & ~weak_taint];
+        if (found.empty() || by.name.empty()) continue;
         c_error(lexer.shown, by.line,
+                quoted(by.name) + " decides whether " + quoted(found) +
+                    " exists, but the file does not define it: give " + define_word() + " " + unquoted(by.name) +
+                    "[=VALUE] (or preprocess it first, e.g. gcc -E -P)");
+    }
+}
+
+void Preprocessor::refuse_noted() const {
+    if (noted.empty() && unnamed == 0) return;
+    const std::string& array = noted_array;
+    const std::string undefine_word = hints_for_cmake() ? "UNDEFINE " : "-U ";
+    if (noted.empty())
+        c_error(lexer.shown, unnamed_line,
                 "here the conditionals reach " + std::to_string(weak_taint - 1) +
-                    " names that the file does not define, too many to tell which one decides which values \"" +
-                    *reading + "\" holds: " + preprocess_first);
-    const std::string name = quoted(by.name);
-    const std::string bare = name.substr(1, name.size() - 2);
-    const std::string why = by.header.empty() ? "but the file does not define it"
-                                              : "and the header " + quoted(by.header) +
-                                                    " that the file includes before it "
-                                                    "may define it";
+                    " names that the file does not define, too many to tell which one decides which values \"" + array +
+                    "\" holds: " + preprocess_first);
+    const Undecided& by = undecided[noted.front()];
+    const auto bare = [&](const Undecided& one) { return unquoted(one.name); };
+    if (noted.size() == 1 && unnamed == 0) {
+        const std::string why = by.header.empty() ? "but the file does not define it"
+                                                  : "and the header " + quoted(by.header) +
+                                                        " that the file includes before it "
+                                                        "may define it";
+        c_error(lexer.shown, by.line,
+                quoted(by.name) + " decides which values \"" + array + "\" holds, " + why + ": give " + define_word() +
+                    " " + bare(by) + "[=VALUE], or " + undefine_word + bare(by) +
+                    " to read it as undefined (or preprocess it first, e.g. gcc -E -P)");
+    }
+    std::string names;
+    std::string fixes;
+    for (std::size_t k = 0; k < noted.size() && k < names_shown; ++k) {
+        const Undecided& one = undecided[noted[k]];
+        const std::string separator = k == 0 ? "" : ", ";
+        names += separator + quoted(one.name) + " (line " + std::to_string(one.line) +
+                 (one.header.empty() ? "" : ", which " + quoted(one.header) + " may define") + ")";
+        fixes += separator;
+        fixes += define_word() + (" " + bare(one)) + "[=VALUE] or " + undefine_word + bare(one);
+    }
+    const std::size_t more = (noted.size() > names_shown ? noted.size() - names_shown : 0) + unnamed;
+    const std::string count = unnamed == 0 ? std::to_string(noted.size()) : "more than " + std::to_string(noted.size());
     c_error(lexer.shown, by.line,
-            name + " decides which values \"" + *reading + "\" holds, " + why + ": give " + define_word() + " " + bare +
-                "[=VALUE], or " + (hints_for_cmake() ? "UNDEFINE " : "-U ") + bare +
-                " to read it as undefined (or preprocess it first, e.g. gcc -E -P)");
+            count + " names that the file does not define decide which values \"" + array + "\" holds: " + names +
+                (more == 0 ? "" : " and " + std::to_string(more) + " more") + "; give " + fixes +
+                (more == 0 ? "" : " and as much for the others") + " (" + undefine_word +
+                "reads a name as undefined), or preprocess it first, e.g. gcc -E -P");
 }
 
 void Preprocessor::source(Token& token) {
@@ -188,6 +268,8 @@ void Preprocessor::conditional(std::string_view word, Lexer& rest, const Token& 
     } else {
         if (groups.empty()) fail("#" + std::string(word) + " without #if");
         Group& group = groups.back();
+        if (group.hidden_at != no_hidden) hidden[group.hidden_at].end = line.begin;
+        group.hidden_at = no_hidden;
         if (word != "endif" && group.after_else)
             fail("#" + std::string(word) + " after #else (of the #" + std::string(group.word) + " at line " +
                  std::to_string(group.line) + ")");
@@ -204,7 +286,11 @@ void Preprocessor::conditional(std::string_view word, Lexer& rest, const Token& 
             }
         }
     }
-    const Group& group = groups.back();
+    Group& group = groups.back();
+    if (word != "endif" && group.outer_active && !group.active && group.taint != 0 && hidden.size() < most_hidden) {
+        group.hidden_at = hidden.size();
+        hidden.push_back({lexer.position(), nullptr, group.taint});
+    }
     if (group.taint != 0) {
         ++events;
         last_event = group.taint;

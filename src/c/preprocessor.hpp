@@ -5,9 +5,11 @@
 // A conditional decided by a name that neither the file nor the command line defines
 // (nor -U names) is evaluated as C does, with the name undefined, but every token it
 // governs, and every macro defined under it, carries a taint naming it. Reading the
-// chosen array refuses at the first tainted token, and at any such conditional met
-// inside its declaration or initializer: there, the file depends on what hexroll
-// cannot see. Elsewhere (an extern "C" block, another struct) the taint changes nothing.
+// chosen array notes each tainted token, and each such conditional met inside its
+// declaration or initializer: there, the file depends on what hexroll cannot see. The
+// reading goes on as C reads the file with those names undefined, so that one refusal
+// names them all. Elsewhere (an extern "C" block, another struct) the taint changes
+// nothing.
 #pragma once
 
 #include <optional>
@@ -57,10 +59,15 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
         if (reading != nullptr && taint != 0) refuse(taint);
     }
     // From here on the tokens are the chosen array's initializer (`name` names it):
-    // refuses if `deciding` (a taint of its declaration), an undecided conditional
-    // since `events_before`, or any token from here on depends on an undefined name.
+    // notes `deciding` (a taint of its declaration), an undecided conditional since
+    // `events_before`, and each undefined name that a token from here on depends on.
     void start_reading(const std::string& name, std::uint64_t events_before, std::uint16_t deciding);
     void stop_reading() { reading = nullptr; }
+    // Refuses the chosen array if undefined names decide it, naming every one noted.
+    void refuse_noted() const;
+    // Refuses where a branch that an undefined name left out declares an array with an
+    // initializer: `name`, or any (empty `name`).
+    void refuse_hidden(std::string_view name) const;
     // Where the file defines a macro again, differently (one that -D or the file
     // itself defined): (line, what).
     const std::vector<std::pair<std::uint64_t, std::string>>& redefinitions() const { return redefined; }
@@ -77,7 +84,17 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
         bool after_else;
         std::uint16_t taint;  // undecided: the name that decides it
         std::uint16_t outer_governing;
+        std::size_t hidden_at = no_hidden;  // the branch left out now, in `hidden`
     };
+    // The text of a branch that an undefined name left out.
+    struct Hidden {
+        const char* begin;
+        const char* end;
+        std::uint16_t taint;
+    };
+    static constexpr std::size_t no_hidden = ~std::size_t{0};
+    static constexpr std::size_t most_hidden = std::size_t{1} << 16;  // branches kept; they never overlap
+    std::vector<Hidden> hidden;
     struct Undecided {
         std::string name;
         std::uint64_t line;
@@ -105,6 +122,14 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     std::string_view option_text;  // the -D being read
     std::vector<std::pair<std::uint64_t, std::string>> redefined;
     std::vector<std::string> cut_defines;
+    // The undefined names that decide the chosen array (indexes into `undecided`), in
+    // the order met, once each; and that array's name.
+    mutable std::vector<std::uint16_t> noted;
+    mutable std::vector<bool> is_noted;
+    mutable std::unordered_set<std::string> noted_names;
+    mutable std::size_t unnamed = 0;  // entries past the names kept, each of one more
+    mutable std::uint64_t unnamed_line = 0;
+    mutable std::string noted_array;
 
     std::string_view passing_macro_ahead(std::uint64_t& cost);
     void fetch() {
@@ -123,7 +148,7 @@ class Preprocessor final : public TokenSource, private MacroStore, private Expan
     void define(Lexer& rest, const Token& name, bool function_like, std::uint16_t taint, const std::string& shown);
     void define_skipped(Lexer& rest);
     void undefine(std::string_view name, bool skipped);
-    [[noreturn]] void refuse(std::uint16_t taint) const;
+    void refuse(std::uint16_t taint) const;  // notes it, for refuse_noted()
 };
 
 // The taint that decides a declaration's bytes among its tokens: any but a weak one

@@ -125,8 +125,25 @@ void CReader::pasted() {
         c_error(shown, in.peek().line, "unexpected " + quoted(in.peek().text()) + " after the list's values");
 }
 
+// Undefined names that decide the chosen array come before any refusal after them,
+// which reading them as undefined may have caused; the choice of array before both.
 void CReader::read() {
-    if (starts_value(in.peek())) return pasted();
+    const bool list_alone = starts_value(in.peek());
+    try {
+        if (list_alone) {
+            pasted();
+        } else {
+            read_file();
+        }
+    } catch (const std::invalid_argument&) {
+        in.refuse_noted();
+        throw;
+    }
+    if (list_alone) return in.refuse_noted();
+    finish();
+}
+
+void CReader::read_file() {
     while (in.peek().kind != TokenKind::end) {
         const Token& next = in.peek();
         if (next.is(";")) {
@@ -153,7 +170,6 @@ void CReader::read() {
     if (!open_blocks.empty())
         c_error(shown, in.peek().line,
                 "unbalanced braces: \"{\" at line " + std::to_string(open_blocks.back()) + " is never closed");
-    finish();
 }
 
 // A declaration's tokens are held until its ";": a bound keeps text that never ends
@@ -267,6 +283,18 @@ std::vector<Token> CReader::declarator(const std::vector<Token>& head, bool init
             c_error(
                 shown, call->line,
                 undefined_macro(call->text(), count_arguments(head, static_cast<std::size_t>(call - head.data()) + 1)));
+    } else if (initialized && hiding.line == 0) {
+        // GLCDFONTDECL(font) = {...}: a macro that holds the whole declarator, whose
+        // type the file does not show; refused if no array is found.
+        if (const Token* call = undefined_call(head, in)) {
+            const std::size_t open = static_cast<std::size_t>(call - head.data()) + 1;
+            hiding.name = std::string(call->text());
+            hiding.line = call->line;
+            hiding.params = macro_parameters(count_arguments(head, open));
+            const std::string_view chosen = std::string_view(options.array).substr(0, options.array.find('.'));
+            hiding.names_chosen = std::any_of(head.begin() + static_cast<std::ptrdiff_t>(open), head.end(),
+                                              [&](const Token& t) { return t.text() == chosen; });
+        }
     }
     Declarator declared = analyse(head);
     ElementType type = types.element_type(declared.specifiers);
@@ -568,6 +596,15 @@ void CReader::finish() const {
     const std::string members_note = members.empty() ? ""
                                                      : "; its structures hold " + members.text() +
                                                            ": choose one with " + option_word("array") + " NAME.MEMBER";
+    if (!taken) {
+        in.refuse_hidden(std::string_view(options.array).substr(0, options.array.find('.')));
+        if (hiding.line != 0 && (options.array.empty() || hiding.names_chosen))
+            c_error(shown, hiding.line,
+                    quoted(hiding.name) + " around the declaration hides the array's element type, and the file " +
+                        "does not define it: give " + define_word() + " '" + unquoted(hiding.name) + "(" +
+                        hiding.params + ")=" + (hiding.params == "x" ? "const uint8_t x[]" : "...") +
+                        "' with the declaration it stands for, or " + preprocess_first);
+    }
     if (!options.array.empty() && !taken)
         throw std::invalid_argument(
             shown + ": no array " + quoted(options.array) + " in the file; " +
@@ -579,6 +616,7 @@ void CReader::finish() const {
     if (arrays.count > 1 && options.array.empty())
         throw std::invalid_argument(shown + ": " + with_thousands(arrays.count) + " arrays: " + arrays.text() +
                                     "; choose one with " + option_word("array") + " NAME");
+    in.refuse_noted();
 }
 
 void CSigns::token(const unsigned char* text, std::size_t size) {
@@ -601,6 +639,22 @@ void CSigns::token(const unsigned char* text, std::size_t size) {
     }
 }
 
+namespace {
+
+// Whether the file's start holds control characters as text has none: one in 16 of
+// its first 4 KiB, and at least 8.
+bool looks_binary(const char* text, std::size_t size) {
+    const std::size_t sample = std::min<std::size_t>(size, 4096);
+    std::size_t control = 0;
+    for (std::size_t i = 0; i < sample; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        control += c < 0x20 && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v' ? 1 : 0;
+    }
+    return control >= 8 && control * 16 >= sample;
+}
+
+}  // namespace
+
 void read_c(const InputFile& in, const ReadOptions& options, Blob& blob, Warnings& warnings) {
     ByteList& list = blob.list;
     const TruncationGuard guard(in.name);  // cppcheck-suppress unreadVariable
@@ -612,10 +666,19 @@ void read_c(const InputFile& in, const ReadOptions& options, Blob& blob, Warning
     // A value takes at least two characters, a digit and a comma.
     list.reserve(size / 2 + 1);
     Lexer lexer(begin, begin + size, in.name, 1, &text.joins);
-    Preprocessor tokens(lexer, options.macros);
-    CReader(options, list, blob.origin, tokens).read();
-    for (const auto& [line, what] : tokens.redefinitions())
-        note_oddity(warnings, Oddity::redefined, in.name, line, what, options.strict);
-    for (const std::string& what : tokens.cut_define_values())
-        note_oddity(warnings, Oddity::cut_define, in.name, 0, what, options.strict);
+    try {
+        Preprocessor tokens(lexer, options.macros);
+        CReader(options, list, blob.origin, tokens).read();
+        for (const auto& [line, what] : tokens.redefinitions())
+            note_oddity(warnings, Oddity::redefined, in.name, line, what, options.strict);
+        for (const std::string& what : tokens.cut_define_values())
+            note_oddity(warnings, Oddity::cut_define, in.name, 0, what, options.strict);
+    } catch (const std::invalid_argument&) {
+        // A binary file's bytes make no C; what the lexer says of them would mislead.
+        if (looks_binary(begin, size))
+            refuse(in.name, 0,
+                   "binary data, not C source: read it with " +
+                       (hints_for_cmake() ? option_word("from") + " binary" : std::string("-b")));
+        throw;
+    }
 }

@@ -69,7 +69,13 @@ std::uint64_t most_bytes(const ReadOptions& options);
 class CReader {
   public:
     CReader(const ReadOptions& options, ByteList& list, Origin& origin, Preprocessor& in)
-        : options(options), list(list), origin(origin), in(in), shown(in.shown()), most(most_bytes(options)) {}
+        : options(options),
+          list(list),
+          origin(origin),
+          in(in),
+          shown(in.shown()),
+          most(most_bytes(options)),
+          types(options.int_size) {}
     void read();
 
   private:
@@ -91,7 +97,17 @@ class CReader {
     std::uint16_t head_taint = 0;            // the undecided conditional this declarator depends on
     int declaration_depth = 0;               // of the declarations being read, one inside another
     std::uint16_t dims_taint = 0;            // and its dimensions' values (an enum constant's)
+    // The first initialized declaration whose declarator is a call of a macro that
+    // nothing defines, GLCDFONTDECL(font) = {...}: the macro, the parameters its -D
+    // takes, and whether the call names the --array chosen.
+    struct {
+        std::string name;
+        std::string params;
+        std::uint64_t line = 0;
+        bool names_chosen = false;
+    } hiding;
 
+    void read_file();
     void pasted();
     void declaration(std::vector<Token> head);
     std::vector<Token> declarator(const std::vector<Token>& head, bool initialized, const SharedMembers& body);

@@ -57,7 +57,8 @@ Members CReader::structure_body() {
 void CReader::enum_body() {
     const Token open = in.take();
     const std::uint64_t events = in.undecided_events();
-    const Scalar int_type{2, true, false};
+    const Scalar int_type{types.int_bytes(), true, false};
+    const std::uint64_t int_max = (std::uint64_t{1} << (8 * int_type.bytes - 1)) - 1;
     Value value;
     std::uint16_t taint = 0;  // of the constant before
     for (bool first = true;; first = false) {
@@ -78,9 +79,9 @@ void CReader::enum_body() {
         }
         if (name.taint != 0 && taint == 0) taint = name.taint & ~weak_taint;
         if (in.undecided_events() > events && taint == 0) taint = in.last_undecided();
-        const bool outside = value.negative() ? static_cast<std::int64_t>(value.bits) < -0x8000 : value.bits > 0x7fff;
+        const bool outside = value.negative() ? ~value.bits > int_max : value.bits > int_max;
         const std::string shown_outside = outside ? shown_value(value) : std::string();
-        value = cast(value, int_type);
+        value = cast(value, int_type, int_type.bytes);
         types.add_enumerator(name.text(), {value.bits, taint, shown_outside});
         if (in.peek().is(",")) {
             in.take();

@@ -3,13 +3,17 @@
 
 #include "hexroll.hpp"
 
-std::string undefined_macro(std::string_view name, std::size_t arguments) {
-    const std::string named = quoted(name);
+std::string macro_parameters(std::size_t arguments) {
     std::string params = arguments == 1 ? "x" : "";
     for (std::size_t i = 0; arguments > 1 && i < arguments && i < 26; ++i)
         params += (i == 0 ? "" : ",") + std::string(1, static_cast<char>('a' + i));
+    return params;
+}
+
+std::string undefined_macro(std::string_view name, std::size_t arguments) {
+    const std::string named = quoted(name);
     return "function-like macro " + named + " is defined nowhere in the file: give " + define_word() + " '" +
-           named.substr(1, named.size() - 2) + "(" + params + ")=...', or " + preprocess_first;
+           named.substr(1, named.size() - 2) + "(" + macro_parameters(arguments) + ")=...', or " + preprocess_first;
 }
 
 std::size_t count_arguments(const std::vector<Token>& tokens, std::size_t open) {

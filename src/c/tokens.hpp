@@ -34,6 +34,8 @@ class TokenSource {
 // Why a call of a function-like macro that nothing defines cannot be read.
 // `arguments`: as many as the use gives, which the -D it suggests takes as parameters.
 std::string undefined_macro(std::string_view name, std::size_t arguments = 1);
+// The parameters of that -D: "x" for one argument, "a,b" for two; empty for none.
+std::string macro_parameters(std::size_t arguments);
 // The arguments of a call whose "(" is at `open` among `tokens`, up to its ")".
 std::size_t count_arguments(const std::vector<Token>& tokens, std::size_t open);
 

@@ -25,7 +25,7 @@ const std::map<std::string, Scalar, std::less<>>& library_types() {
 }
 
 // The type that words such as "unsigned", "long", "char" make together.
-ElementType from_words(const std::map<std::string_view, int>& count, std::string name) {
+ElementType from_words(const std::map<std::string_view, int>& count, std::string name, unsigned int_bytes) {
     const auto has = [&](const char* word) {
         const auto found = count.find(word);
         return found == count.end() ? 0 : found->second;
@@ -47,11 +47,19 @@ ElementType from_words(const std::map<std::string_view, int>& count, std::string
             type.scalar = {8, !is_unsigned};
         } else if (has("long")) {
             type.scalar = {4, !is_unsigned};
+        } else if (has("short")) {
+            type.scalar = {2, !is_unsigned};
         } else {
-            type.scalar = {2, !is_unsigned};  // short, int, signed, unsigned
+            type.scalar = {int_bytes, !is_unsigned};  // int, signed, unsigned
         }
     }
     return type;
+}
+
+// Whether an unknown word reads as a type's name (i32, glyph_t) rather than an
+// attribute macro beside it (FL_PROGMEM), which is written in capitals.
+bool names_a_type(std::string_view word) {
+    return std::any_of(word.begin(), word.end(), [](char c) { return c >= 'a' && c <= 'z'; });
 }
 
 }  // namespace
@@ -114,7 +122,7 @@ ElementType TypeNames::element_type(const std::vector<Token>& specifiers) const 
         } else if (const auto it = library_types().find(word);
                    it != library_types().end() && !by_name && count.empty()) {
             by_name = ElementType{ElementKind::integer, it->second, std::string(word), {}};
-        } else {
+        } else if (unknown.empty() || !names_a_type(unknown) || names_a_type(word)) {
             unknown = word;  // an attribute macro, or an element type the reader does not know
         }
     }
@@ -122,7 +130,7 @@ ElementType TypeNames::element_type(const std::vector<Token>& specifiers) const 
     if (by_name) {
         type = *by_name;
     } else if (!count.empty()) {
-        type = from_words(count, words);
+        type = from_words(count, words, int_size);
     } else if (!unknown.empty()) {
         type = {ElementKind::unknown, {}, std::string(unknown), {}};
     }

@@ -1,5 +1,5 @@
-// The integer types of C on AVR as the C reader knows them (int 16 bits, long 32,
-// long long 64, plain char unsigned as on IAR), the type names a file may use, and
+// The integer types of C on AVR as the C reader knows them (int 16 bits, or 32 for a
+// file written for a host, long 32, long long 64, plain char unsigned as on IAR), the type names a file may use, and
 // what a declaration's specifiers make of its elements.
 #pragma once
 
@@ -59,6 +59,9 @@ std::string kind_words(const ElementType& type);
 
 class TypeNames {
   public:
+    // `int_bytes`: the size of int and unsigned, 2 on AVR (--int-size).
+    explicit TypeNames(unsigned int_bytes = 2) : int_size(int_bytes) {}
+    unsigned int_bytes() const { return int_size; }
     // Whether `token` may begin a type name (as in a cast).
     bool starts_type(const Token& token) const;
     // The element type that these specifiers (qualifiers, attributes, type words) give;
@@ -88,6 +91,7 @@ class TypeNames {
     }
 
   private:
+    unsigned int_size;
     std::map<std::string, ElementType, std::less<>> typedefs;
     std::map<std::string, Enumerator, std::less<>> enumerators;
     std::map<std::string, DeclaredArray, std::less<>> arrays;
