@@ -88,7 +88,7 @@ TESTS_OF = {
     **{stem: OTHER_TESTS for stem in (
         "binary_reader", "command_line", "convert", "crc", "dialect", "dialect_gcc", "dialect_iar",
         "hex_digits", "hexroll", "image_codec", "image_options", "image_reader", "listing_bytes",
-        "listing_fast", "listing_reader", "main", "messages", "pixels", "plain_reader", "readers", "simd",
+        "listing_fast", "listing_reader", "main", "messages", "pixels", "plain_reader", "preview", "readers", "simd",
         "source_writer", "value_type")},
 }
 
