@@ -9,6 +9,7 @@
 #include <regex>
 
 #include "avr/avr_run.hpp"
+#include "model.hpp"
 #include "tool.hpp"
 
 namespace {
@@ -122,6 +123,34 @@ TEST(AvrGcc, ReadBackInSimavr) {
 
 // Two blobs in one program, on either side of 64 KB, each read right; with link-time
 // optimisation too, as Arduino builds.
+// A picture packed for a display (the shipped logo, mono-pages) read back through
+// NAME_read equals the bytes of the IAR form of the same picture, which the Pillow
+// model (tests/images/model.py) holds to the format's definition.
+TEST(AvrGcc, PictureReadBack) {
+    SKIP_WITHOUT_AVR_TOOLS();
+    TempDir dir;
+    const std::string picture = read_text(fs::path(HEXROLL_SOURCE_DIR) / "examples" / "logo.png");
+    const std::vector<std::string> pixels = {"--from", "image", "--pixels", "mono-pages"};
+    std::vector<std::string> iar = pixels;
+    write_text(dir / "logo.png", picture);
+    iar.insert(iar.end(), {"logo.png", "iar.c"});
+    const Result r = run_tool(dir.path, iar);
+    if (r.status != 0 && r.err.find("without its image decoder") != std::string::npos)
+        GTEST_SKIP() << "this hexroll reads no images";
+    ASSERT_EQ(r.status, 0) << shown(r);
+    std::string bytes;
+    for (const long long value : decode_values(read_text(dir / "iar.c"))) bytes += static_cast<char>(value);
+    ASSERT_EQ(bytes.size(), 1024u);  // 128 x 64, eight rows a byte
+    for (const char* part : {"atmega2560", "atmega328p"}) {
+        SCOPED_TRACE(part);
+        TempDir blob;
+        convert(blob, "logo", Input{picture, pixels});
+        const AvrRun run = run_on_avr(blob.path, part, {"logo"});
+        EXPECT_EQ(run.problem, "") << run.log;
+        EXPECT_EQ(run.lines, (std::vector<std::string>{fnv_line("logo", bytes), "done"})) << run.log;
+    }
+}
+
 TEST(AvrGcc, TwoBlobsInOneProgram) {
     SKIP_WITHOUT_AVR_TOOLS();
     for (const std::vector<std::string>& flags : {std::vector<std::string>{}, {"-flto"}}) {
