@@ -27,6 +27,9 @@ corpus="$root/build-sanitize/tests/fuzz-corpus-$target"
 mkdir -p "$corpus"
 # The same time and memory limits as the bounded runs that ctest makes.
 read -ra limits < "$root/tests/fuzz/limits.txt"
+# And the sanitizer's own settings, so that its quarantine does not count against them.
+ASAN_OPTIONS="${ASAN_OPTIONS:-$(cat "$root/tests/fuzz/asan_options.txt")}"
+export ASAN_OPTIONS
 seed_dirs=()
 for dir in $seeds; do seed_dirs+=("$root/$dir"); done
 exec "$root/build-sanitize/tests/hexroll_fuzz_$target" -max_total_time="$seconds" -max_len=4096 "${limits[@]}" \
