@@ -168,10 +168,7 @@ struct Verdict {
         if (c_source.plainly_c()) return "C source, not a hex listing: read it with " + from + "c";
         return {};
     }
-    static std::string binary_data() {
-        return "binary data, not a hex listing: read it with " +
-               (hints_for_cmake() ? option_word("from") + " binary" : std::string("-b"));
-    }
+    static std::string binary_data() { return "binary data, not a hex listing: read it with " + binary_word(); }
 };
 
 struct ListingReader {

@@ -48,6 +48,10 @@ bool hints_for_cmake();
 inline const char* define_word() {
     return hints_for_cmake() ? "DEFINE" : "-D";
 }
+// -b as messages name it: "FROM binary" in a build's hints.
+inline std::string binary_word() {
+    return hints_for_cmake() ? option_word("from") + " binary" : std::string("-b");
+}
 
 // Refuses the input: throws "SHOWN:LINE: WHAT" (without the line when it is 0).
 [[noreturn]] void refuse(const std::string& shown, std::uint64_t line, const std::string& what);

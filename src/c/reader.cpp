@@ -675,10 +675,7 @@ void read_c(const InputFile& in, const ReadOptions& options, Blob& blob, Warning
             note_oddity(warnings, Oddity::cut_define, in.name, 0, what, options.strict);
     } catch (const std::invalid_argument&) {
         // A binary file's bytes make no C; what the lexer says of them would mislead.
-        if (looks_binary(begin, size))
-            refuse(in.name, 0,
-                   "binary data, not C source: read it with " +
-                       (hints_for_cmake() ? option_word("from") + " binary" : std::string("-b")));
+        if (looks_binary(begin, size)) refuse(in.name, 0, "binary data, not C source: read it with " + binary_word());
         throw;
     }
 }
